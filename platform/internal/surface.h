@@ -1,0 +1,49 @@
+// Device contexts over surfaces that the gdi family does not own: the client
+// surfaces of windows, kept by the user family.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/gdi.h"
+#include "platform/wintypes.h"
+
+namespace plat {
+
+// 32-bit B, G, R, A pixels, rows top-down.
+struct Surface {
+  uint8_t* bits = nullptr;
+  int width = 0;
+  int height = 0;
+  int stride = 0;
+};
+
+// The owner may reallocate `surface` at any time on the main thread; a
+// context reads it afresh at every call and reports what it drew.
+class SurfaceTarget {
+ public:
+  virtual ~SurfaceTarget() = default;
+  Surface surface;
+  // The rectangle (surface coordinates, already clipped) a drawing call changed.
+  virtual void OnDrawn(const RECT& rect) = 0;
+};
+
+namespace gdi {
+// A context drawing into the target; DeleteDC or ReleaseDC ends it.
+HDC CreateSurfaceDC(SurfaceTarget* target);
+// The target of a context made by CreateSurfaceDC, else null.
+SurfaceTarget* SurfaceDCTarget(HDC dc);
+// Pixels of a DIB section (any bit count) for readers outside the family.
+struct DibInfo {
+  uint8_t* bits = nullptr;
+  int width = 0;
+  int height = 0;  // always positive
+  int bitCount = 0;
+  int stride = 0;
+  bool topDown = false;
+  const RGBQUAD* colors = nullptr;  // colour table for 8 bits and fewer
+  int colorCount = 0;
+};
+bool GetDibInfo(HBITMAP bitmap, DibInfo* out);
+}  // namespace gdi
+
+}  // namespace plat

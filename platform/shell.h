@@ -1,0 +1,17 @@
+// shell family: opening documents, addresses and programs.
+#pragma once
+
+#include "platform/wintypes.h"
+
+// Opens the target as the desktop would: an http(s) address in the browser,
+// a program is started directly (never through a shell), any other file with
+// its associated program. The result is above 32 on success, else an error
+// code (2 file not found, 3 path not found, 5 access denied, 31 no
+// association). The headless driver only logs "shell VERB TARGET".
+HINSTANCE ShellExecuteA(HWND window, LPCSTR operation, LPCSTR file, LPCSTR parameters, LPCSTR directory, INT show);
+
+#define SE_ERR_FNF 2
+#define SE_ERR_PNF 3
+#define SE_ERR_ACCESSDENIED 5
+#define SE_ERR_OOM 8
+#define SE_ERR_NOASSOC 31
