@@ -60,6 +60,8 @@ class EventSink {
   virtual void OnExposed() = 0;
   // The player chose a menu command (headless: the scenario's "menu ID").
   virtual void OnMenuCommand(UINT id) = 0;
+  // Where the main window's client area starts in the backend window.
+  virtual POINT ClientOrigin() = 0;
   // The picture for "capture": the 800x600 picture as shown, or the whole
   // client area; BGRA top-down rows.
   virtual bool CapturePicture(bool wholeClient, std::vector<uint8_t>* pixels, int* width, int* height) = 0;
@@ -114,9 +116,9 @@ class Backend {
   // A message box to answer without asking the player (headless: the
   // scenario's "answer", else OK or Yes); nothing when the player answers.
   virtual std::optional<int> ScriptedAnswer(UINT type) = 0;
-  // The menu command a modal menu loop should end with at once (headless:
-  // the scenario's "menu ID"); 0 for the player's choice.
-  virtual UINT ScriptedMenuCommand() = 0;
+  // False when nobody looks at the frames (headless): Present is not called
+  // and pictures are composed only for captures.
+  virtual bool ShowsFrames() const = 0;
 };
 
 // The backend the layer runs on (chosen by KIV_DRIVER at start-up).

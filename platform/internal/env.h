@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace plat {
 
@@ -17,6 +18,15 @@ struct DriverSettings {
   int desktopHeight = 768;
   int desktopBits = 32;
   bool virtualClock = true;  // KIV_CLOCK (headless only)
+  // KIV_REGISTRY, else $XDG_CONFIG_HOME/kiv/registry.ini, else
+  // ~/.config/kiv/registry.ini: the file of the registry store.
+  std::string registryFile;
+  // KIV_CDROM: colon-separated folders that act as CD-ROM drives, from "D:"
+  // on, before the mounted disc file systems.
+  std::vector<std::string> cdromFolders;
+  // $XDG_RUNTIME_DIR, else /tmp/kiv-<uid>: where the lock files of named
+  // mutexes live.
+  std::string runtimeDir;
 };
 
 // Parsed once, at first use.

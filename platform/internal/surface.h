@@ -30,6 +30,10 @@ class SurfaceTarget {
 namespace gdi {
 // A context drawing into the target; DeleteDC or ReleaseDC ends it.
 HDC CreateSurfaceDC(SurfaceTarget* target);
+// A context of the screen (GetDC of no window): it has no pixels, so drawing
+// on it does nothing, but fonts can be selected and measured on it and its
+// device caps describe the desktop. DeleteDC ends it.
+HDC CreateScreenDC();
 // The target of a context made by CreateSurfaceDC, else null.
 SurfaceTarget* SurfaceDCTarget(HDC dc);
 // Pixels of a DIB section (any bit count) for readers outside the family.

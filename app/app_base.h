@@ -1,0 +1,70 @@
+// The application object: entry point, ordered start-up and teardown, the
+// single-instance guard, the program clock and the warning boxes.
+#pragma once
+
+#include "app/window.h"
+#include "platform/win.h"
+
+class CDirectDraw;
+class CDirect3D;
+class CKeyManager;
+class CKivBase;
+struct CCharaCheck;
+class CDrawRect;
+
+class CAppBase : public IWinHook {
+ public:
+  CAppBase();
+  ~CAppBase() override;
+  LRESULT OnMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) override;
+
+  int AcquireSingleInstance();
+  int PumpMessage();
+
+  void OnDestroy(HWND hWnd);
+  void OnActivate(HWND hWnd, WPARAM wParam);
+  void OnActivateApp(HWND hWnd, WPARAM wParam);
+  LRESULT OnSysCommand(HWND hWnd, WPARAM wParam);
+  void OnAltKeyUp(HWND hWnd);
+
+  HINSTANCE m_hInstance;
+  CWindow* m_pWindow;
+  HANDLE m_hMutex;
+  int m_bUseTickCount;  // 1 GetTickCount, 0 timeGetTime
+  TIMECAPS m_TimeCaps;
+  int m_nState;  // 0 not started, 1 active, 2 inactive, 3 quit confirmed, 4 window destroyed
+  CDirectDraw* m_pDirectDraw;
+  CKeyManager* m_pKeyManager;
+  CDirect3D* m_pPresenter;
+  CKivBase* m_pEngine;
+  CCharaCheck* m_pCharaCheck;
+  CDrawRect* m_pDrawRect;
+  int m_bMmx;
+  int m_bAboutOpen;
+  int m_bAppActive;
+  int m_bMinimizedByDeactivation;
+  int m_nModeToRestore;
+  HANDLE m_hHeap;
+  DWORD m_dwLastPump;
+  // The first WM_ERASEBKGND erases; later ones do not.
+  int m_bErasedOnce;
+  // timeBeginPeriod was called (and timeEndPeriod is owed).
+  int m_bTimerPeriodSet;
+};
+
+extern CAppBase g_app;
+
+int AppInit(HINSTANCE hInstance);
+void AppTerm();
+int ProbeCpuFeatures();
+
+// The program clock: GetTickCount or timeGetTime, chosen once at start-up.
+DWORD GetProgramTime();
+
+void ShowWarning(const char* text);
+void ShowLastError();
+
+// The private heap of engine records (the process heap when there is none);
+// blocks are zero-filled.
+void* EngineAlloc(size_t bytes);
+void EngineFree(void* block);

@@ -1,0 +1,195 @@
+// The engine object: construction, the fade tables, the alpha table and the
+// runners that start the menu screens.
+#include "app/kiv_base.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "app/app_base.h"
+#include "app/key_manager.h"
+#include "gfx/buffer.h"
+#include "script/script.h"
+
+BYTE** g_ppAlphaMul = nullptr;
+FrameProc g_pfnFrameProc = nullptr;
+int g_bRunFrameProc = 0;
+
+CKivBase::CKivBase()
+    : m_hWnd(nullptr),
+      m_pKeyManager(nullptr),
+      m_bScreenRunning(0),
+      m_bSavedScreenRunning(0),
+      m_bLogOpen(0),
+      m_bSpriteChanged(0),
+      m_bSystemSpritesPending(0),
+      m_pBackBuffer(nullptr),
+      m_pNameWindow(nullptr),
+      m_pMsgCell(nullptr),
+      m_pNameCell(nullptr),
+      m_strExeName(nullptr),
+      m_bSaveAllowed(0),
+      m_bLoadAllowed(0),
+      m_bQuit(0),
+      m_bToTitle(0),
+      m_ptCursor{0, 0},
+      m_bInPass(0),
+      m_bRepeatFrameProc(0),
+      m_bVoiceLocal(0),
+      m_szVoiceArcPath{},
+      m_szSetupIniPath{},
+      m_bRelaunch(0),
+      m_dwLastUpdate(0),
+      m_nRasterPhase(0),
+      m_nRasterMode(0),
+      m_bReadColor(1),
+      m_nRbtnValue(-1),
+      m_nSpriteChangeState(0),
+      m_bNtFamily(1),
+      m_bConfirmOpen(0),
+      m_bContentFlag(0),
+      m_dwLastPump(0) {
+  BuildMulTable();
+  BuildBlendTable();
+}
+
+CKivBase::~CKivBase() {
+  delete[] m_strExeName;
+  m_strExeName = nullptr;
+  m_Overlay.Release();
+  m_Weather.Release();
+  m_GrpArc.Close();
+  m_ScrArc.Close();
+  m_CvArc.Close();
+  m_BgmArc.Close();
+  m_SeArc.Close();
+}
+
+void CKivBase::BuildMulTable() {
+  for (int a = 0; a < 256; a++)
+    for (int v = 0; v < 256; v++) m_MulTable[a][v] = (BYTE)(v * (a + 1) / 256);
+}
+
+void CKivBase::BuildBlendTable() {
+  for (int a = 0; a < 256; a++)
+    for (int s = 0; s < 256; s++) {
+      int fromSource = m_MulTable[a][s];
+      const BYTE* dst = m_MulTable[255 - a];
+      BYTE* row = m_BlendTable[a][s];
+      for (int d = 0; d < 256; d++) {
+        int v = fromSource + dst[d];
+        row[d] = (BYTE)(v > 255 ? 255 : v);
+      }
+    }
+}
+
+void BuildAlphaTable() {
+  if (!g_ppAlphaMul) return;
+  for (int i = 0; i < 256; i++)
+    for (int j = 0; j < 256; j++) g_ppAlphaMul[i][j] = (BYTE)(i * j / 255);
+}
+
+// ---- runners --------------------------------------------------------------------------
+namespace {
+
+// The common part of running a screen: the menu greyed, the tables handed
+// over, the screen taken out of the hook list afterwards and a close request
+// made meanwhile passed on.
+template <class Execute>
+int RunScreen(CKivBase* engine, IProgMode* screen, Execute execute) {
+  engine->m_bScreenRunning = 1;
+  EnableMenuItem(g_hMenu, 112, MF_GRAYED);
+  DrawMenuBar(engine->m_hWnd);
+  screen->m_pTables = &engine->m_MulTable[0][0];
+  int result = execute();
+  if (screen->m_pHookList) screen->m_pHookList->Remove(screen);
+  if (screen->m_bCloseRequested) PostMessageA(screen->m_hWnd, WM_CLOSE, 0, 0);
+  engine->m_bScreenRunning = 0;
+  EnableMenuItem(g_hMenu, 112, MF_ENABLED);
+  DrawMenuBar(engine->m_hWnd);
+  return result;
+}
+
+}  // namespace
+
+int CKivBase::RunConfirmDialog(int) {
+  if (m_bConfirmOpen) return 2;
+  m_bConfirmOpen = 1;
+  SetMenuBusy(0);
+  m_MsgMode.m_pTables = &m_MulTable[0][0];
+  int result = m_MsgMode.ExecuteUnbuilt();
+  if (m_MsgMode.m_pHookList) m_MsgMode.m_pHookList->Remove(&m_MsgMode);
+  if (m_MsgMode.m_bCloseRequested) PostMessageA(m_MsgMode.m_hWnd, WM_CLOSE, 0, 0);
+  SetMenuBusy(1);
+  m_bConfirmOpen = 0;
+  return result;
+}
+
+int CKivBase::RunSaveMode() {
+  if (!m_bSaveAllowed) return 0;
+  RunScreen(this, &m_SaveMode, [&] { return m_SaveMode.ExecuteUnbuilt(); });
+  return 1;
+}
+
+int CKivBase::RunLoadMode() {
+  if (!m_bLoadAllowed) return 0;
+  int result = RunScreen(this, &m_SaveMode, [&] { return m_SaveMode.ExecuteUnbuilt(); });
+  return result != 0 ? 1 : 0;
+}
+
+void CKivBase::QuickSave() {}
+
+int CKivBase::LoadQuickSlot() { return 0; }
+
+void CKivBase::RunCGMode() { RunScreen(this, &m_CGMode, [&] { return m_CGMode.ExecuteUnbuilt(); }); }
+void CKivBase::RunBGMMode() { RunScreen(this, &m_BGMMode, [&] { return m_BGMMode.ExecuteUnbuilt(); }); }
+void CKivBase::RunHMode() { RunScreen(this, &m_HMode, [&] { return m_HMode.ExecuteUnbuilt(); }); }
+void CKivBase::RunEndMode() { RunScreen(this, &m_EndMode, [&] { return m_EndMode.ExecuteUnbuilt(); }); }
+
+int CKivBase::RunConfigMode() {
+  int result = RunScreen(this, &m_ConfigMode, [&] { return m_ConfigMode.ExecuteUnbuilt(); });
+  return result != 0 ? 1 : 0;
+}
+
+void CKivBase::RunMovieMode(const char*, int, int) {
+  RunScreen(this, &m_MovieMode, [&] { return m_MovieMode.ExecuteUnbuilt(); });
+}
+
+void CKivBase::SetMenuBusy(int restore) {
+  if (!restore) {
+    m_bSavedScreenRunning = m_bScreenRunning;
+    m_bScreenRunning = 1;
+    EnableMenuItem(g_hMenu, 112, MF_GRAYED);
+    DrawMenuBar(m_hWnd);
+    EnableMenuItem(g_hMenu, 113, MF_GRAYED);
+    DrawMenuBar(m_hWnd);
+    return;
+  }
+  m_bScreenRunning = m_bSavedScreenRunning == 1 ? 1 : 0;
+  EnableMenuItem(g_hMenu, 112, m_bSavedScreenRunning == 1 ? MF_GRAYED : MF_ENABLED);
+  DrawMenuBar(m_hWnd);
+  if (m_bLogOpen == 1) {
+    EnableMenuItem(g_hMenu, 112, MF_GRAYED);
+    DrawMenuBar(m_hWnd);
+  }
+  EnableMenuItem(g_hMenu, 113, MF_ENABLED);
+  DrawMenuBar(m_hWnd);
+}
+
+void CKivBase::SyncPatchMenu() {
+  char text[64];
+  snprintf(text, sizeof text, "(%%Mode01, %d)", m_bContentFlag);
+  RunGlobalDeclaration(text + 1);
+  CheckMenuItem(g_hMenu, 33003, m_bContentFlag ? MF_CHECKED : MF_UNCHECKED);
+}
+
+// ---- descriptors ---------------------------------------------------------------------
+// The screens arrive with the presentation code; until then their
+// descriptors are empty.
+SurfaceDesc CKivBase::DisplayDesc() { return SurfaceDesc{nullptr, nullptr, 0, 0, 0}; }
+SurfaceDesc CKivBase::PreviousDesc() { return SurfaceDesc{nullptr, nullptr, 0, 0, 0}; }
+
+SurfaceDesc CKivBase::BaseDesc() {
+  if (!m_pBackBuffer) return SurfaceDesc{nullptr, nullptr, 0, 0, 0};
+  return SurfaceDesc{m_pBackBuffer->m_hDC, m_pBackBuffer->m_pPixels, m_pBackBuffer->m_Header.biWidth,
+                     m_pBackBuffer->m_Header.biHeight, m_pBackBuffer->m_nBitsPerPixel};
+}

@@ -1,0 +1,116 @@
+// The main loop: the pump step with its pacing, the frame pass with the
+// frame-procedure protocol, and the engine's teardown after the loop.
+#include "app/app_base.h"
+#include "app/display.h"
+#include "app/globals.h"
+#include "gfx/buffer.h"
+#include "app/key_manager.h"
+#include "app/kiv_base.h"
+#include "gfx/sprites.h"
+#include "scene/scene.h"
+
+
+void CKivBase::Run() {
+  StartUp();
+  while (PumpMessage()) {
+    DispatchInput();
+    ProcessFrame();
+  }
+  Cleanup();
+}
+
+void CKivBase::StartUp() {
+  LoadMessageWindowImages(this);
+
+  // The brand logo, with the runner protocol; the screen is given its
+  // window, hook list, key manager and display here and added to the hooks.
+  if (!m_BlandLogo.m_bCloseRequested) {
+    m_bScreenRunning = 1;
+    EnableMenuItem(g_hMenu, 112, MF_GRAYED);
+    DrawMenuBar(m_hWnd);
+    CWindow* window = g_app.m_pWindow;
+    m_BlandLogo.m_hWnd = m_hWnd;
+    m_BlandLogo.m_pHookList = &window->m_HookList;
+    m_BlandLogo.m_pKeyManager = m_pKeyManager;
+    SurfaceDesc display = DisplayDesc();
+    m_BlandLogo.m_Display = ProgModeSurface{display.hDC, display.pBits, display.nWidth, display.nHeight, display.nBpp};
+    m_BlandLogo.m_pTables = &m_MulTable[0][0];
+    window->m_HookList.Add(&m_BlandLogo);
+    m_BlandLogo.ExecuteUnbuilt();
+    window->m_HookList.Remove(&m_BlandLogo);
+    if (m_BlandLogo.m_bCloseRequested) PostMessageA(m_hWnd, WM_CLOSE, 0, 0);
+  }
+  // The window was destroyed during the logo: the loop ends at its first step.
+  if (m_bQuit) return;
+  m_bScreenRunning = 0;
+  EnableMenuItem(g_hMenu, 112, MF_ENABLED);
+  DrawMenuBar(m_hWnd);
+}
+
+int CKivBase::PumpMessage() {
+  MSG msg;
+  if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+  DWORD now = GetProgramTime();
+  if (GetActiveWindow()) Sleep(now - m_dwLastPump <= 33 ? 1 : 0);
+  else Sleep(30);
+  m_dwLastPump = GetProgramTime();
+  return m_bQuit ? 0 : 1;
+}
+
+void CKivBase::ProcessFrame() {
+  m_bInPass = 1;
+  CKeyManager* keys = m_pKeyManager;
+  if (keys) {
+    if (!keys->m_bDecideHeld && !keys->m_bCancelHeld) keys->ReadCursor();
+    m_ptCursor = keys->m_ptCursor;
+    if (keys->m_nWheel) {
+      OnMouseWheel(keys->m_nWheel);
+      keys->m_nWheel = 0;
+    }
+  }
+  OnMouseMove(m_hWnd);
+  m_bInPass = 0;
+
+  // Every second pass only re-arms the flag and presents nothing.
+  if (g_bRunFrameProc != 1) {
+    g_bRunFrameProc = 1;
+    return;
+  }
+  g_bRunFrameProc = 0;
+  do {
+    m_bRepeatFrameProc = 0;
+    m_bInPass = 1;
+    if (g_pfnFrameProc) g_pfnFrameProc();
+    m_bInPass = 0;
+    if (m_bToTitle == 1 || g_app.m_nState == 3 || g_app.m_nState == 4) {
+      m_bToTitle = 0;
+      m_bRepeatFrameProc = 0;
+    }
+  } while (m_bRepeatFrameProc == 1);
+
+  if (GetProgramTime() - m_dwLastUpdate >= 33) {
+    m_dwLastUpdate = GetProgramTime();
+    UpdateFrame();
+  }
+  if (g_EffectQueue[0].code == kEffectMessageOutput && g_nWaitState != PND_PPROMPT && g_nWaitState != PND_FPROMPT &&
+      g_nWaitState != PND_LOG) {
+    g_bRunFrameProc = 1;
+    StepMessageText();
+  }
+  PresentFrame(nullptr, nullptr);
+}
+
+void CKivBase::Cleanup() {
+  ShutdownEngine();
+  m_Weather.Release();
+  m_Overlay.Release();
+  ReleaseMessageWindowImages(this);
+  if (m_pBackBuffer) {
+    m_pBackBuffer->Destroy();
+    delete m_pBackBuffer;
+    m_pBackBuffer = nullptr;
+  }
+}

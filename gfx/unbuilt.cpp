@@ -1,0 +1,8 @@
+// Entry points of the graphics subsystem that are called already and not
+// built yet: each leaves this file for its own when it is.
+#include "gfx/sprites.h"
+
+void ResetSpriteLayerSettings() {}
+void SetMonoFilter(int) {}
+void LoadMessageWindowImages(CKivBase*) {}
+void ReleaseMessageWindowImages(CKivBase*) {}

@@ -1,0 +1,352 @@
+// The sdl backend: a real window showing the composed picture, keyboard,
+// mouse and wheel, focus, minimise and restore, always-on-top, full screen.
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform/backend/backends.h"
+#include "platform/internal/desktop.h"
+
+namespace plat {
+namespace {
+
+Key KeyOfScancode(SDL_Scancode sc) {
+  switch (sc) {
+    case SDL_SCANCODE_RETURN: return Key::Return;
+    case SDL_SCANCODE_KP_ENTER: return Key::KpEnter;
+    case SDL_SCANCODE_SPACE: return Key::Space;
+    case SDL_SCANCODE_UP: return Key::Up;
+    case SDL_SCANCODE_DOWN: return Key::Down;
+    case SDL_SCANCODE_LEFT: return Key::Left;
+    case SDL_SCANCODE_RIGHT: return Key::Right;
+    // Keypad keys are the keypad's whatever NumLock says.
+    case SDL_SCANCODE_KP_0: return Key::Kp0;
+    case SDL_SCANCODE_KP_1: return Key::Kp1;
+    case SDL_SCANCODE_KP_2: return Key::Kp2;
+    case SDL_SCANCODE_KP_3: return Key::Kp3;
+    case SDL_SCANCODE_KP_4: return Key::Kp4;
+    case SDL_SCANCODE_KP_5: return Key::Kp5;
+    case SDL_SCANCODE_KP_6: return Key::Kp6;
+    case SDL_SCANCODE_KP_7: return Key::Kp7;
+    case SDL_SCANCODE_KP_8: return Key::Kp8;
+    case SDL_SCANCODE_KP_9: return Key::Kp9;
+    case SDL_SCANCODE_KP_PLUS: return Key::KpPlus;
+    case SDL_SCANCODE_KP_MINUS: return Key::KpMinus;
+    case SDL_SCANCODE_KP_MULTIPLY: return Key::KpMultiply;
+    case SDL_SCANCODE_KP_DIVIDE: return Key::KpDivide;
+    case SDL_SCANCODE_KP_PERIOD: return Key::KpPeriod;
+    case SDL_SCANCODE_LSHIFT: return Key::LShift;
+    case SDL_SCANCODE_RSHIFT: return Key::RShift;
+    case SDL_SCANCODE_LCTRL: return Key::LCtrl;
+    case SDL_SCANCODE_RCTRL: return Key::RCtrl;
+    case SDL_SCANCODE_LALT: return Key::LAlt;
+    case SDL_SCANCODE_RALT: return Key::RAlt;
+    case SDL_SCANCODE_PAGEUP: return Key::PgUp;
+    case SDL_SCANCODE_PAGEDOWN: return Key::PgDn;
+    case SDL_SCANCODE_HOME: return Key::Home;
+    case SDL_SCANCODE_END: return Key::End;
+    case SDL_SCANCODE_INSERT: return Key::Insert;
+    case SDL_SCANCODE_DELETE: return Key::Delete;
+    case SDL_SCANCODE_TAB: return Key::Tab;
+    case SDL_SCANCODE_ESCAPE: return Key::Escape;
+    case SDL_SCANCODE_BACKSPACE: return Key::Backspace;
+    case SDL_SCANCODE_MINUS: return Key::Minus;
+    case SDL_SCANCODE_EQUALS: return Key::Equals;
+    case SDL_SCANCODE_LEFTBRACKET: return Key::LeftBracket;
+    case SDL_SCANCODE_RIGHTBRACKET: return Key::RightBracket;
+    case SDL_SCANCODE_SEMICOLON: return Key::Semicolon;
+    case SDL_SCANCODE_APOSTROPHE: return Key::Apostrophe;
+    case SDL_SCANCODE_GRAVE: return Key::Grave;
+    case SDL_SCANCODE_BACKSLASH: return Key::Backslash;
+    case SDL_SCANCODE_COMMA: return Key::Comma;
+    case SDL_SCANCODE_PERIOD: return Key::Period;
+    case SDL_SCANCODE_SLASH: return Key::Slash;
+    case SDL_SCANCODE_CAPSLOCK: return Key::CapsLock;
+    case SDL_SCANCODE_PAUSE: return Key::Pause;
+    case SDL_SCANCODE_LGUI: return Key::LWin;
+    case SDL_SCANCODE_RGUI: return Key::RWin;
+    case SDL_SCANCODE_0: return Key::D0;
+    default:
+      break;
+  }
+  if (sc >= SDL_SCANCODE_A && sc <= SDL_SCANCODE_Z) return (Key)((int)Key::A + (sc - SDL_SCANCODE_A));
+  if (sc >= SDL_SCANCODE_1 && sc <= SDL_SCANCODE_9) return (Key)((int)Key::D1 + (sc - SDL_SCANCODE_1));
+  if (sc >= SDL_SCANCODE_F1 && sc <= SDL_SCANCODE_F12) return (Key)((int)Key::F1 + (sc - SDL_SCANCODE_F1));
+  return Key::None;
+}
+
+class SdlBackend : public Backend {
+ public:
+  const char* Name() const override { return "sdl"; }
+
+  bool Start(EventSink* sink) override {
+    sink_ = sink;
+    // The program decides itself what a lost focus does to a full-screen window.
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+      fprintf(stderr, "kiv: cannot open the display: %s\n", SDL_GetError());
+      return false;
+    }
+    SDL_StopTextInput();
+    SDL_DisableScreenSaver();
+    SDL_DisplayMode dm;
+    if (SDL_GetDesktopDisplayMode(0, &dm) == 0) {
+      desktop_.width = dm.w;
+      desktop_.height = dm.h;
+      int bits = SDL_BITSPERPIXEL(dm.format);
+      desktop_.bits = bits == 24 ? 32 : bits;
+      desktop_.refresh = dm.refresh_rate ? dm.refresh_rate : 60;
+    }
+    SetDesktopInfo(desktop_);
+    return true;
+  }
+
+  void Stop() override {
+    if (texture_) SDL_DestroyTexture(texture_);
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (window_) SDL_DestroyWindow(window_);
+    texture_ = nullptr;
+    renderer_ = nullptr;
+    window_ = nullptr;
+    SDL_Quit();
+  }
+
+  void Pump() override {
+    SDL_Event e;
+    bool closed = false;
+    while (SDL_PollEvent(&e)) {
+      switch (e.type) {
+        case SDL_QUIT:
+          // Also what an interrupt from the terminal becomes.
+          if (!closed) sink_->OnCloseRequest();
+          closed = true;
+          break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+          Key k = KeyOfScancode(e.key.keysym.scancode);
+          if (k != Key::None) sink_->OnKey(k, e.type == SDL_KEYDOWN);
+          break;
+        }
+        case SDL_MOUSEMOTION:
+          sink_->OnPointerMove(e.motion.x, e.motion.y);
+          break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+          int b = e.button.button == SDL_BUTTON_LEFT ? 0 : e.button.button == SDL_BUTTON_RIGHT ? 1
+                : e.button.button == SDL_BUTTON_MIDDLE ? 2 : -1;
+          if (b >= 0) sink_->OnPointerButton(b, e.type == SDL_MOUSEBUTTONDOWN, e.button.x, e.button.y);
+          break;
+        }
+        case SDL_MOUSEWHEEL: {
+          int y = e.wheel.y;
+          if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) y = -y;
+          if (y) sink_->OnWheel(y * 120);
+          break;
+        }
+        case SDL_TEXTINPUT:
+          sink_->OnTextInput(e.text.text);
+          break;
+        case SDL_TEXTEDITING:
+          sink_->OnTextEditing(e.edit.text, e.edit.start);
+          break;
+        case SDL_WINDOWEVENT:
+          switch (e.window.event) {
+            case SDL_WINDOWEVENT_FOCUS_GAINED:
+              sink_->OnFocus(true);
+              break;
+            case SDL_WINDOWEVENT_FOCUS_LOST:
+              sink_->OnFocus(false);
+              break;
+            case SDL_WINDOWEVENT_MINIMIZED:
+              sink_->OnMinimized();
+              break;
+            case SDL_WINDOWEVENT_RESTORED:
+              sink_->OnRestored();
+              break;
+            case SDL_WINDOWEVENT_EXPOSED:
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+              sink_->OnExposed();
+              repaint_ = true;
+              break;
+            case SDL_WINDOWEVENT_CLOSE:
+              if (!closed) sink_->OnCloseRequest();
+              closed = true;
+              break;
+            default:
+              break;
+          }
+          break;
+        default:
+          break;
+      }
+    }
+    if (repaint_ && !last_.empty()) {
+      repaint_ = false;
+      Show();
+    }
+  }
+
+  void OpenWindow(const std::string& title, int x, int y, int width, int height) override {
+    if (window_) {
+      SetTitle(title);
+      return;
+    }
+    window_ = SDL_CreateWindow(title.c_str(), x, y, width > 0 ? width : 1, height > 0 ? height : 1,
+                               SDL_WINDOW_HIDDEN);
+    if (!window_) {
+      fprintf(stderr, "kiv: cannot create the window: %s\n", SDL_GetError());
+      return;
+    }
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  }
+
+  void CloseWindow() override {
+    if (window_) SDL_HideWindow(window_);
+  }
+
+  void SetTitle(const std::string& title) override {
+    if (window_) SDL_SetWindowTitle(window_, title.c_str());
+  }
+
+  void SetGeometry(int x, int y, int width, int height, Presentation p) override {
+    if (!window_) return;
+    Uint32 want = p == Presentation::FullscreenDesktop ? SDL_WINDOW_FULLSCREEN_DESKTOP
+                : p == Presentation::FullscreenMode  ? SDL_WINDOW_FULLSCREEN
+                                                     : 0;
+    Uint32 have = SDL_GetWindowFlags(window_) & (SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_FULLSCREEN);
+    if (want == 0) {
+      if (have) SDL_SetWindowFullscreen(window_, 0);
+      SDL_SetWindowBordered(window_, SDL_TRUE);
+      SDL_SetWindowSize(window_, width > 0 ? width : 1, height > 0 ? height : 1);
+      SDL_SetWindowPosition(window_, x, y);
+    } else if (have != want) {
+      if (want == SDL_WINDOW_FULLSCREEN && mode_.w) SDL_SetWindowDisplayMode(window_, &mode_);
+      SDL_SetWindowFullscreen(window_, want);
+    }
+    repaint_ = true;
+  }
+
+  void ShowWindow(bool visible) override {
+    if (!window_) return;
+    if (visible) SDL_ShowWindow(window_);
+    else SDL_HideWindow(window_);
+  }
+
+  void Minimize() override {
+    if (window_) SDL_MinimizeWindow(window_);
+  }
+  void Restore() override {
+    if (window_) SDL_RestoreWindow(window_);
+  }
+  void SetTopmost(bool topmost) override {
+    if (window_) SDL_SetWindowAlwaysOnTop(window_, topmost ? SDL_TRUE : SDL_FALSE);
+  }
+  void Activate() override {
+    if (window_) SDL_RaiseWindow(window_);
+  }
+  void GetWindowOrigin(int* x, int* y) override {
+    if (!window_) return;
+    if (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) return;
+    SDL_GetWindowPosition(window_, x, y);
+  }
+
+  bool SetDisplayMode(int width, int height, int bits) override {
+    if (width == 0) {
+      mode_ = SDL_DisplayMode{};
+      SetDesktopInfo(desktop_);
+      return true;
+    }
+    SDL_DisplayMode want{0, width, height, 0, nullptr}, got;
+    if (!SDL_GetClosestDisplayMode(0, &want, &got) || got.w != width || got.h != height) return false;
+    if (bits && (int)SDL_BITSPERPIXEL(got.format) != bits && !(bits == 32 && SDL_BITSPERPIXEL(got.format) == 24))
+      return false;
+    mode_ = got;
+    DesktopInfo d = desktop_;
+    d.width = width;
+    d.height = height;
+    SetDesktopInfo(d);
+    return true;
+  }
+
+  std::vector<Mode> DisplayModes() override {
+    std::vector<Mode> modes;
+    int n = SDL_GetNumDisplayModes(0);
+    for (int i = 0; i < n; i++) {
+      SDL_DisplayMode m;
+      if (SDL_GetDisplayMode(0, i, &m) != 0) continue;
+      int bits = SDL_BITSPERPIXEL(m.format);
+      modes.push_back(Mode{m.w, m.h, bits == 24 ? 32 : bits, m.refresh_rate});
+    }
+    return modes;
+  }
+
+  void Present(const Surface& frame) override {
+    if (!renderer_ || frame.width <= 0 || frame.height <= 0) return;
+    last_.assign(frame.bits, frame.bits + (size_t)frame.stride * frame.height);
+    lastW_ = frame.width;
+    lastH_ = frame.height;
+    lastStride_ = frame.stride;
+    Show();
+  }
+
+  void WarpPointer(int x, int y) override {
+    if (window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS)) SDL_WarpMouseInWindow(window_, x, y);
+  }
+  void ShowPointer(bool show) override { SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE); }
+
+  void SetTextInput(bool on, const RECT* area) override {
+    if (area) {
+      SDL_Rect r{area->left, area->top, area->right - area->left, area->bottom - area->top};
+      SDL_SetTextInputRect(&r);
+    }
+    if (on) SDL_StartTextInput();
+    else SDL_StopTextInput();
+  }
+
+  std::optional<int> ScriptedAnswer(UINT) override { return std::nullopt; }
+  bool ShowsFrames() const override { return true; }
+
+ private:
+  void Show() {
+    if (texW_ != lastW_ || texH_ != lastH_ || !texture_) {
+      if (texture_) SDL_DestroyTexture(texture_);
+      texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, lastW_, lastH_);
+      texW_ = lastW_;
+      texH_ = lastH_;
+      if (!texture_) return;
+      SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
+    }
+    SDL_UpdateTexture(texture_, nullptr, last_.data(), lastStride_);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    int ww = 0, wh = 0;
+    SDL_GetRendererOutputSize(renderer_, &ww, &wh);
+    SDL_Rect dst{0, 0, lastW_, lastH_};
+    // A picture smaller than a full-screen window sits in its middle.
+    if (ww > lastW_) dst.x = (ww - lastW_) / 2;
+    if (wh > lastH_) dst.y = (wh - lastH_) / 2;
+    SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
+    SDL_RenderPresent(renderer_);
+  }
+
+  EventSink* sink_ = nullptr;
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
+  int texW_ = 0, texH_ = 0;
+  std::vector<uint8_t> last_;
+  int lastW_ = 0, lastH_ = 0, lastStride_ = 0;
+  bool repaint_ = false;
+  SDL_DisplayMode mode_{};
+  DesktopInfo desktop_;
+};
+
+}  // namespace
+
+std::unique_ptr<Backend> CreateSdlBackend() { return std::make_unique<SdlBackend>(); }
+
+}  // namespace plat

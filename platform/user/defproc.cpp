@@ -1,0 +1,119 @@
+// The default window handling.
+#include <cstring>
+
+#include "platform/internal/log.h"
+#include "platform/internal/text.h"
+#include "platform/user/user_internal.h"
+
+using namespace plat;
+using namespace plat::user;
+
+namespace plat::user {
+HWND MainHandle();
+}
+
+LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  Wnd* w = Find(hwnd);
+  if (!w) return 0;
+  switch (msg) {
+    case WM_NCCREATE: {
+      const CREATESTRUCTA* cs = (const CREATESTRUCTA*)lParam;
+      if (cs && cs->lpszName) w->text = cs->lpszName;
+      return TRUE;
+    }
+    case WM_CLOSE:
+      DestroyWindow(hwnd);
+      return 0;
+    case WM_SYSCOMMAND:
+      switch (wParam & 0xFFF0) {
+        case SC_CLOSE:
+          Send(hwnd, WM_CLOSE, 0, 0);
+          return 0;
+        case SC_MINIMIZE:
+          ShowWindow(hwnd, SW_MINIMIZE);
+          return 0;
+        case SC_MAXIMIZE:
+          ShowWindow(hwnd, SW_SHOWMAXIMIZED);
+          return 0;
+        case SC_RESTORE:
+          ShowWindow(hwnd, SW_RESTORE);
+          return 0;
+        case SC_KEYMENU:
+          if (w->menu && !(w->style & WS_CHILD)) RunMenuLoop(w, -1);
+          return 0;
+        default:
+          return 0;
+      }
+    case WM_SYSKEYDOWN:
+      // Alt+F4 closes the window.
+      if (wParam == VK_F4 && (lParam & (1 << 29))) Send(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+      return 0;
+    case WM_SYSKEYUP:
+    case WM_SYSCHAR:
+      return 0;
+    case WM_NCLBUTTONDOWN:
+      if (wParam == HTMENU && w->menu && !(w->style & WS_CHILD)) {
+        POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        RunMenuLoop(w, pt.x - w->rect.left);
+      }
+      return 0;
+    case WM_NCHITTEST: {
+      POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+      if (w->menu && !(w->style & WS_CHILD) && pt.y >= w->rect.top && pt.y < w->rect.top + MenuBarHeight())
+        return HTMENU;
+      return HTCLIENT;
+    }
+    case WM_ERASEBKGND: {
+      HBRUSH brush = w->cls ? w->cls->background : nullptr;
+      if (!brush) return 0;
+      RECT c = ClientRectOf(w);
+      FillRect((HDC)wParam, &c, brush);
+      return 1;
+    }
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      BeginPaint(hwnd, &ps);
+      EndPaint(hwnd, &ps);
+      return 0;
+    }
+    case WM_SETTEXT: {
+      const char* text = (const char*)lParam;
+      w->text = text ? text : "";
+      if (hwnd == MainHandle()) {
+        std::string utf8 = Cp932ToUtf8(w->text);
+        if (HasBackend()) GetBackend().SetTitle(utf8);
+        LogEvent("caption " + EscapeLineBreaks(utf8));
+      }
+      MarkFrameDirty();
+      return TRUE;
+    }
+    case WM_GETTEXT: {
+      char* buffer = (char*)lParam;
+      size_t size = (size_t)wParam;
+      if (!buffer || size == 0) return 0;
+      size_t n = std::min(size - 1, w->text.size());
+      memcpy(buffer, w->text.data(), n);
+      buffer[n] = 0;
+      return (LRESULT)n;
+    }
+    case WM_GETTEXTLENGTH:
+      return (LRESULT)w->text.size();
+    case WM_SETFONT:
+      w->font = (HFONT)wParam;
+      if (lParam) MarkFrameDirty();
+      return 0;
+    case WM_GETFONT:
+      return (LRESULT)w->font;
+    case WM_MOUSEACTIVATE:
+      return 1;  // MA_ACTIVATE
+    case WM_SETCURSOR:
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+LRESULT CallWindowProcA(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (!proc) return 0;
+  return proc(hwnd, msg, wParam, lParam);
+}

@@ -1,0 +1,311 @@
+// What the backend reports becomes window messages and input state: keys,
+// the pointer and its buttons, the wheel, text input, focus, minimise and
+// restore, the close box and menu commands.
+#include <algorithm>
+
+#include "platform/internal/log.h"
+#include "platform/internal/text.h"
+#include "platform/user/user_internal.h"
+
+namespace plat::user {
+namespace {
+
+InputState g_input;
+std::vector<ModalInput*> g_modals;
+bool g_composing = false;
+
+ModalInput* TopModal() { return g_modals.empty() ? nullptr : g_modals.back(); }
+
+WPARAM KeyStateBits() {
+  WPARAM k = 0;
+  if (g_input.buttons[0]) k |= MK_LBUTTON;
+  if (g_input.buttons[1]) k |= MK_RBUTTON;
+  if (g_input.buttons[2]) k |= MK_MBUTTON;
+  if (g_input.keys[VK_SHIFT]) k |= MK_SHIFT;
+  if (g_input.keys[VK_CONTROL]) k |= MK_CONTROL;
+  return k;
+}
+
+HWND KeyTarget() {
+  HWND f = FocusHandle();
+  if (f && Find(f)) return f;
+  return MainHandle();
+}
+
+// The window under a point of the main window's client area, with the point
+// in that window's client coordinates.
+HWND HitTest(Wnd* w, POINT* pt) {
+  for (auto it = w->children.rbegin(); it != w->children.rend(); ++it) {
+    Wnd* c = Find(*it);
+    if (!c || !c->visible || !c->enabled) continue;
+    if (pt->x >= c->rect.left && pt->x < c->rect.right && pt->y >= c->rect.top && pt->y < c->rect.bottom) {
+      POINT inner{pt->x - c->rect.left, pt->y - c->rect.top};
+      HWND h = HitTest(c, &inner);
+      *pt = inner;
+      return h;
+    }
+  }
+  return w->handle;
+}
+
+bool InMenuBar(Wnd* w, int y) { return w->menu && y >= 0 && y < MenuBarHeight(); }
+
+void UpdateCursor(Wnd* w, int x, int y) {
+  if (!w) return;
+  g_input.cursor = POINT{w->rect.left + x, w->rect.top + y};
+}
+
+class Sink : public EventSink {
+ public:
+  void OnKey(Key key, bool down) override {
+    const KeyInfo& info = GetKeyInfo(key);
+    bool wasDown = g_input.keys[info.vk];
+    g_input.keys[info.vk] = down;
+    g_input.scanKeys[(info.scan & 0x7F) | (info.extended ? 0x80 : 0)] = down;
+    auto both = [&](BYTE generic, BYTE l, BYTE r) { g_input.keys[generic] = g_input.keys[l] || g_input.keys[r]; };
+    both(VK_SHIFT, VK_LSHIFT, VK_RSHIFT);
+    both(VK_CONTROL, VK_LCONTROL, VK_RCONTROL);
+    both(VK_MENU, VK_LMENU, VK_RMENU);
+    if (ModalInput* m = TopModal()) {
+      m->OnKey(key, down);
+      return;
+    }
+    HWND target = KeyTarget();
+    Wnd* w = Find(target);
+    if (!w || !w->enabled) return;
+    UINT vk = info.vk;
+    if (vk == VK_LSHIFT || vk == VK_RSHIFT) vk = VK_SHIFT;
+    if (vk == VK_LCONTROL || vk == VK_RCONTROL) vk = VK_CONTROL;
+    if (vk == VK_LMENU || vk == VK_RMENU) vk = VK_MENU;
+    bool alt = g_input.keys[VK_MENU] || (vk == VK_MENU);
+    bool sys = (alt && !g_input.keys[VK_CONTROL]) || vk == VK_F10;
+    LPARAM lp = 1 | ((LPARAM)info.scan << 16) | ((LPARAM)(info.extended ? 1 : 0) << 24) |
+                ((LPARAM)((alt && vk != VK_MENU) || (vk == VK_MENU && down) ? 1 : 0) << 29) |
+                ((LPARAM)(wasDown ? 1 : 0) << 30) | ((LPARAM)(down ? 0 : 1) << 31);
+    UINT msg = down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
+    Post(target, msg, vk, lp);
+  }
+
+  void OnPointerMove(int x, int y) override {
+    Wnd* main = MainWindow();
+    UpdateCursor(main, x, y);
+    if (ModalInput* m = TopModal()) {
+      m->OnPointerMove(x, y);
+      return;
+    }
+    if (!main || !main->visible) return;
+    if (InMenuBar(main, y)) {
+      Post(main->handle, WM_NCMOUSEMOVE, HTMENU, MAKELPARAM(g_input.cursor.x, g_input.cursor.y));
+      return;
+    }
+    POINT pt{x, y - MainClientOffset().y};
+    HWND target = HitTest(main, &pt);
+    Post(target, WM_MOUSEMOVE, KeyStateBits(), MAKELPARAM(pt.x, pt.y));
+  }
+
+  void OnPointerButton(int button, bool down, int x, int y) override {
+    if (button < 0 || button > 2) return;
+    g_input.buttons[button] = down;
+    g_input.keys[button == 0 ? VK_LBUTTON : button == 1 ? VK_RBUTTON : VK_MBUTTON] = down;
+    Wnd* main = MainWindow();
+    UpdateCursor(main, x, y);
+    if (ModalInput* m = TopModal()) {
+      m->OnPointerButton(button, down, x, y);
+      return;
+    }
+    if (!main || !main->visible || !main->enabled) return;
+    if (InMenuBar(main, y)) {
+      if (button == 0)
+        Post(main->handle, down ? WM_NCLBUTTONDOWN : WM_NCLBUTTONUP, HTMENU,
+             MAKELPARAM(g_input.cursor.x, g_input.cursor.y));
+      return;
+    }
+    POINT pt{x, y - MainClientOffset().y};
+    HWND target = HitTest(main, &pt);
+    static const UINT kDown[3] = {WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN};
+    static const UINT kUp[3] = {WM_LBUTTONUP, WM_RBUTTONUP, WM_MBUTTONUP};
+    if (down && target != FocusHandle()) {
+      Wnd* t = Find(target);
+      if (t && t->kind == ControlKind::Edit) SetFocus(target);
+    }
+    Post(target, down ? kDown[button] : kUp[button], KeyStateBits(), MAKELPARAM(pt.x, pt.y));
+  }
+
+  void OnWheel(int delta) override {
+    if (TopModal()) return;
+    HWND target = KeyTarget();
+    if (!Find(target)) return;
+    Post(target, WM_MOUSEWHEEL, MAKEWPARAM(KeyStateBits(), (short)delta),
+         MAKELPARAM(g_input.cursor.x, g_input.cursor.y));
+  }
+
+  void OnTextInput(const std::string& utf8) override {
+    if (TopModal()) return;
+    HWND target = KeyTarget();
+    if (!Find(target)) return;
+    if (!g_composing) Post(target, WM_IME_STARTCOMPOSITION, 0, 0);
+    g_composing = false;
+    std::string cp932 = Utf8ToCp932(utf8);
+    for (size_t i = 0; i < cp932.size(); i++) Post(target, WM_CHAR, (WPARAM)(uint8_t)cp932[i], 1);
+    Post(target, WM_IME_ENDCOMPOSITION, 0, 0);
+  }
+
+  void OnTextEditing(const std::string& utf8, int) override {
+    if (TopModal()) return;
+    HWND target = KeyTarget();
+    if (!Find(target)) return;
+    if (!utf8.empty() && !g_composing) {
+      g_composing = true;
+      Post(target, WM_IME_STARTCOMPOSITION, 0, 0);
+    } else if (utf8.empty() && g_composing) {
+      g_composing = false;
+      Post(target, WM_IME_ENDCOMPOSITION, 0, 0);
+    }
+  }
+
+  void OnFocus(bool gained) override {
+    if (g_input.appActive == gained) return;
+    g_input.appActive = gained;
+    if (!gained) {
+      // Keys and buttons held while the focus leaves are let go.
+      std::fill(std::begin(g_input.keys), std::end(g_input.keys), false);
+      std::fill(std::begin(g_input.scanKeys), std::end(g_input.scanKeys), false);
+      std::fill(std::begin(g_input.buttons), std::end(g_input.buttons), false);
+    }
+    Wnd* main = MainWindow();
+    if (!main) return;
+    HWND h = main->handle;
+    if (gained) {
+      Post(h, WM_ACTIVATEAPP, TRUE, 0);
+      Post(h, WM_NCACTIVATE, TRUE, 0);
+      Post(h, WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, main->iconic ? 1 : 0), 0);
+      HWND f = FocusHandle();
+      if (!f || !Find(f)) SetFocus(h);
+      else Post(f, WM_SETFOCUS, 0, 0);
+    } else {
+      Post(h, WM_NCACTIVATE, FALSE, 0);
+      Post(h, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, main->iconic ? 1 : 0), 0);
+      Post(h, WM_ACTIVATEAPP, FALSE, 0);
+      if (HWND f = FocusHandle(); f && Find(f)) Post(f, WM_KILLFOCUS, 0, 0);
+    }
+  }
+
+  void OnMinimized() override {
+    Wnd* main = MainWindow();
+    if (!main || main->iconic) return;
+    main->iconic = true;
+    Post(main->handle, WM_SIZE, SIZE_MINIMIZED, 0);
+  }
+
+  void OnRestored() override {
+    Wnd* main = MainWindow();
+    if (!main || !main->iconic) return;
+    // As when the player restores the window from the task bar.
+    Post(main->handle, WM_SYSCOMMAND, SC_RESTORE, 0);
+  }
+
+  void OnCloseRequest() override {
+    Wnd* main = MainWindow();
+    if (main) Post(main->handle, WM_SYSCOMMAND, SC_CLOSE, 0);
+  }
+
+  void OnExposed() override { MarkFrameDirty(); }
+
+  void OnMenuCommand(UINT id) override {
+    Wnd* main = MainWindow();
+    if (!main || !main->menu) return;
+    SetScriptedMenuCommand(id);
+    Post(main->handle, WM_NCLBUTTONDOWN, HTMENU, MAKELPARAM(main->rect.left + 1, main->rect.top + 1));
+  }
+
+  POINT ClientOrigin() override { return MainClientOffset(); }
+
+  bool CapturePicture(bool wholeClient, std::vector<uint8_t>* pixels, int* width, int* height) override {
+    std::vector<uint8_t> client;
+    int cw = 0, ch = 0;
+    ComposeClient(&client, &cw, &ch);
+    if (cw <= 0 || ch <= 0) return false;
+    if (wholeClient) {
+      pixels->swap(client);
+      *width = cw;
+      *height = ch;
+      return true;
+    }
+    // The 800x600 picture: where the centring of the full-screen modes puts it.
+    *width = 800;
+    *height = 600;
+    pixels->assign((size_t)800 * 600 * 4, 0);
+    int ox = std::max(0, (cw - 800) / 2);
+    for (int y = 0; y < 600 && y < ch; y++) {
+      int n = std::min(800, cw - ox);
+      if (n > 0) std::copy_n(client.data() + ((size_t)y * cw + ox) * 4, (size_t)n * 4, pixels->data() + (size_t)y * 800 * 4);
+    }
+    return true;
+  }
+};
+
+Sink g_sink;
+
+}  // namespace
+
+InputState& Input() { return g_input; }
+EventSink* TheSink() { return &g_sink; }
+
+void PushModal(ModalInput* modal) { g_modals.push_back(modal); }
+void PopModal(ModalInput* modal) {
+  g_modals.erase(std::remove(g_modals.begin(), g_modals.end(), modal), g_modals.end());
+}
+
+}  // namespace plat::user
+
+using namespace plat;
+using namespace plat::user;
+
+SHORT GetKeyState(int vk) {
+  if (vk < 0 || vk > 255) return 0;
+  return g_input.keys[vk] ? (SHORT)0x8000 : 0;
+}
+
+SHORT GetAsyncKeyState(int vk) { return GetKeyState(vk); }
+
+BOOL GetCursorPos(LPPOINT pt) {
+  if (!pt) return FALSE;
+  *pt = g_input.cursor;
+  return TRUE;
+}
+
+BOOL SetCursorPos(int x, int y) {
+  g_input.cursor = POINT{x, y};
+  Wnd* main = MainWindow();
+  if (main && HasBackend() && main->visible && g_input.appActive)
+    GetBackend().WarpPointer(x - main->rect.left, y - main->rect.top);
+  return TRUE;
+}
+
+int ShowCursor(BOOL show) {
+  static int count = 0;
+  count += show ? 1 : -1;
+  if (HasBackend()) GetBackend().ShowPointer(count >= 0);
+  return count;
+}
+
+HCURSOR SetCursor(HCURSOR cursor) {
+  static HCURSOR current = nullptr;
+  HCURSOR old = current;
+  current = cursor;
+  return old;
+}
+
+BOOL WINNLSEnableIME(HWND hwnd, BOOL enable) {
+  Wnd* w = Find(hwnd);
+  if (!w) return FALSE;
+  if (HasBackend()) {
+    POINT o = ClientOriginOnScreen(w);
+    Wnd* main = MainWindow();
+    RECT area{o.x - (main ? main->rect.left : 0), o.y - (main ? main->rect.top : 0), 0, 0};
+    area.right = area.left + (w->rect.right - w->rect.left);
+    area.bottom = area.top + (w->rect.bottom - w->rect.top);
+    GetBackend().SetTextInput(enable != 0, &area);
+  }
+  return TRUE;
+}

@@ -1,0 +1,176 @@
+// State shared by the files of the user family: windows, menus, the message
+// queue, input state and the modal loops. Main thread unless said otherwise.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/internal/backend.h"
+#include "platform/internal/surface.h"
+#include "platform/win.h"
+
+namespace plat::user {
+
+// ---- surfaces -----------------------------------------------------------------
+// A window's client pixels (and the layer's own drawn parts: the menu bar,
+// pop-ups, boxes). Drawing through a context marks the window dirty.
+class PixelSurface : public SurfaceTarget {
+ public:
+  void Resize(int width, int height);  // keeps what fits, clears the rest to black
+  void OnDrawn(const RECT& rect) override;
+  std::vector<uint8_t> pixels;
+};
+
+// ---- windows --------------------------------------------------------------------
+struct WndClass {
+  std::string name;  // CP932
+  UINT style = 0;
+  WNDPROC proc = nullptr;
+  int wndExtra = 0;
+  HINSTANCE instance = nullptr;
+  HICON icon = nullptr;
+  HCURSOR cursor = nullptr;
+  HBRUSH background = nullptr;
+  ATOM atom = 0;
+};
+
+struct Menu;
+
+enum class ControlKind { None, Static, Button, Edit, Dialog };
+
+struct Wnd {
+  HWND handle = nullptr;
+  WndClass* cls = nullptr;
+  WNDPROC proc = nullptr;
+  DWORD style = 0;
+  DWORD exStyle = 0;
+  HWND parent = nullptr;  // child windows: the parent; top-level: the owner
+  std::vector<HWND> children;
+  RECT rect{};  // top-level: screen rectangle (menu bar included); child: in the parent's client area
+  std::string text;  // CP932
+  HMENU menu = nullptr;  // top-level: the attached menu; child: the control id
+  LONG_PTR userData = 0;
+  std::vector<LONG_PTR> extra;
+  HINSTANCE instance = nullptr;
+  bool visible = false;
+  bool enabled = true;
+  bool iconic = false;
+  bool zoomed = false;
+  bool topmost = false;
+  bool destroyed = false;
+  bool hasInvalid = false;
+  bool eraseNeeded = false;
+  RECT invalid{};
+  PixelSurface surface;
+  ControlKind kind = ControlKind::None;
+  // dialogs
+  DLGPROC dlgProc = nullptr;
+  bool dialogEnded = false;
+  INT_PTR dialogResult = 0;
+  LONG_PTR dlgMsgResult = 0;
+  int defaultButton = 0;
+  HFONT font = nullptr;
+};
+
+Wnd* Find(HWND hwnd);       // null for unknown or destroyed windows
+Wnd* MainWindow();          // the first top-level window still alive
+bool IsCaptioned(const Wnd* w);
+bool HasMenuBar(const Wnd* w);  // a captioned top-level window with a menu: the bar is above the client area
+int MenuBarHeight();
+RECT ClientRectOf(const Wnd* w);  // (0, 0, width, height)
+POINT ClientOriginOnScreen(const Wnd* w);
+void ResizeClientSurface(Wnd* w);
+// After the rectangle or the menu bar changed: resize the client surface,
+// send WM_SIZE and WM_MOVE, put the geometry on the backend.
+void AfterGeometryChange(Wnd* w, const RECT& oldRect, bool oldBar);
+HWND MainHandle();
+HWND FocusHandle();
+// A menu command to choose at once the next time the menu loop runs (the
+// headless scenario's "menu ID").
+void SetScriptedMenuCommand(UINT id);
+void MarkFrameDirty();
+bool FrameDirty();
+// Client-area offset of the main window inside the backend window.
+POINT MainClientOffset();
+
+// ---- menus -------------------------------------------------------------------------
+struct MenuItem {
+  UINT id = 0;
+  std::string text;  // UTF-8
+  UINT state = 0;    // MF_GRAYED, MF_DISABLED, MF_CHECKED
+  bool separator = false;
+  Menu* popup = nullptr;
+};
+struct Menu {
+  HMENU handle = nullptr;
+  std::vector<MenuItem> items;
+};
+Menu* FindMenu(HMENU handle);
+// The modal menu loop, from the bar item at window x (or the first one).
+void RunMenuLoop(Wnd* w, int barX);
+// Draws the menu bar of the window into a surface of its width.
+void DrawMenuBar(Wnd* w, PixelSurface* bar);
+
+// ---- messages -------------------------------------------------------------------------
+void Post(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+LRESULT Send(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+// Takes in backend events, pending sent messages, and presents a dirty frame.
+void PumpBackend();
+// Dispatches posted messages that are not input (for modal loops).
+void DispatchNonInput();
+bool IsInputMessage(UINT msg);
+
+// ---- input ------------------------------------------------------------------------------
+struct InputState {
+  bool keys[256] = {};        // by virtual-key code
+  bool scanKeys[256] = {};    // by scan code (extended codes at 0x80 + code)
+  bool buttons[3] = {};       // left, right, middle
+  POINT cursor{};             // the logical cursor, screen coordinates
+  bool appActive = false;     // the backend window has the focus
+};
+InputState& Input();
+
+// A modal part of the layer (menu loop, box, dialog) that takes the input
+// while it runs.
+class ModalInput {
+ public:
+  virtual ~ModalInput() = default;
+  virtual void OnKey(Key key, bool down) = 0;
+  virtual void OnPointerMove(int x, int y) = 0;        // backend window coordinates
+  virtual void OnPointerButton(int button, bool down, int x, int y) = 0;
+};
+void PushModal(ModalInput* modal);
+void PopModal(ModalInput* modal);
+
+// ---- overlays ----------------------------------------------------------------------------
+// Drawn parts of the layer shown above the windows, in backend window coordinates.
+struct Overlay {
+  PixelSurface* surface;
+  int x, y;
+};
+void AddOverlay(PixelSurface* surface, int x, int y);
+void MoveOverlay(PixelSurface* surface, int x, int y);
+void RemoveOverlay(PixelSurface* surface);
+
+// Composes the backend window's picture: menu bar, client area, children, overlays.
+void Compose(std::vector<uint8_t>* out, int* width, int* height);
+// The client area of the main window with its children (no layer overlays).
+void ComposeClient(std::vector<uint8_t>* out, int* width, int* height);
+
+// ---- drawing helpers (over the gdi family) ---------------------------------------------
+// A memory context over a surface of the layer's own.
+HDC SurfaceDC(PixelSurface* surface);
+HFONT UiFont(int pixelHeight, bool bold = false);
+void FillSurface(PixelSurface* s, const RECT& r, COLORREF color);
+void FrameSurface(PixelSurface* s, const RECT& r, COLORREF color);
+void DrawTextUtf8(PixelSurface* s, const RECT& r, const std::string& utf8, COLORREF color, HFONT font, UINT format);
+SIZE MeasureTextUtf8(const std::string& utf8, HFONT font, int maxWidth);
+
+// One iteration of a modal loop: backend events, other messages, present, a short sleep.
+void ModalStep();
+
+}  // namespace plat::user

@@ -1,0 +1,61 @@
+// Engine-wide scene state that the engine frame and the other subsystems
+// read: the wait state, the message mode, the effect queue, the page text,
+// and the frame procedures.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/win.h"
+
+// What the scene waits for: one value at a time.
+enum WaitState : uint32_t {
+  PND_NONE = 0,
+  PND_BUSY = 1,
+  PND_TIMER = 2,
+  PND_PAUSE = 4,
+  PND_PPROMPT = 8,
+  PND_FPROMPT = 16,
+  PND_SLCT = 32,
+  PND_BTN = 64,
+  PND_TEXT = 128,
+  PND_AVI = 4096,
+  PND_FADE = 8192,
+  PND_HOLD = 0x10000,
+  PND_HELD = 0x20000,
+  PND_LOG = 0x80000000u,
+};
+extern uint32_t g_nWaitState;
+
+// How text advances.
+enum MessageMode : int {
+  MM_LOCKED = 0,
+  MM_NORMAL = 1,
+  MM_PAGE = 2,
+  MM_SKIPHELD = 4,
+  MM_SKIP = 8,
+};
+extern int g_nMessageMode;
+
+struct EffectSlot {
+  int code;  // 0: empty; 75: message output
+  int p[10];
+};
+extern EffectSlot g_EffectQueue[8];
+constexpr int kEffectMessageOutput = 75;
+
+extern char* g_pszPageText;
+
+// Frame procedures and the frame's steps.
+void ResetSceneCallback();
+void AdvFrameCallback();
+void UpdateFrame();
+void StepMessageText();
+// Input of every pass.
+void OnMouseWheel(WPARAM wParam);
+void OnMouseMove(HWND hWnd);
+// The return to the title: the backlog emptied as "clrbacklog" does, and the
+// current message window's cursor back at its text origin.
+void ClearBacklog();
+void ResetCurrentWindowCursor();
+// The read-already marks are written to "readal.dat".
+void SaveReadFlags();

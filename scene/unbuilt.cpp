@@ -1,0 +1,13 @@
+// Entry points of the scene runtime that the engine frame already calls and
+// that are not built yet: each leaves this file for its own when it is.
+#include "scene/scene.h"
+
+void ResetSceneCallback() {}
+void AdvFrameCallback() {}
+void UpdateFrame() {}
+void StepMessageText() {}
+void OnMouseWheel(WPARAM) {}
+void OnMouseMove(HWND) {}
+void ClearBacklog() {}
+void ResetCurrentWindowCursor() {}
+void SaveReadFlags() {}

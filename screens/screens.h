@@ -1,0 +1,23 @@
+// The menu screens the engine object embeds.
+#pragma once
+
+#include "screens/prog_mode.h"
+
+// A screen that is not built yet cannot run: its Execute returns -1 at once.
+class CUnbuiltScreen : public IProgMode {
+ public:
+  int ExecuteUnbuilt() { return -1; }
+};
+
+class CBlandLogo : public CUnbuiltScreen {};
+class CSaveMode : public CUnbuiltScreen {};
+class CCGMode : public CUnbuiltScreen {};
+class CBGMMode : public CUnbuiltScreen {};
+class CHMode : public CUnbuiltScreen {
+ public:
+  int m_nCurrentPage = -1;  // the remembered page, -1 when none
+};
+class CMovieMode : public CUnbuiltScreen {};
+class CEndMode : public CUnbuiltScreen {};
+class CMsgMode : public CUnbuiltScreen {};
+class CConfigMode : public CUnbuiltScreen {};

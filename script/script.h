@@ -1,0 +1,13 @@
+// The interpreter's entries used by the engine frame.
+#pragma once
+
+// Loads a script and starts it at a label; 1 on success.
+int LoadScript(const char* name, const char* label);
+// The main script frame's current file, label and block tag.
+void SetScriptPosition(const char* file, const char* label, const char* blockTag);
+// Cuts the main frame's control stack back to its bottom node "top".
+void CutControlStackToTop();
+
+// Runs a persistent global declaration such as "%Mode01, 1)" (the text after
+// the opening parenthesis); the variable is written to "global.dat".
+void RunGlobalDeclaration(const char* text);
