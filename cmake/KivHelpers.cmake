@@ -32,7 +32,10 @@ endfunction()
 function(kiv_link_engine)
   add_library(kiv_engine INTERFACE)
   string(REPLACE ";" "," group "${KIV_ENGINE_LIBS}")
-  target_link_libraries(kiv_engine INTERFACE "$<LINK_GROUP:RESCAN,${group}>" platform kiv_res)
+  target_link_libraries(kiv_engine INTERFACE "$<LINK_GROUP:RESCAN,${group}>" platform)
+  # The resource table, in every program of the engine.
+  target_sources(kiv_engine INTERFACE $<TARGET_OBJECTS:kiv_res>)
+  target_include_directories(kiv_engine INTERFACE $<TARGET_PROPERTY:kiv_res,INTERFACE_INCLUDE_DIRECTORIES>)
 endfunction()
 
 # kiv_test_dir(dir [ENGINE] LIBS...): one GoogleTest executable of every .cpp

@@ -10,7 +10,7 @@ PACKAGES=(
   libfreetype-dev libfontconfig-dev fonts-ipafont-gothic
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
   libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev
-  imagemagick xvfb xauth
+  imagemagick xvfb xauth xdotool x11-utils
   clang libclang-rt-14-dev
 )
 

@@ -105,7 +105,10 @@ class HeadlessBackend : public Backend {
     d.refresh = 60;
     original_ = d;
     SetDesktopInfo(d);
-    if (!s.scenario.empty() && !Load(s.scenario)) return false;
+    if (!s.scenario.empty()) {
+      if (!Load(s.scenario)) return false;
+      scripted_ = true;
+    }
     return true;
   }
 
@@ -297,7 +300,8 @@ class HeadlessBackend : public Backend {
       if (Execute(c)) pc_++;
       if (holdUntil_) return;
     }
-    if (pc_ >= commands_.size() && !ended_) End();
+    // Without a scenario the program runs until it ends by itself.
+    if (scripted_ && pc_ >= commands_.size() && !ended_) End();
   }
 
   // False when the command holds something down and finishes later.
@@ -395,6 +399,7 @@ class HeadlessBackend : public Backend {
   uint64_t waitUntil_ = 0;
   uint64_t holdUntil_ = 0;
   std::function<void()> release_;
+  bool scripted_ = false;
   bool ended_ = false;
   bool closeQueued_ = false;
   bool inPump_ = false;

@@ -238,6 +238,7 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
     Find(parent)->children.push_back(handle);
   } else if (!g_main && w->kind != ControlKind::Dialog) {
     g_main = handle;
+    LogEvent("caption " + EscapeLineBreaks(Cp932ToUtf8(w->text)));
     if (HasBackend()) {
       GetBackend().OpenWindow(Cp932ToUtf8(w->text), w->rect.left, w->rect.top, w->rect.right - w->rect.left,
                               w->rect.bottom - w->rect.top);

@@ -1,0 +1,103 @@
+#include "e2e/run_kiv.h"
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+int Shell(const std::string& cmd) { return system(cmd.c_str()); }
+
+}  // namespace
+
+std::string WorkDir(const std::string& name) {
+  std::string dir = std::string(KIV_RUNS_DIR) + "/" + name;
+  Shell("rm -rf '" + dir + "' && mkdir -p '" + dir + "'");
+  return dir;
+}
+
+std::string CopyGame(const std::string& name) {
+  std::string dir = std::string(KIV_RUNS_DIR) + "/" + name + "-game";
+  Shell("rm -rf '" + dir + "' && mkdir -p '" + dir + "' && (cp -al '" KIV_GAME_DIR "/.' '" + dir +
+        "/' 2>/dev/null || cp -a '" KIV_GAME_DIR "/.' '" + dir + "/') && rm -rf '" + dir + "/save'");
+  return dir;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::stringstream ss(text);
+  std::string line;
+  while (std::getline(ss, line)) out.push_back(line);
+  return out;
+}
+
+KivProcess StartKiv(const std::string& name, const std::string& scenario, const KivOptions& options) {
+  KivProcess p;
+  p.workDir = WorkDir(name);
+  p.gameDir = options.gameDir.empty() ? CopyGame(name) : options.gameDir;
+  p.logPath = p.workDir + "/events.log";
+  std::string scenarioPath = p.workDir + "/scenario.txt";
+  std::ofstream(scenarioPath) << scenario;
+  std::map<std::string, std::string> env = {
+      {"KIV_DRIVER", "headless"},
+      {"KIV_SCENARIO", scenarioPath},
+      {"KIV_LOG", p.logPath},
+      // Each run has its own single-instance namespace, registry and home.
+      {"XDG_RUNTIME_DIR", p.workDir},
+      {"KIV_REGISTRY", p.workDir + "/registry.ini"},
+      {"HOME", p.workDir},
+      {"XDG_CONFIG_HOME", p.workDir + "/config"},
+  };
+  for (auto& [k, v] : options.env) env[k] = v;
+  pid_t pid = fork();
+  if (pid == 0) {
+    for (auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
+    if (chdir(p.workDir.c_str()) != 0) _exit(126);
+    std::string exe = p.gameDir + "/kiv";
+    execl(exe.c_str(), exe.c_str(), (char*)nullptr);
+    _exit(127);
+  }
+  p.pid = pid;
+  return p;
+}
+
+KivRun WaitKiv(const KivProcess& p, int timeoutSeconds) {
+  KivRun r;
+  r.gameDir = p.gameDir;
+  r.workDir = p.workDir;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+  int status = 0;
+  for (;;) {
+    pid_t got = waitpid(p.pid, &status, WNOHANG);
+    if (got == p.pid) break;
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(p.pid, SIGKILL);
+      waitpid(p.pid, &status, 0);
+      r.log = ReadFile(p.logPath);
+      r.exitCode = -2;  // timed out
+      return r;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  r.log = ReadFile(p.logPath);
+  return r;
+}
+
+KivRun RunKiv(const std::string& name, const std::string& scenario, const KivOptions& options) {
+  return WaitKiv(StartKiv(name, scenario, options), options.timeoutSeconds);
+}

@@ -1,0 +1,40 @@
+// Runs the real program on a copy of the sample game, headless, with a
+// scenario, and collects its event log.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+struct KivRun {
+  int exitCode = -1;
+  std::string log;      // the event log
+  std::string gameDir;  // the copy of the game the program ran in
+  std::string workDir;  // scenario, log, captures
+};
+
+struct KivOptions {
+  std::map<std::string, std::string> env;  // added to (or replacing) the defaults
+  std::string gameDir;                     // empty: a fresh copy of the sample game
+  int timeoutSeconds = 120;
+};
+
+// A fresh copy of the sample game (files hard-linked where possible) in a
+// folder of its own under the build tree.
+std::string CopyGame(const std::string& name);
+// A folder for one test's own files.
+std::string WorkDir(const std::string& name);
+
+// Starts the program and returns at once; Wait collects it.
+struct KivProcess {
+  int pid = -1;
+  std::string logPath;
+  std::string gameDir;
+  std::string workDir;
+};
+KivProcess StartKiv(const std::string& name, const std::string& scenario, const KivOptions& options = {});
+KivRun WaitKiv(const KivProcess& p, int timeoutSeconds = 120);
+KivRun RunKiv(const std::string& name, const std::string& scenario, const KivOptions& options = {});
+
+std::vector<std::string> Lines(const std::string& text);
+std::string ReadFile(const std::string& path);

@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# The program with the sdl backend in a real window under Xvfb: the window,
+# its title and size, the menu bar, the About box, the close box and Alt+F4.
+# Usage: sdl_window.sh GAME_DIR WORK_DIR
+set -u
+game=$1
+work=$2
+rm -rf "$work" && mkdir -p "$work"
+cp -al "$game/." "$work/game/" 2>/dev/null || cp -a "$game/." "$work/game/"
+rm -rf "$work/game/save"
+
+display=":$((50 + $$ % 200))"
+Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb=$!
+cleanup() {
+  [ -n "${kiv:-}" ] && kill -9 "$kiv" 2>/dev/null
+  kill "$xvfb" 2>/dev/null
+}
+trap cleanup EXIT
+export DISPLAY=$display
+for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+
+fail() {
+  echo "FAIL: $*"
+  echo "--- log"; cat "$work/events.log" 2>/dev/null
+  echo "--- output"; cat "$work/kiv.out" 2>/dev/null
+  exit 1
+}
+
+XDG_RUNTIME_DIR=$work KIV_REGISTRY=$work/registry.ini HOME=$work KIV_LOG=$work/events.log \
+  "$work/game/kiv" >"$work/kiv.out" 2>&1 &
+kiv=$!
+
+win=""
+for _ in $(seq 300); do
+  win=$(xdotool search --onlyvisible --name '^TidewalkLumora$' 2>/dev/null | head -1)
+  [ -n "$win" ] && break
+  sleep 0.1
+done
+[ -n "$win" ] || fail "no window titled TidewalkLumora"
+geometry=$(xwininfo -id "$win")
+width=$(echo "$geometry" | awk '/Width:/ {print $2}')
+height=$(echo "$geometry" | awk '/Height:/ {print $2}')
+x=$(echo "$geometry" | awk '/Absolute upper-left X:/ {print $4}')
+y=$(echo "$geometry" | awk '/Absolute upper-left Y:/ {print $4}')
+# An 800x600 client area below the 20-pixel menu bar.
+[ "$width" = 800 ] && [ "$height" = 620 ] || fail "window is ${width}x${height}"
+
+click() {  # x y, window coordinates
+  xdotool mousemove $((x + $1)) $((y + $2))
+  sleep 0.2
+  xdotool mousedown 1
+  sleep 0.1
+  xdotool mouseup 1
+  sleep 0.4
+}
+wait_log() {
+  for _ in $(seq 100); do grep -qF -- "$1" "$work/events.log" 2>/dev/null && return 0; sleep 0.1; done
+  fail "no log line: $1"
+}
+
+# Help menu, then its first item: the About box; Return closes it.
+click 90 10
+click 110 34
+wait_log "menu 111"
+sleep 0.5
+import -window "$win" "$work/about.png" 2>/dev/null
+xdotool key --window "$win" Return
+wait_log "box バージョン情報 | TidewalkLumora\\nVer.1.00\\n(c) Tidewalk -> 1001"
+
+# Alt+F4 asks; Escape keeps the program running.
+xdotool key --window "$win" alt+F4
+sleep 0.6
+xdotool key --window "$win" Escape
+wait_log "box 確認 | 終了してもよろしいですか？ -> IDCANCEL"
+kill -0 "$kiv" 2>/dev/null || fail "the program ended after Cancel"
+
+# The quit command of the System menu, answered with OK, ends it.
+click 30 10
+click 60 56
+wait_log "menu 113"
+sleep 0.6
+xdotool key --window "$win" Return
+for _ in $(seq 100); do kill -0 "$kiv" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$kiv" 2>/dev/null && fail "the program still runs after OK"
+wait "$kiv"
+code=$?
+kiv=""
+[ "$code" = 0 ] || fail "exit code $code"
+wait_log "exit 0"
+echo "PASS"
