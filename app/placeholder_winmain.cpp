@@ -1,4 +1,0 @@
-// Stand-in until the application frame exists.
-#include "platform/win.h"
-
-int WinMain(HINSTANCE, HINSTANCE, LPSTR, int) { return 0; }
