@@ -116,6 +116,14 @@ HGDIOBJ GetCurrentObject(HDC dc, UINT type);
 #define DEFAULT_GUI_FONT 17
 HGDIOBJ GetStockObject(int object);
 HBRUSH CreateSolidBrush(COLORREF color);
+#define BS_SOLID 0
+#define BS_NULL 1
+#define BS_HOLLOW BS_NULL
+struct LOGBRUSH {
+  UINT lbStyle;
+  COLORREF lbColor;
+  ULONG_PTR lbHatch;
+};
 
 // ---- drawing ------------------------------------------------------------------
 #define SRCCOPY 0x00CC0020u
@@ -135,6 +143,9 @@ BOOL StretchBlt(HDC dst, int x, int y, int width, int height, HDC src, int srcX,
 BOOL PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop);
 int FillRect(HDC dc, const RECT* rect, HBRUSH brush);
 int FrameRect(HDC dc, const RECT* rect, HBRUSH brush);
+// SetPixel returns the colour actually set; both give CLR_INVALID outside the
+// context's pixels.
+#define CLR_INVALID 0xFFFFFFFFu
 COLORREF SetPixel(HDC dc, int x, int y, COLORREF color);
 COLORREF GetPixel(HDC dc, int x, int y);
 
@@ -305,6 +316,7 @@ DWORD GetGlyphOutlineA(HDC dc, UINT character, UINT format, LPGLYPHMETRICS metri
 #define DT_SINGLELINE 0x0020
 #define DT_NOCLIP 0x0100
 #define DT_CALCRECT 0x0400
+#define DT_NOPREFIX 0x0800  // without it "&x" underlines x and "&&" draws "&"
 int DrawTextA(HDC dc, LPCSTR text, int length, LPRECT rect, UINT format);
 
 // Installed faces.

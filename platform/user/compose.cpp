@@ -158,7 +158,7 @@ void DrawTextUtf8(PixelSurface* s, const RECT& r, const std::string& utf8, COLOR
   SetTextColor(dc, color);
   std::string text = Utf8ToCp932(utf8);
   RECT rr = r;
-  DrawTextA(dc, text.c_str(), (int)text.size(), &rr, format);
+  DrawTextA(dc, text.c_str(), (int)text.size(), &rr, format | DT_NOPREFIX);
   SelectObject(dc, old);
   DeleteDC(dc);
 }
@@ -168,7 +168,7 @@ SIZE MeasureTextUtf8(const std::string& utf8, HFONT font, int maxWidth) {
   HGDIOBJ old = SelectObject(dc, font);
   std::string text = Utf8ToCp932(utf8);
   RECT r{0, 0, maxWidth, 0};
-  DrawTextA(dc, text.c_str(), (int)text.size(), &r, DT_CALCRECT | DT_WORDBREAK | DT_LEFT);
+  DrawTextA(dc, text.c_str(), (int)text.size(), &r, DT_CALCRECT | DT_WORDBREAK | DT_LEFT | DT_NOPREFIX);
   SelectObject(dc, old);
   DeleteDC(dc);
   return SIZE{r.right - r.left, r.bottom - r.top};
