@@ -1,5 +1,6 @@
 // The engine's set-up and shutdown.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "app/app_base.h"
@@ -15,6 +16,9 @@ char g_szWindowTitle[256];
 int g_nDesktopWidth = 0;
 int g_nDesktopHeight = 0;
 HINSTANCE g_hInstance = nullptr;
+BYTE* g_pFileBuf = nullptr;
+BYTE* g_pPackBuf = nullptr;
+char* g_pOutputBuffer = nullptr;
 
 int CKivBase::Init(CKeyManager* keyManager, CWindow* window, HINSTANCE hInstance) {
   m_hWnd = window->m_hWnd;
@@ -55,6 +59,10 @@ int InitSystem(HWND hWnd, HINSTANCE hInstance) {
 }
 
 void InitResources(HWND hWnd, const char*, int) {
+  // Zero-filled: untouched pages of the large blocks cost nothing.
+  g_pFileBuf = (BYTE*)calloc(kFileBufSize, 1);
+  g_pPackBuf = (BYTE*)calloc(kPackBufSize, 1);
+  g_pOutputBuffer = (char*)calloc(kOutputBufferSize, 1);
   g_pszPageText = new char[65536]();
   g_ppAlphaMul = new BYTE*[256];
   for (int i = 0; i < 256; i++) g_ppAlphaMul[i] = new BYTE[256]();
@@ -75,6 +83,11 @@ void ShutdownEngine() {
   }
   delete[] g_pszPageText;
   g_pszPageText = nullptr;
+  free(g_pPackBuf);
+  free(g_pFileBuf);
+  free(g_pOutputBuffer);
+  g_pPackBuf = g_pFileBuf = nullptr;
+  g_pOutputBuffer = nullptr;
   if (g_hMenu) DestroyMenu(g_hMenu);
   g_hMenu = nullptr;
   PostQuitMessage(0);

@@ -10,6 +10,15 @@ extern int g_nDesktopWidth;
 extern int g_nDesktopHeight;
 extern HINSTANCE g_hInstance;
 
+// Work blocks shared by the graphics and script readers, one file at a time
+// on the main thread; allocated zero-filled at start-up.
+constexpr size_t kFileBufSize = 122882048;
+constexpr size_t kPackBufSize = 4194304;
+constexpr size_t kOutputBufferSize = 65536;
+extern BYTE* g_pFileBuf;
+extern BYTE* g_pPackBuf;
+extern char* g_pOutputBuffer;
+
 int InitSystem(HWND hWnd, HINSTANCE hInstance);
 void InitResources(HWND hWnd, const char* voiceArcPath, int voiceLocal);
 void ShutdownEngine();
