@@ -487,6 +487,70 @@ UINT GetMenuState(HMENU menu, UINT item, UINT flags);
 BOOL DrawMenuBar(HWND window);
 BOOL DestroyMenu(HMENU menu);
 
+// ---- display settings -------------------------------------------------------------------------------
+#define CCHDEVICENAME 32
+#define CCHFORMNAME 32
+#define DM_BITSPERPEL 0x00040000u
+#define DM_PELSWIDTH 0x00080000u
+#define DM_PELSHEIGHT 0x00100000u
+#define DM_DISPLAYFLAGS 0x00200000u
+#define DM_DISPLAYFREQUENCY 0x00400000u
+#define CDS_UPDATEREGISTRY 0x00000001u
+#define CDS_TEST 0x00000002u
+#define CDS_FULLSCREEN 0x00000004u
+#define DISP_CHANGE_SUCCESSFUL 0
+#define DISP_CHANGE_RESTART 1
+#define DISP_CHANGE_FAILED (-1)
+#define DISP_CHANGE_BADMODE (-2)
+#define ENUM_CURRENT_SETTINGS ((DWORD)-1)
+#define ENUM_REGISTRY_SETTINGS ((DWORD)-2)
+
+struct POINTL {
+  LONG x;
+  LONG y;
+};
+// 156 bytes, as the display calls expect.
+struct DEVMODEA {
+  BYTE dmDeviceName[CCHDEVICENAME];
+  WORD dmSpecVersion;
+  WORD dmDriverVersion;
+  WORD dmSize;
+  WORD dmDriverExtra;
+  DWORD dmFields;
+  POINTL dmPosition;
+  DWORD dmDisplayOrientation;
+  DWORD dmDisplayFixedOutput;
+  short dmColor;
+  short dmDuplex;
+  short dmYResolution;
+  short dmTTOption;
+  short dmCollate;
+  BYTE dmFormName[CCHFORMNAME];
+  WORD dmLogPixels;
+  DWORD dmBitsPerPel;
+  DWORD dmPelsWidth;
+  DWORD dmPelsHeight;
+  DWORD dmDisplayFlags;
+  DWORD dmDisplayFrequency;
+  DWORD dmICMMethod;
+  DWORD dmICMIntent;
+  DWORD dmMediaType;
+  DWORD dmDitherType;
+  DWORD dmReserved1;
+  DWORD dmReserved2;
+  DWORD dmPanningWidth;
+  DWORD dmPanningHeight;
+};
+typedef DEVMODEA* LPDEVMODEA;
+static_assert(sizeof(DEVMODEA) == 156, "DEVMODEA is 156 bytes");
+
+// A null mode (or no size fields) restores the desktop's own mode; a mode
+// with DM_PELSWIDTH and DM_PELSHEIGHT switches the display where the backend
+// can (the colour depth stays). The desktop metrics follow at once.
+LONG ChangeDisplaySettingsA(LPDEVMODEA mode, DWORD flags);
+// The modes of the display, from 0 until FALSE; ENUM_CURRENT_SETTINGS: the current one.
+BOOL EnumDisplaySettingsA(LPCSTR device, DWORD index, LPDEVMODEA mode);
+
 // ---- dialogs and message boxes ---------------------------------------------------------------------
 #define IDOK 1
 #define IDCANCEL 2

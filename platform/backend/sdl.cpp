@@ -217,6 +217,8 @@ class SdlBackend : public Backend {
     Uint32 want = p == Presentation::FullscreenDesktop ? SDL_WINDOW_FULLSCREEN_DESKTOP
                 : p == Presentation::FullscreenMode  ? SDL_WINDOW_FULLSCREEN
                                                      : 0;
+    // A window covering a display switched to another mode takes that mode.
+    if (want == SDL_WINDOW_FULLSCREEN_DESKTOP && mode_.w) want = SDL_WINDOW_FULLSCREEN;
     Uint32 have = SDL_GetWindowFlags(window_) & (SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_FULLSCREEN);
     if (want == 0) {
       if (have) SDL_SetWindowFullscreen(window_, 0);

@@ -277,3 +277,34 @@ TEST_F(UserTest, FocusChangesBecomeActivationMessages) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Display, ModesSwitchAndRestoreTheDesktop) {
+  DEVMODEA current{};
+  current.dmSize = sizeof current;
+  ASSERT_TRUE(EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &current));
+  EXPECT_EQ(current.dmPelsWidth, 1024u);
+  EXPECT_EQ(current.dmPelsHeight, 768u);
+  bool has800 = false;
+  DEVMODEA m{};
+  m.dmSize = sizeof m;
+  for (DWORD i = 0; EnumDisplaySettingsA(nullptr, i, &m); i++) has800 |= m.dmPelsWidth == 800 && m.dmPelsHeight == 600;
+  EXPECT_TRUE(has800);
+
+  DEVMODEA want{};
+  want.dmSize = sizeof want;
+  want.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT;
+  want.dmPelsWidth = 800;
+  want.dmPelsHeight = 600;
+  EXPECT_EQ(ChangeDisplaySettingsA(&want, CDS_FULLSCREEN), DISP_CHANGE_SUCCESSFUL);
+  EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 800);
+  EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 600);
+  want.dmPelsHeight = 601;  // not a mode of the display
+  EXPECT_EQ(ChangeDisplaySettingsA(&want, CDS_FULLSCREEN), DISP_CHANGE_BADMODE);
+  EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 600);
+  EXPECT_EQ(ChangeDisplaySettingsA(nullptr, 0), DISP_CHANGE_SUCCESSFUL);
+  EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1024);
+}
+
+}  // namespace
