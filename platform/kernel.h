@@ -20,6 +20,7 @@
 #define ERROR_NO_MORE_FILES 18L
 #define ERROR_WRITE_FAULT 29L
 #define ERROR_READ_FAULT 30L
+#define ERROR_GEN_FAILURE 31L
 #define ERROR_SHARING_VIOLATION 32L
 #define ERROR_LOCK_VIOLATION 33L
 #define ERROR_HANDLE_EOF 38L
@@ -31,8 +32,10 @@
 #define ERROR_DISK_FULL 112L
 #define ERROR_INSUFFICIENT_BUFFER 122L
 #define ERROR_INVALID_NAME 123L
+#define ERROR_MOD_NOT_FOUND 126L
 #define ERROR_NEGATIVE_SEEK 131L
 #define ERROR_DIR_NOT_EMPTY 145L
+#define ERROR_NOT_LOCKED 158L
 #define ERROR_ALREADY_EXISTS 183L
 #define ERROR_FILENAME_EXCED_RANGE 206L
 #define ERROR_MORE_DATA 234L
@@ -121,6 +124,11 @@ BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD toRead, LPDWORD read, LPOVERLAPP
 BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD toWrite, LPDWORD written, LPOVERLAPPED overlapped);
 DWORD SetFilePointer(HANDLE file, LONG distance, PLONG distanceHigh, DWORD method);
 DWORD GetFileSize(HANDLE file, LPDWORD sizeHigh);
+// Byte-range locks are exclusive and do not nest; they conflict with other
+// handles and other processes (against another process a handle open only
+// for reading excludes writers' locks, not other readers'). A conflict fails
+// at once with ERROR_LOCK_VIOLATION; locks never block reads or writes.
+// UnlockFile takes exactly a range its handle locked (else ERROR_NOT_LOCKED).
 BOOL LockFile(HANDLE file, DWORD offsetLow, DWORD offsetHigh, DWORD bytesLow, DWORD bytesHigh);
 BOOL UnlockFile(HANDLE file, DWORD offsetLow, DWORD offsetHigh, DWORD bytesLow, DWORD bytesHigh);
 BOOL FlushFileBuffers(HANDLE file);
@@ -220,6 +228,7 @@ void _endthreadex(unsigned code);
 DWORD GetCurrentThreadId();
 HANDLE GetCurrentThread();
 BOOL GetExitCodeThread(HANDLE thread, LPDWORD code);
+// Priorities are kept and reported; every thread runs at the normal priority.
 BOOL SetThreadPriority(HANDLE thread, int priority);
 int GetThreadPriority(HANDLE thread);
 // A suspended thread is parked the next time it waits or sleeps (threads are

@@ -6,6 +6,9 @@
 #include <mutex>
 #include <optional>
 
+#include <pwd.h>
+#include <unistd.h>
+
 namespace plat {
 namespace {
 
@@ -44,6 +47,28 @@ DriverSettings Parse() {
   else if (!clock.empty() && clock != "virtual")
     fprintf(stderr, "kiv: KIV_CLOCK=%s is neither virtual nor real; using virtual\n", clock.c_str());
   if (s.driver == Driver::Sdl) s.virtualClock = false;
+
+  s.registryFile = Get("KIV_REGISTRY");
+  if (s.registryFile.empty()) {
+    std::string config = Get("XDG_CONFIG_HOME");
+    if (config.empty() || config[0] != '/') {  // relative values are ignored, as the XDG rules say
+      std::string home = Get("HOME");
+      if (home.empty()) {
+        if (const passwd* pw = getpwuid(getuid())) home = pw->pw_dir ? pw->pw_dir : "";
+      }
+      config = (home.empty() ? std::string("/tmp") : home) + "/.config";
+    }
+    s.registryFile = config + "/kiv/registry.ini";
+  }
+  std::string cd = Get("KIV_CDROM");
+  for (size_t start = 0; start <= cd.size();) {
+    size_t end = cd.find(':', start);
+    if (end == std::string::npos) end = cd.size();
+    if (end > start) s.cdromFolders.push_back(cd.substr(start, end - start));
+    start = end + 1;
+  }
+  s.runtimeDir = Get("XDG_RUNTIME_DIR");
+  if (s.runtimeDir.empty() || s.runtimeDir[0] != '/') s.runtimeDir = "/tmp/kiv-" + std::to_string(getuid());
   return s;
 }
 

@@ -23,7 +23,11 @@ uint64_t NowMs();
 // virtual time on by ms and other threads block until it has moved on by ms.
 void SleepMs(uint32_t ms);
 
-// Virtual only: moves time on and wakes every waiter whose time has come.
+// Virtual only, on the main thread: moves time on, wakes every waiter whose
+// time has come and calls the advance hook. With the virtual clock a wait
+// with a time-out on the main thread moves time on itself, at about real
+// speed and never past its time-out; an unlimited wait there lets time run
+// at real speed, so that other threads' sleeps end.
 void Advance(uint64_t ms);
 
 // Called on the main thread after virtual time moved (the headless mixer

@@ -1,0 +1,530 @@
+// File handles: CreateFileA with share modes kept between this process's
+// handles, reads and writes (positioned with an OVERLAPPED record), the file
+// pointer, byte-range locks, and deleting and inspecting files.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <map>
+
+#include "platform/kernel/internal.h"
+
+namespace plat::kern {
+namespace {
+
+struct FileObj;
+
+struct LockRange {
+  FileObj* owner;
+  uint64_t offset;
+  uint64_t length;
+};
+
+// What this process has open of one file (device and inode).
+struct OpenFile {
+  std::vector<FileObj*> handles;
+  std::vector<LockRange> locks;
+};
+
+struct FileTable {
+  std::mutex mutex;
+  std::map<std::pair<dev_t, ino_t>, OpenFile> files;
+};
+
+FileTable& Files() {
+  static FileTable* table = new FileTable;
+  return *table;
+}
+
+struct FileObj : Object {
+  FileObj() : Object(Kind::File) {}
+  ~FileObj() override {
+    FileTable& t = Files();
+    std::lock_guard<std::mutex> lock(t.mutex);
+    auto it = t.files.find(key);
+    if (it != t.files.end()) {
+      auto& hs = it->second.handles;
+      for (size_t i = 0; i < hs.size(); i++)
+        if (hs[i] == this) hs.erase(hs.begin() + (long)i--);
+      auto& ls = it->second.locks;
+      for (size_t i = 0; i < ls.size(); i++)
+        if (ls[i].owner == this) ls.erase(ls.begin() + (long)i--);
+      if (hs.empty() && ls.empty()) t.files.erase(it);
+    }
+    if (fd >= 0) close(fd);  // also drops this handle's byte-range locks
+  }
+  int fd = -1;
+  bool canRead = false;
+  bool canWrite = false;
+  DWORD share = 0;
+  std::pair<dev_t, ino_t> key{};
+};
+
+// Only opens that read or write take part in sharing.
+bool SharesWith(const FileObj& a, bool read, bool write, DWORD share) {
+  if (!a.canRead && !a.canWrite) return true;
+  if (read && !(a.share & FILE_SHARE_READ)) return false;
+  if (write && !(a.share & FILE_SHARE_WRITE)) return false;
+  if (a.canRead && !(share & FILE_SHARE_READ)) return false;
+  if (a.canWrite && !(share & FILE_SHARE_WRITE)) return false;
+  return true;
+}
+
+uint64_t RangeEnd(uint64_t offset, uint64_t length) {
+  return length > UINT64_MAX - offset ? UINT64_MAX : offset + length;
+}
+
+bool Overlaps(const LockRange& r, uint64_t offset, uint64_t length) {
+  if (r.length == 0 || length == 0) return false;
+  return offset < RangeEnd(r.offset, r.length) && r.offset < RangeEnd(offset, length);
+}
+
+// Names that Windows refuses for a new file or folder.
+bool ValidNewName(const std::string& name) {
+  for (unsigned char c : name)
+    if (c < 0x20 || c == '<' || c == '>' || c == ':' || c == '"' || c == '|' || c == '?' || c == '*') return false;
+  return !name.empty();
+}
+
+std::shared_ptr<FileObj> GetFile(HANDLE h) {
+  auto f = Lookup<FileObj>(h, Kind::File);
+  if (!f) SetLastError(ERROR_INVALID_HANDLE);
+  return f;
+}
+
+bool OverlappedOffset(const OVERLAPPED* ov, int64_t* offset) {
+  uint64_t off = ((uint64_t)ov->OffsetHigh << 32) | ov->Offset;
+  if (off > (uint64_t)INT64_MAX) return false;
+  *offset = (int64_t)off;
+  return true;
+}
+
+DWORD Attributes(const struct stat& st) {
+  if (S_ISDIR(st.st_mode)) return FILE_ATTRIBUTE_DIRECTORY;
+  DWORD a = FILE_ATTRIBUTE_ARCHIVE;
+  if (!(st.st_mode & 0222)) a |= FILE_ATTRIBUTE_READONLY;
+  return a;
+}
+
+}  // namespace
+
+DWORD FileAttributes(const struct stat& st) { return Attributes(st); }
+
+}  // namespace plat::kern
+
+using namespace plat::kern;
+
+HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES, DWORD disposition,
+                   DWORD flagsAndAttributes, HANDLE) {
+  if (disposition < CREATE_NEW || disposition > TRUNCATE_EXISTING) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return INVALID_HANDLE_VALUE;
+  }
+  bool read = access & (GENERIC_READ | GENERIC_ALL | GENERIC_EXECUTE | 0x0001u);
+  bool write = access & (GENERIC_WRITE | GENERIC_ALL | 0x0002u | 0x0004u);
+  if (disposition == TRUNCATE_EXISTING && !write) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return INVALID_HANDLE_VALUE;
+  }
+  ResolvedPath rp;
+  if (!ResolvePath(name, &rp)) return INVALID_HANDLE_VALUE;
+  if (rp.isRoot || rp.isDir) {
+    SetLastError(ERROR_ACCESS_DENIED);  // a folder is not opened as a file
+    return INVALID_HANDLE_VALUE;
+  }
+  bool creating = disposition == CREATE_NEW || disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS;
+  if (!rp.exists) {
+    if (!creating) {
+      SetLastError(ERROR_FILE_NOT_FOUND);
+      return INVALID_HANDLE_VALUE;
+    }
+    if (rp.trailingSeparator || !ValidNewName(rp.name)) {
+      SetLastError(ERROR_INVALID_NAME);
+      return INVALID_HANDLE_VALUE;
+    }
+  } else if (disposition == CREATE_NEW) {
+    SetLastError(ERROR_FILE_EXISTS);
+    return INVALID_HANDLE_VALUE;
+  }
+
+  int oflags = O_CLOEXEC | O_NOCTTY | (write ? (read ? O_RDWR : O_WRONLY) : O_RDONLY);
+  if (flagsAndAttributes & FILE_FLAG_WRITE_THROUGH) oflags |= O_DSYNC;
+  mode_t mode = (flagsAndAttributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
+  int fd = -1;
+  bool existed = true;
+  for (int attempt = 0; attempt < 8 && fd < 0; attempt++) {
+    if (creating) {
+      fd = open(rp.path.c_str(), oflags | O_CREAT | O_EXCL, mode);
+      if (fd >= 0) {
+        existed = false;
+        break;
+      }
+      if (errno != EEXIST) break;
+      if (disposition == CREATE_NEW) {
+        SetLastError(ERROR_FILE_EXISTS);
+        return INVALID_HANDLE_VALUE;
+      }
+    }
+    fd = open(rp.path.c_str(), oflags);
+    if (fd < 0 && !(creating && errno == ENOENT)) break;  // deleted meanwhile: create it
+  }
+  if (fd < 0) {
+    SetLastError(errno == ENOENT ? ERROR_FILE_NOT_FOUND : ErrnoToWin(errno));
+    return INVALID_HANDLE_VALUE;
+  }
+  struct stat st;
+  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    close(fd);
+    SetLastError(ERROR_ACCESS_DENIED);
+    return INVALID_HANDLE_VALUE;
+  }
+
+  auto f = std::make_shared<FileObj>();
+  f->canRead = read;
+  f->canWrite = write;
+  f->share = share;
+  f->key = {st.st_dev, st.st_ino};
+  {
+    FileTable& t = Files();
+    std::lock_guard<std::mutex> lock(t.mutex);
+    OpenFile& of = t.files[f->key];
+    if (read || write) {
+      for (FileObj* other : of.handles) {
+        if (!SharesWith(*other, read, write, share)) {
+          if (of.handles.empty() && of.locks.empty()) t.files.erase(f->key);
+          close(fd);
+          SetLastError(ERROR_SHARING_VIOLATION);
+          return INVALID_HANDLE_VALUE;
+        }
+      }
+    }
+    f->fd = fd;
+    of.handles.push_back(f.get());
+  }
+  // Truncation only once the share check has let the open through.
+  if (existed && (disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING)) {
+    int r;
+    if (write) {
+      r = ftruncate(fd, 0);
+    } else {
+      int wfd = open(rp.path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
+      r = wfd >= 0 ? close(wfd) : -1;
+    }
+    if (r != 0) {
+      int e = errno;
+      f.reset();
+      SetLastErrno(e);
+      return INVALID_HANDLE_VALUE;
+    }
+  }
+  HANDLE h = InsertHandle(std::move(f));
+  SetLastError(existed && (disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS) ? ERROR_ALREADY_EXISTS
+                                                                                      : ERROR_SUCCESS);
+  return h;
+}
+
+BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD toRead, LPDWORD read, LPOVERLAPPED overlapped) {
+  if (read) *read = 0;
+  auto f = GetFile(file);
+  if (!f) return FALSE;
+  if (!f->canRead) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  if (!buffer && toRead) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  int64_t offset = 0;
+  if (overlapped && !OverlappedOffset(overlapped, &offset)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  size_t total = 0;
+  while (total < toRead) {
+    ssize_t n = overlapped ? pread(f->fd, (char*)buffer + total, toRead - total, offset + (int64_t)total)
+                           : ::read(f->fd, (char*)buffer + total, toRead - total);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (read) *read = (DWORD)total;
+      SetLastError(ErrnoToWin(errno, ERROR_READ_FAULT));
+      return FALSE;
+    }
+    if (n == 0) break;
+    total += (size_t)n;
+  }
+  if (read) *read = (DWORD)total;
+  if (overlapped) {
+    overlapped->InternalHigh = total;
+    if (total == 0 && toRead > 0) {
+      overlapped->Internal = 0xC0000011;  // end of file
+      SetLastError(ERROR_HANDLE_EOF);
+      return FALSE;
+    }
+    overlapped->Internal = 0;
+    if (overlapped->hEvent) SetEvent(overlapped->hEvent);
+  }
+  return TRUE;
+}
+
+BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD toWrite, LPDWORD written, LPOVERLAPPED overlapped) {
+  if (written) *written = 0;
+  auto f = GetFile(file);
+  if (!f) return FALSE;
+  if (!f->canWrite) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  if (!buffer && toWrite) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  int64_t offset = 0;
+  if (overlapped) {
+    if (overlapped->Offset == 0xFFFFFFFFu && overlapped->OffsetHigh == 0xFFFFFFFFu) {
+      struct stat st;  // the end of the file
+      if (fstat(f->fd, &st) != 0) {
+        SetLastErrno(errno);
+        return FALSE;
+      }
+      offset = st.st_size;
+    } else if (!OverlappedOffset(overlapped, &offset)) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
+    }
+  }
+  size_t total = 0;
+  while (total < toWrite) {
+    ssize_t n = overlapped ? pwrite(f->fd, (const char*)buffer + total, toWrite - total, offset + (int64_t)total)
+                           : ::write(f->fd, (const char*)buffer + total, toWrite - total);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (written) *written = (DWORD)total;
+      SetLastError(ErrnoToWin(errno, ERROR_WRITE_FAULT));
+      return FALSE;
+    }
+    if (n == 0) {
+      if (written) *written = (DWORD)total;
+      SetLastError(ERROR_DISK_FULL);
+      return FALSE;
+    }
+    total += (size_t)n;
+  }
+  if (written) *written = (DWORD)total;
+  if (overlapped) {
+    overlapped->Internal = 0;
+    overlapped->InternalHigh = total;
+    if (overlapped->hEvent) SetEvent(overlapped->hEvent);
+  }
+  return TRUE;
+}
+
+DWORD SetFilePointer(HANDLE file, LONG distance, PLONG distanceHigh, DWORD method) {
+  auto f = GetFile(file);
+  if (!f) return INVALID_SET_FILE_POINTER;
+  int64_t move = distanceHigh ? (int64_t)(((uint64_t)(uint32_t)*distanceHigh << 32) | (uint32_t)distance)
+                              : (int64_t)distance;
+  int64_t base;
+  switch (method) {
+    case FILE_BEGIN: base = 0; break;
+    case FILE_CURRENT: base = lseek(f->fd, 0, SEEK_CUR); break;
+    case FILE_END: {
+      struct stat st;
+      base = fstat(f->fd, &st) == 0 ? st.st_size : -1;
+      break;
+    }
+    default: SetLastError(ERROR_INVALID_PARAMETER); return INVALID_SET_FILE_POINTER;
+  }
+  if (base < 0) {
+    SetLastErrno(errno);
+    return INVALID_SET_FILE_POINTER;
+  }
+  int64_t pos;
+  if (__builtin_add_overflow(base, move, &pos) || pos < 0) {
+    SetLastError(ERROR_NEGATIVE_SEEK);
+    return INVALID_SET_FILE_POINTER;
+  }
+  // Without a high part the position must be expressible in 32 bits.
+  if (!distanceHigh && pos > (int64_t)0xFFFFFFFFu) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return INVALID_SET_FILE_POINTER;
+  }
+  if (lseek(f->fd, pos, SEEK_SET) < 0) {
+    SetLastErrno(errno);
+    return INVALID_SET_FILE_POINTER;
+  }
+  if (distanceHigh) *distanceHigh = (LONG)(uint32_t)((uint64_t)pos >> 32);
+  // A position whose low part is 0xFFFFFFFF is told from a failure by the error 0.
+  SetLastError(ERROR_SUCCESS);
+  return (DWORD)(uint64_t)pos;
+}
+
+DWORD GetFileSize(HANDLE file, LPDWORD sizeHigh) {
+  auto f = GetFile(file);
+  if (!f) return INVALID_FILE_SIZE;
+  struct stat st;
+  if (fstat(f->fd, &st) != 0) {
+    SetLastErrno(errno);
+    return INVALID_FILE_SIZE;
+  }
+  uint64_t size = (uint64_t)st.st_size;
+  if (sizeHigh) *sizeHigh = (DWORD)(size >> 32);
+  SetLastError(ERROR_SUCCESS);
+  return (DWORD)size;
+}
+
+BOOL LockFile(HANDLE file, DWORD offsetLow, DWORD offsetHigh, DWORD bytesLow, DWORD bytesHigh) {
+  auto f = GetFile(file);
+  if (!f) return FALSE;
+  if (!f->canRead && !f->canWrite) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  uint64_t offset = ((uint64_t)offsetHigh << 32) | offsetLow;
+  uint64_t length = ((uint64_t)bytesHigh << 32) | bytesLow;
+  if (offset > (uint64_t)INT64_MAX) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  FileTable& t = Files();
+  std::lock_guard<std::mutex> lock(t.mutex);
+  OpenFile& of = t.files[f->key];
+  // Windows locks are exclusive and do not nest, not even for one handle.
+  for (const LockRange& r : of.locks) {
+    if (Overlaps(r, offset, length)) {
+      SetLastError(ERROR_LOCK_VIOLATION);
+      return FALSE;
+    }
+  }
+  if (length > 0) {
+    // An open-file-description lock conflicts with other processes' locks.
+    // A handle open only for reading can hold a shared lock only: against
+    // another process it excludes writers' locks, not other readers' locks.
+    struct flock fl {};
+    fl.l_type = f->canWrite ? F_WRLCK : F_RDLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = (off_t)offset;
+    fl.l_len = RangeEnd(offset, length) > (uint64_t)INT64_MAX ? 0 : (off_t)length;  // 0: to the end of all offsets
+    if (fcntl(f->fd, F_OFD_SETLK, &fl) != 0) {
+      SetLastError(errno == EAGAIN || errno == EACCES ? ERROR_LOCK_VIOLATION : ErrnoToWin(errno));
+      return FALSE;
+    }
+  }
+  of.locks.push_back({f.get(), offset, length});
+  return TRUE;
+}
+
+BOOL UnlockFile(HANDLE file, DWORD offsetLow, DWORD offsetHigh, DWORD bytesLow, DWORD bytesHigh) {
+  auto f = GetFile(file);
+  if (!f) return FALSE;
+  uint64_t offset = ((uint64_t)offsetHigh << 32) | offsetLow;
+  uint64_t length = ((uint64_t)bytesHigh << 32) | bytesLow;
+  FileTable& t = Files();
+  std::lock_guard<std::mutex> lock(t.mutex);
+  auto it = t.files.find(f->key);
+  if (it != t.files.end()) {
+    auto& ls = it->second.locks;
+    for (size_t i = 0; i < ls.size(); i++) {
+      if (ls[i].owner != f.get() || ls[i].offset != offset || ls[i].length != length) continue;
+      if (length > 0) {
+        struct flock fl {};
+        fl.l_type = F_UNLCK;
+        fl.l_whence = SEEK_SET;
+        fl.l_start = (off_t)offset;
+        fl.l_len = RangeEnd(offset, length) > (uint64_t)INT64_MAX ? 0 : (off_t)length;
+        fcntl(f->fd, F_OFD_SETLK, &fl);
+      }
+      ls.erase(ls.begin() + (long)i);
+      return TRUE;
+    }
+  }
+  SetLastError(ERROR_NOT_LOCKED);  // only a range locked exactly so by this handle
+  return FALSE;
+}
+
+BOOL FlushFileBuffers(HANDLE file) {
+  auto f = GetFile(file);
+  if (!f) return FALSE;
+  if (!f->canWrite) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  if (fsync(f->fd) != 0) {
+    SetLastError(ErrnoToWin(errno, ERROR_WRITE_FAULT));
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL SetEndOfFile(HANDLE file) {
+  auto f = GetFile(file);
+  if (!f) return FALSE;
+  if (!f->canWrite) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  off_t pos = lseek(f->fd, 0, SEEK_CUR);
+  if (pos < 0 || ftruncate(f->fd, pos) != 0) {
+    SetLastErrno(errno);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL DeleteFileA(LPCSTR name) {
+  ResolvedPath rp;
+  if (!ResolvePath(name, &rp)) return FALSE;
+  if (!rp.exists) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return FALSE;
+  }
+  if (rp.isDir || !(rp.st.st_mode & 0222)) {
+    SetLastError(ERROR_ACCESS_DENIED);  // folders and read-only files
+    return FALSE;
+  }
+  FileTable& t = Files();
+  std::lock_guard<std::mutex> lock(t.mutex);
+  auto it = t.files.find({rp.st.st_dev, rp.st.st_ino});
+  if (it != t.files.end()) {
+    for (FileObj* h : it->second.handles) {
+      if ((h->canRead || h->canWrite) && !(h->share & FILE_SHARE_DELETE)) {
+        SetLastError(ERROR_SHARING_VIOLATION);
+        return FALSE;
+      }
+    }
+  }
+  if (unlink(rp.path.c_str()) != 0) {
+    SetLastErrno(errno);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+DWORD GetFileAttributesA(LPCSTR name) {
+  ResolvedPath rp;
+  if (!ResolvePath(name, &rp)) return INVALID_FILE_ATTRIBUTES;
+  if (!rp.exists) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return INVALID_FILE_ATTRIBUTES;
+  }
+  return Attributes(rp.st);
+}
+
+BOOL CreateDirectoryA(LPCSTR name, LPSECURITY_ATTRIBUTES) {
+  ResolvedPath rp;
+  if (!ResolvePath(name, &rp)) return FALSE;
+  if (rp.exists) {
+    SetLastError(ERROR_ALREADY_EXISTS);
+    return FALSE;
+  }
+  if (!ValidNewName(rp.name)) {
+    SetLastError(ERROR_INVALID_NAME);
+    return FALSE;
+  }
+  if (mkdir(rp.path.c_str(), 0777) != 0) {
+    SetLastError(errno == EEXIST ? ERROR_ALREADY_EXISTS : ErrnoToWin(errno));
+    return FALSE;
+  }
+  return TRUE;
+}

@@ -1,0 +1,182 @@
+// Private to the kernel family: the handle table, errno translation, the
+// path resolver, the drive table, and the wait core that events, mutexes,
+// threads and sleeps share.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/kernel.h"
+
+namespace plat::kern {
+
+// ---- handles ----------------------------------------------------------------
+enum class Kind : uint8_t { File, Find, Event, Mutex, Thread, Heap, RegKey };
+
+// Every object behind a HANDLE (or HKEY). A handle holds one reference; an
+// operation in progress holds another, so closing a handle while another
+// thread uses the object is safe.
+struct Object {
+  explicit Object(Kind k) : kind(k) {}
+  virtual ~Object() = default;
+  Object(const Object&) = delete;
+  Object& operator=(const Object&) = delete;
+  const Kind kind;
+};
+
+// Handle values are never reused, so a stale handle stays invalid.
+HANDLE InsertHandle(std::shared_ptr<Object> object);
+std::shared_ptr<Object> LookupHandle(HANDLE h);
+// Removes the handle when its object's kind is one of `kinds` (a bit per Kind).
+std::shared_ptr<Object> RemoveHandle(HANDLE h, unsigned kinds);
+constexpr unsigned KindBit(Kind k) { return 1u << (unsigned)k; }
+
+template <class T>
+std::shared_ptr<T> Lookup(HANDLE h, Kind kind) {
+  std::shared_ptr<Object> o = LookupHandle(h);
+  if (!o || o->kind != kind) return nullptr;
+  return std::static_pointer_cast<T>(o);
+}
+
+// The pseudo handle of GetCurrentThread.
+inline HANDLE CurrentThreadPseudoHandle() { return (HANDLE)(LONG_PTR)-2; }
+
+// ---- errors -----------------------------------------------------------------
+// The Windows code for an errno value; `fallback` for values without one.
+DWORD ErrnoToWin(int e, DWORD fallback = ERROR_ACCESS_DENIED);
+// SetLastError(ErrnoToWin(e)).
+void SetLastErrno(int e);
+
+// ---- text ---------------------------------------------------------------------
+// Compares CP932 names ignoring the letter case of single-byte ASCII letters
+// only (the trail byte of a two-byte character is compared exactly).
+bool EqualsNoCaseCp932(std::string_view a, std::string_view b);
+// The longest prefix of s of at most `max` bytes that does not end inside a
+// two-byte CP932 character.
+size_t Cp932Prefix(std::string_view s, size_t max);
+
+// ---- paths ------------------------------------------------------------------
+// A Windows-style name (CP932, "\" or "/" separators, "X:" drives) made into
+// an absolute Linux folder and UTF-8 components; "." and ".." are applied
+// lexically, as Windows does.
+struct ParsedPath {
+  std::string base;                 // an existing folder: "/", a drive's root or the current folder
+  std::vector<std::string> parts;   // UTF-8 components below base
+  std::vector<std::string> cp932;   // the same components as given
+  bool trailingSeparator = false;
+};
+// False with the Windows error set: an empty name, an unmapped drive
+// (ERROR_PATH_NOT_FOUND) or bytes that are not CP932 (ERROR_INVALID_NAME).
+bool ParsePath(const char* name, ParsedPath* out);
+
+// An existing entry of folder `dir` named `name` exactly or, failing that,
+// ignoring ASCII letter case (the first in byte order when several match).
+bool FindEntry(const std::string& dir, const std::string& name, std::string* actual);
+std::string JoinPath(const std::string& dir, const std::string& name);
+
+struct ResolvedPath {
+  std::string path;        // the Linux path; a missing last component keeps its given spelling
+  std::string parent;      // the folder that holds it
+  std::string name;        // the last component as on disk (or as given when missing), UTF-8
+  bool exists = false;
+  bool isDir = false;
+  bool trailingSeparator = false;
+  bool isRoot = false;     // the name was a root ("D:\", "/")
+  struct stat st {};
+};
+// Resolves every folder on the way (ERROR_PATH_NOT_FOUND when one is
+// missing or not a folder) and looks the last component up; false with the
+// Windows error set.
+bool ResolvePath(const char* name, ResolvedPath* out);
+// Resolves only the folders of `parsed` up to (not including) its last
+// component into *dir.
+bool ResolveFolders(const ParsedPath& parsed, size_t count, std::string* dir);
+
+// The Windows attributes of a file or folder.
+DWORD FileAttributes(const struct stat& st);
+
+// ---- drives -------------------------------------------------------------------
+struct Drive {
+  char letter;       // 'D' ...
+  std::string root;  // Linux folder
+};
+// The CD-ROM drives: the KIV_CDROM folders first, then the mounted iso9660
+// and udf file systems, lettered from D: on.
+std::vector<Drive> CdDrives();
+// Mount points of disc file systems in the text of /proc/self/mounts.
+std::vector<std::string> ParseDiscMounts(std::string_view mounts);
+// The root folder of drive `letter`; false when it is not a CD drive.
+bool CdDriveRoot(char letter, std::string* root);
+
+// ---- waits --------------------------------------------------------------------
+// One mutex guards the state of every waitable object and of every thread's
+// suspension; each thread waits on its own condition variable.
+std::mutex& SyncMutex();
+
+struct Waiter {
+  std::condition_variable cv;
+};
+
+struct Waitable : Object {
+  using Object::Object;
+  // All with SyncMutex held.
+  // Whether thread `tid` could take the object now (a named mutex may take
+  // its cross-process lock here; Unready gives it back).
+  virtual bool Ready(DWORD tid) = 0;
+  // Takes a ready object; WAIT_OBJECT_0 or WAIT_ABANDONED.
+  virtual DWORD Take(DWORD tid) = 0;
+  virtual void Unready(DWORD /*tid*/) {}
+  // State that changes without a notification (another process): waits poll.
+  virtual bool NeedsPolling() const { return false; }
+  void WakeWaiters();
+  std::vector<Waiter*> waiters;
+};
+
+struct ThreadState : Waitable {
+  ThreadState() : Waitable(Kind::Thread) {}
+  bool Ready(DWORD) override { return ended; }
+  DWORD Take(DWORD) override { return WAIT_OBJECT_0; }
+
+  DWORD id = 0;
+  // SyncMutex:
+  int suspendCount = 0;
+  bool ended = false;
+  DWORD exitCode = STILL_ACTIVE;
+  int priority = THREAD_PRIORITY_NORMAL;
+  Waiter waiter;  // the thread's own waits and its parking
+  // Touched by the thread itself only:
+  DWORD pendingExit = 0;
+  int comInit = 0;
+};
+
+// The calling thread's state (made on first use for threads this layer did
+// not start).
+ThreadState* Self();
+std::shared_ptr<ThreadState> SelfShared();
+DWORD SelfId();
+// Blocks while the calling thread's suspend count is above 0.
+void ParkIfSuspended();
+// Marks a thread ended: abandons the mutexes it owns, then signals it.
+void FinishThread(ThreadState* t, DWORD exitCode);
+// Abandons every mutex that thread `tid` owns (SyncMutex held).
+void AbandonMutexesOf(DWORD tid);
+
+// Waits for objects (none: a plain sleep) with the clock's rules for
+// time-outs: WAIT_OBJECT_0 + i, WAIT_ABANDONED_0 + i or WAIT_TIMEOUT.
+DWORD WaitFor(const std::vector<std::shared_ptr<Waitable>>& objects, bool all, DWORD milliseconds);
+// The clock moved on: wakes waits whose virtual time-out may have come.
+void OnClockAdvanced();
+
+// ---- registry ---------------------------------------------------------------
+// Forgets what this process knows of the registry (keys created but never
+// written), as a freshly started process would.
+void ForgetRegistryState();
+
+}  // namespace plat::kern

@@ -1,0 +1,490 @@
+// The registry store: an ini file (plat::Settings().registryFile), UTF-8 on
+// disk, CP932 to and from the program. One section a key, named by its full
+// path; one line a value:
+//
+//   [HKEY_CURRENT_USER\Software\Tavik\TidewalkLumora]
+//   Path=sz:/home/player/games/tidewalk/
+//   InstType=dword:1
+//   @=sz:the key's default (unnamed) value
+//   Data=hex:01,ff,20
+//   Other=hex(7):61,00,00
+//
+// Types: sz (REG_SZ), expand_sz (REG_EXPAND_SZ), dword (REG_DWORD, decimal),
+// hex (REG_BINARY) and hex(N) (any type N, also text that is not CP932).
+// In names and texts "%" and control characters are written as %XX, and in
+// value names "=" too; a value named "@" is written "%40". Lines starting
+// with ';' are comments. The file is read again whenever a key is opened and
+// rewritten whole (a temporary file renamed over it) whenever a value is set.
+// A key that was created but holds no value is written only with its first
+// value.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/internal/env.h"
+#include "platform/internal/text.h"
+#include "platform/kernel/internal.h"
+
+namespace plat::kern {
+namespace {
+
+struct Value {
+  std::string name;  // CP932; "" is the default value
+  DWORD type;
+  std::string data;  // the bytes the program sees (REG_SZ with its NUL)
+};
+struct Key {
+  std::string path;  // CP932, "HKEY_CURRENT_USER\Software\..."
+  std::vector<Value> values;
+};
+
+struct Store {
+  std::mutex mutex;
+  std::vector<Key> keys;             // as last read (or written)
+  std::vector<std::string> created;  // keys made by this process, not yet written
+};
+Store& TheStore() {
+  static Store* s = new Store;
+  return *s;
+}
+
+struct KeyObj : Object {
+  KeyObj() : Object(Kind::RegKey) {}
+  std::string path;
+  REGSAM access = 0;
+};
+
+const char* RootName(HKEY key) {
+  switch ((ULONG_PTR)key) {
+    case (ULONG_PTR)(LONG)0x80000000: return "HKEY_CLASSES_ROOT";
+    case (ULONG_PTR)(LONG)0x80000001: return "HKEY_CURRENT_USER";
+    case (ULONG_PTR)(LONG)0x80000002: return "HKEY_LOCAL_MACHINE";
+    case (ULONG_PTR)(LONG)0x80000003: return "HKEY_USERS";
+    case (ULONG_PTR)(LONG)0x80000005: return "HKEY_CURRENT_CONFIG";
+    default: return nullptr;
+  }
+}
+
+// The path and access of an open key (a root or a handle); false: invalid.
+bool KeyOf(HKEY key, std::string* path, REGSAM* access) {
+  if (const char* root = RootName(key)) {
+    *path = root;
+    *access = KEY_ALL_ACCESS;
+    return true;
+  }
+  auto k = Lookup<KeyObj>((HANDLE)key, Kind::RegKey);
+  if (!k) return false;
+  *path = k->path;
+  *access = k->access;
+  return true;
+}
+
+// parent + "\" + the components of sub (empty components dropped).
+std::string Child(const std::string& parent, const char* sub) {
+  std::string out = parent;
+  std::string_view s = sub ? sub : "";
+  std::string comp;
+  auto flush = [&]() {
+    if (!comp.empty()) out += "\\" + comp;
+    comp.clear();
+  };
+  for (size_t i = 0; i < s.size(); i++) {
+    if (IsCp932Lead((uint8_t)s[i]) && i + 1 < s.size()) {
+      comp.append(s.substr(i++, 2));
+    } else if (s[i] == '\\') {
+      flush();
+    } else {
+      comp.push_back(s[i]);
+    }
+  }
+  flush();
+  return out;
+}
+
+bool IsAtOrBelow(const std::string& path, const std::string& key) {
+  if (path.size() < key.size()) return false;
+  if (path.size() > key.size() && path[key.size()] != '\\') return false;
+  return EqualsNoCaseCp932(std::string_view(path).substr(0, key.size()), key);
+}
+
+// ---- text form ------------------------------------------------------------------
+std::string Escape(std::string_view s, bool name) {
+  std::string out;
+  for (unsigned char c : s) {
+    if (c < 0x20 || c == '%' || c == 0x7F || (name && c == '=')) {
+      char buf[4];
+      snprintf(buf, sizeof(buf), "%%%02X", c);
+      out += buf;
+    } else {
+      out.push_back((char)c);
+    }
+  }
+  return out;
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::string Unescape(std::string_view s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); i++) {
+    if (s[i] == '%' && i + 2 < s.size()) {
+      int hi = HexDigit(s[i + 1]), lo = HexDigit(s[i + 2]);
+      if (hi >= 0 && lo >= 0) {
+        out.push_back((char)(hi * 16 + lo));
+        i += 2;
+        continue;
+      }
+    }
+    out.push_back(s[i]);
+  }
+  return out;
+}
+
+// UTF-8 from CP932; false when the bytes are not all CP932.
+bool ToUtf8(std::string_view cp932, std::string* utf8) {
+  *utf8 = Cp932ToUtf8(cp932);
+  return utf8->find("\xEF\xBF\xBD") == std::string::npos;
+}
+
+std::string Hex(std::string_view data) {
+  std::string out;
+  for (size_t i = 0; i < data.size(); i++) {
+    char buf[4];
+    snprintf(buf, sizeof(buf), i ? ",%02x" : "%02x", (unsigned char)data[i]);
+    out += buf;
+  }
+  return out;
+}
+
+bool ParseHex(std::string_view s, std::string* out) {
+  out->clear();
+  size_t i = 0;
+  while (i < s.size()) {
+    if (i + 1 >= s.size()) return false;
+    int hi = HexDigit(s[i]), lo = HexDigit(s[i + 1]);
+    if (hi < 0 || lo < 0) return false;
+    out->push_back((char)(hi * 16 + lo));
+    i += 2;
+    if (i < s.size()) {
+      if (s[i] != ',') return false;
+      i++;
+    }
+  }
+  return true;
+}
+
+std::string FormatValue(const Value& v) {
+  std::string name, text;
+  if (v.name.empty()) name = "@";
+  else if (v.name == "@") name = "%40";
+  else if (!ToUtf8(v.name, &name)) name = Escape(Cp932ToUtf8(v.name), true);
+  else name = Escape(name, true);
+  if (v.type == REG_SZ || v.type == REG_EXPAND_SZ) {
+    std::string_view body(v.data);
+    if (!body.empty() && body.back() == '\0') body.remove_suffix(1);
+    if (body.find('\0') == std::string_view::npos && ToUtf8(body, &text))
+      return name + "=" + (v.type == REG_SZ ? "sz:" : "expand_sz:") + Escape(text, false);
+  } else if (v.type == REG_DWORD && v.data.size() == 4) {
+    uint32_t d = (uint8_t)v.data[0] | (uint8_t)v.data[1] << 8 | (uint8_t)v.data[2] << 16 | (uint32_t)(uint8_t)v.data[3] << 24;
+    return name + "=dword:" + std::to_string(d);
+  } else if (v.type == REG_BINARY) {
+    return name + "=hex:" + Hex(v.data);
+  }
+  return name + "=hex(" + std::to_string(v.type) + "):" + Hex(v.data);
+}
+
+bool ParseValue(std::string_view line, Value* v) {
+  size_t eq = line.find('=');
+  if (eq == std::string_view::npos) return false;
+  std::string_view name = line.substr(0, eq), rest = line.substr(eq + 1);
+  v->name = name == "@" ? std::string() : Utf8ToCp932(Unescape(name));
+  size_t colon = rest.find(':');
+  if (colon == std::string_view::npos) return false;
+  std::string_view type = rest.substr(0, colon), data = rest.substr(colon + 1);
+  if (type == "sz" || type == "expand_sz") {
+    v->type = type == "sz" ? REG_SZ : REG_EXPAND_SZ;
+    v->data = Utf8ToCp932(Unescape(data));
+    v->data.push_back('\0');
+    return true;
+  }
+  if (type == "dword") {
+    std::string digits(data);
+    char* end = nullptr;
+    errno = 0;
+    unsigned long long d = strtoull(digits.c_str(), &end, 0);
+    if (digits.empty() || *end || errno || d > 0xFFFFFFFFull) return false;
+    v->type = REG_DWORD;
+    v->data = std::string{(char)(d & 0xFF), (char)((d >> 8) & 0xFF), (char)((d >> 16) & 0xFF), (char)(d >> 24)};
+    return true;
+  }
+  if (type == "hex") {
+    v->type = REG_BINARY;
+    return ParseHex(data, &v->data);
+  }
+  if (type.size() > 5 && type.substr(0, 4) == "hex(" && type.back() == ')') {
+    std::string digits(type.substr(4, type.size() - 5));
+    char* end = nullptr;
+    unsigned long t = strtoul(digits.c_str(), &end, 10);
+    if (digits.empty() || *end || t > 0xFFFFFFFFul) return false;
+    v->type = (DWORD)t;
+    return ParseHex(data, &v->data);
+  }
+  return false;
+}
+
+// ---- the file -----------------------------------------------------------------------
+// Reads the store into s.keys; a missing file is an empty store. False (with
+// the error set) when the file exists but cannot be read.
+bool Load(Store& s) {
+  s.keys.clear();
+  const std::string& file = Settings().registryFile;
+  if (file.empty()) return true;
+  int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return true;
+    SetLastErrno(errno);
+    return false;
+  }
+  std::string text;
+  char buf[65536];
+  for (;;) {
+    ssize_t n = read(fd, buf, sizeof(buf));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {  // a folder, a device error
+      int e = errno;
+      close(fd);
+      SetLastErrno(e);
+      return false;
+    }
+    if (n == 0) break;
+    text.append(buf, (size_t)n);
+    if (text.size() > (64u << 20)) break;
+  }
+  close(fd);
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string::npos) end = text.size();
+    std::string_view line(text.data() + pos, end - pos);
+    pos = end + 1;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.empty() || line[0] == ';') continue;
+    if (line[0] == '[') {
+      size_t close = line.rfind(']');
+      if (close == std::string_view::npos || close == 0) continue;
+      s.keys.push_back(Key{Utf8ToCp932(Unescape(line.substr(1, close - 1))), {}});
+      continue;
+    }
+    Value v;
+    if (!s.keys.empty() && ParseValue(line, &v)) s.keys.back().values.push_back(std::move(v));
+  }
+  return true;
+}
+
+bool MakeFolders(const std::string& file) {
+  size_t slash = file.rfind('/');
+  if (slash == std::string::npos || slash == 0) return true;
+  std::string dir = file.substr(0, slash);
+  struct stat st;
+  if (stat(dir.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+  if (!MakeFolders(dir)) return false;
+  return mkdir(dir.c_str(), 0700) == 0 || errno == EEXIST;
+}
+
+// Writes the whole store; false with the error set.
+bool Save(const Store& s) {
+  const std::string& file = Settings().registryFile;
+  if (file.empty() || !MakeFolders(file)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return false;
+  }
+  std::string text = "; kiv registry store: [key path], then Name=type:data (types sz, expand_sz, dword, hex, hex(N))\n";
+  for (const Key& k : s.keys) {
+    std::string path;
+    ToUtf8(k.path, &path);
+    text += "\n[" + Escape(path, false) + "]\n";
+    for (const Value& v : k.values) text += FormatValue(v) + "\n";
+  }
+  static std::atomic<unsigned> counter{0};
+  std::string temp = file + ".tmp." + std::to_string(getpid()) + "." + std::to_string(counter++);
+  int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    SetLastErrno(errno);
+    return false;
+  }
+  size_t done = 0;
+  while (done < text.size()) {
+    ssize_t n = write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += (size_t)n;
+  }
+  bool ok = done == text.size() && fsync(fd) == 0;
+  int e = errno;
+  ok = close(fd) == 0 && ok;
+  if (ok && rename(temp.c_str(), file.c_str()) != 0) {
+    e = errno;
+    ok = false;
+  }
+  if (!ok) {
+    unlink(temp.c_str());
+    SetLastError(ErrnoToWin(e, ERROR_WRITE_FAULT));
+  }
+  return ok;
+}
+
+Key* FindKey(Store& s, const std::string& path) {
+  for (Key& k : s.keys)
+    if (EqualsNoCaseCp932(k.path, path)) return &k;
+  return nullptr;
+}
+
+// The spelling under which an existing key is known, or "" when it does not
+// exist. A key exists when it or a key below it is in the store.
+std::string Existing(Store& s, const std::string& path) {
+  if (path.find('\\') == std::string::npos) return path;  // a root
+  for (const Key& k : s.keys)
+    if (IsAtOrBelow(k.path, path)) return k.path.substr(0, path.size());
+  for (const std::string& c : s.created)
+    if (IsAtOrBelow(c, path)) return c.substr(0, path.size());
+  return std::string();
+}
+
+LONG OpenKey(HKEY key, LPCSTR subKey, REGSAM access, PHKEY result, bool create, LPDWORD disposition) {
+  if (result) *result = nullptr;
+  std::string parent;
+  REGSAM parentAccess;
+  if (!KeyOf(key, &parent, &parentAccess)) return ERROR_INVALID_HANDLE;
+  if (!result) return ERROR_INVALID_PARAMETER;
+  std::string path = Child(parent, subKey);
+  Store& s = TheStore();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  if (!Load(s)) return (LONG)GetLastError();
+  std::string known = Existing(s, path);
+  if (known.empty()) {
+    if (!create) return ERROR_FILE_NOT_FOUND;
+    s.created.push_back(path);
+    known = path;
+    if (disposition) *disposition = REG_CREATED_NEW_KEY;
+  } else if (disposition) {
+    *disposition = REG_OPENED_EXISTING_KEY;
+  }
+  auto k = std::make_shared<KeyObj>();
+  k->path = known;
+  k->access = access;
+  *result = (HKEY)InsertHandle(std::move(k));
+  return ERROR_SUCCESS;
+}
+
+}  // namespace
+
+void ForgetRegistryState() {
+  Store& s = TheStore();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  s.keys.clear();
+  s.created.clear();
+}
+
+}  // namespace plat::kern
+
+using namespace plat::kern;
+
+LONG RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD, LPSTR, DWORD, REGSAM access, LPSECURITY_ATTRIBUTES, PHKEY result,
+                     LPDWORD disposition) {
+  return OpenKey(key, subKey, access, result, true, disposition);
+}
+
+LONG RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD, REGSAM access, PHKEY result) {
+  return OpenKey(key, subKey, access, result, false, nullptr);
+}
+
+LONG RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWORD type, LPBYTE data, LPDWORD dataSize) {
+  std::string path;
+  REGSAM access;
+  if (!KeyOf(key, &path, &access)) return ERROR_INVALID_HANDLE;
+  if (reserved || (data && !dataSize)) return ERROR_INVALID_PARAMETER;
+  if (!(access & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
+  std::string name = valueName ? valueName : "";
+  Store& s = TheStore();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  Key* k = FindKey(s, path);
+  const Value* v = nullptr;
+  if (k)
+    for (const Value& candidate : k->values)
+      if (EqualsNoCaseCp932(candidate.name, name)) {
+        v = &candidate;
+        break;
+      }
+  if (!v) return ERROR_FILE_NOT_FOUND;
+  if (type) *type = v->type;
+  DWORD needed = (DWORD)v->data.size();
+  if (!dataSize) return ERROR_SUCCESS;
+  if (!data) {
+    *dataSize = needed;
+    return ERROR_SUCCESS;
+  }
+  if (*dataSize < needed) {
+    *dataSize = needed;
+    return ERROR_MORE_DATA;
+  }
+  memcpy(data, v->data.data(), needed);
+  *dataSize = needed;
+  return ERROR_SUCCESS;
+}
+
+LONG RegSetValueExA(HKEY key, LPCSTR valueName, DWORD, DWORD type, const BYTE* data, DWORD dataSize) {
+  std::string path;
+  REGSAM access;
+  if (!KeyOf(key, &path, &access)) return ERROR_INVALID_HANDLE;
+  if (!data && dataSize) return ERROR_INVALID_PARAMETER;
+  if (!(access & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
+  if (path.find('\\') == std::string::npos) return ERROR_ACCESS_DENIED;  // no values on a root
+  Value v;
+  v.name = valueName ? valueName : "";
+  v.type = type;
+  v.data.assign((const char*)data, data ? dataSize : 0);
+  if (type == REG_SZ || type == REG_EXPAND_SZ) {
+    // Text is kept up to its NUL, and always with one.
+    size_t nul = v.data.find('\0');
+    if (nul != std::string::npos) v.data.resize(nul);
+    v.data.push_back('\0');
+  }
+  Store& s = TheStore();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  if (!Load(s)) return (LONG)GetLastError();
+  Key* k = FindKey(s, path);
+  if (!k) {
+    s.keys.push_back(Key{path, {}});
+    k = &s.keys.back();
+  }
+  bool replaced = false;
+  for (Value& old : k->values) {
+    if (EqualsNoCaseCp932(old.name, v.name)) {
+      v.name = old.name;
+      old = std::move(v);
+      replaced = true;
+      break;
+    }
+  }
+  if (!replaced) k->values.push_back(std::move(v));
+  if (!Save(s)) {
+    LONG e = (LONG)GetLastError();
+    Load(s);  // forget the value that was not written
+    return e;
+  }
+  return ERROR_SUCCESS;
+}
+
+LONG RegCloseKey(HKEY key) {
+  if (RootName(key)) return ERROR_SUCCESS;
+  return RemoveHandle((HANDLE)key, KindBit(Kind::RegKey)) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+}

@@ -1,0 +1,116 @@
+// ShellExecuteA: addresses and documents go to xdg-open, programs are
+// started directly; never through a shell. The headless driver starts
+// nothing and logs "shell VERB TARGET".
+#include "platform/shell.h"
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <thread>
+
+#include "platform/internal/env.h"
+#include "platform/internal/log.h"
+#include "platform/internal/text.h"
+#include "platform/kernel/internal.h"
+
+extern char** environ;
+
+namespace plat::kern {
+namespace {
+
+bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
+  return s.size() >= prefix.size() && EqualsNoCase(s.substr(0, prefix.size()), prefix);
+}
+
+bool IsAddress(std::string_view s) {
+  return StartsWithNoCase(s, "http://") || StartsWithNoCase(s, "https://") || StartsWithNoCase(s, "mailto:");
+}
+
+HINSTANCE Result(int code) { return (HINSTANCE)(INT_PTR)code; }
+
+// Starts argv[0] (searched on PATH when `search`) and reaps it when it ends.
+HINSTANCE Spawn(const std::vector<std::string>& args, bool search, const std::string& workDir) {
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (!workDir.empty()) posix_spawn_file_actions_addchdir_np(&actions, workDir.c_str());
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t none, defaults;
+  sigemptyset(&none);
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setsigdefault(&attr, &defaults);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  pid_t pid;
+  int e = search ? posix_spawnp(&pid, argv[0], &actions, &attr, argv.data(), environ)
+                 : posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), environ);
+  posix_spawnattr_destroy(&attr);
+  posix_spawn_file_actions_destroy(&actions);
+  if (e != 0) {
+    switch (e) {
+      case ENOENT: return Result(search ? SE_ERR_NOASSOC : SE_ERR_FNF);  // no xdg-open: nothing to open it with
+      case EACCES:
+      case EPERM: return Result(SE_ERR_ACCESSDENIED);
+      case ENOMEM:
+      case EAGAIN: return Result(SE_ERR_OOM);
+      default: return Result(SE_ERR_NOASSOC);
+    }
+  }
+  // The child is waited for on a thread of its own, so it leaves no zombie.
+  std::thread([pid] {
+    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+  }).detach();
+  return Result(42);
+}
+
+}  // namespace
+}  // namespace plat::kern
+
+using namespace plat::kern;
+
+HINSTANCE ShellExecuteA(HWND, LPCSTR operation, LPCSTR file, LPCSTR parameters, LPCSTR directory, INT) {
+  std::string verb = operation && *operation ? operation : "open";
+  if (plat::Settings().driver == plat::Driver::Headless) {
+    plat::LogEvent("shell " + plat::Cp932ToUtf8(verb) + " " + plat::Cp932ToUtf8(file ? file : ""));
+    return Result(42);
+  }
+  if (!file || !*file) return Result(SE_ERR_FNF);
+  if (!plat::EqualsNoCase(verb, "open")) return Result(SE_ERR_NOASSOC);
+  if (IsAddress(file)) return Spawn({"xdg-open", plat::Cp932ToUtf8(file)}, true, "");
+
+  std::string workDir;
+  if (directory && *directory) {
+    ResolvedPath d;
+    if (!ResolvePath(directory, &d) || !d.exists || !d.isDir) return Result(SE_ERR_PNF);
+    workDir = d.path;
+  }
+  // A relative file name is taken in the given folder.
+  std::string name = file;
+  bool absolute = name[0] == '/' || name[0] == '\\' || (name.size() >= 2 && name[1] == ':');
+  if (!absolute && directory && *directory) name = std::string(directory) + "\\" + name;
+  ResolvedPath rp;
+  if (!ResolvePath(name.c_str(), &rp)) return Result(GetLastError() == ERROR_PATH_NOT_FOUND ? SE_ERR_PNF : SE_ERR_FNF);
+  if (!rp.exists) return Result(SE_ERR_FNF);
+  if (S_ISREG(rp.st.st_mode) && access(rp.path.c_str(), X_OK) == 0) {
+    std::vector<std::string> args{rp.path};
+    std::string params = parameters ? plat::Cp932ToUtf8(parameters) : "";
+    size_t i = 0;
+    while (i < params.size()) {
+      while (i < params.size() && (params[i] == ' ' || params[i] == '\t')) i++;
+      size_t j = i;
+      while (j < params.size() && params[j] != ' ' && params[j] != '\t') j++;
+      if (j > i) args.push_back(params.substr(i, j - i));
+      i = j;
+    }
+    return Spawn(args, false, workDir);
+  }
+  return Spawn({"xdg-open", rp.path}, true, "");
+}

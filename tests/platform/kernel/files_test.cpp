@@ -1,0 +1,444 @@
+// Files: the path resolver, dispositions, share modes, byte-range locks,
+// the file pointer, reads and writes, and folder listings.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <set>
+
+#include "kernel_test_util.h"
+
+namespace {
+
+using kiv_test::Exists;
+using kiv_test::ReadText;
+using kiv_test::Sjis;
+using kiv_test::TempDir;
+using kiv_test::WriteText;
+
+constexpr DWORD kJunkError = 12345;
+
+HANDLE Open(const std::string& name, DWORD access = GENERIC_READ, DWORD share = FILE_SHARE_READ,
+            DWORD disposition = OPEN_EXISTING) {
+  return CreateFileA(name.c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+std::string ReadAll(HANDLE h) {
+  std::string out(256, '\0');
+  DWORD n = 0;
+  if (!ReadFile(h, out.data(), (DWORD)out.size(), &n, nullptr)) return "<read failed>";
+  out.resize(n);
+  return out;
+}
+
+class FilesTest : public ::testing::Test {
+ protected:
+  TempDir dir;
+  std::string root = dir.path();  // a Linux path: used as is
+};
+
+TEST_F(FilesTest, ResolvesSeparatorsLetterCaseAndDotsAtEveryLevel) {
+  WriteText(dir / "Data/Sub/File.TXT", "found");
+  struct Case {
+    std::string name;
+    DWORD error;  // 0: opens and reads "found"
+  } cases[] = {
+      {root + "\\Data\\Sub\\File.TXT", 0},
+      {root + "/data/sub/file.txt", 0},
+      {root + "\\DATA/sUB\\fILE.txt", 0},
+      {root + "\\\\Data\\.\\Other\\..\\Sub\\\\File.TXT", 0},
+      {root + "\\Data\\Missing\\File.TXT", ERROR_PATH_NOT_FOUND},
+      {root + "\\Data\\Sub\\Missing.txt", ERROR_FILE_NOT_FOUND},
+      {root + "\\Data\\Sub\\File.TXT\\x", ERROR_PATH_NOT_FOUND},
+      {"C:\\Data\\Sub\\File.TXT", ERROR_PATH_NOT_FOUND},
+      {"Q:\\File.TXT", ERROR_PATH_NOT_FOUND},
+      {"", ERROR_PATH_NOT_FOUND},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HANDLE h = Open(c.name);
+    if (c.error == 0) {
+      ASSERT_NE(h, INVALID_HANDLE_VALUE) << GetLastError();
+      EXPECT_EQ(ReadAll(h), "found");
+      CloseHandle(h);
+    } else {
+      EXPECT_EQ(h, INVALID_HANDLE_VALUE);
+      EXPECT_EQ(GetLastError(), c.error);
+    }
+  }
+}
+
+TEST_F(FilesTest, RelativeNamesStartAtTheCurrentFolder) {
+  WriteText(dir / "Data/File.TXT", "found");
+  char old[PATH_MAX];
+  ASSERT_TRUE(getcwd(old, sizeof(old)));
+  ASSERT_EQ(chdir((dir / "Data").c_str()), 0);
+  HANDLE a = Open("file.txt");
+  HANDLE b = Open("..\\DATA\\.\\FILE.TXT");
+  EXPECT_EQ(chdir(old), 0);
+  ASSERT_NE(a, INVALID_HANDLE_VALUE);
+  ASSERT_NE(b, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(ReadAll(b), "found");
+  CloseHandle(a);
+  CloseHandle(b);
+}
+
+TEST_F(FilesTest, Cp932NamesAreUtf8OnDiskAndTrailBytes5CAreNoSeparators) {
+  // "ソ" and "表" end in 0x5C, the byte of "\".
+  std::string folder = root + "\\" + Sjis("ソフト");
+  ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+  ASSERT_TRUE(CreateDirectoryA((folder + "\\" + Sjis("セーブ")).c_str(), nullptr));
+  std::string file = folder + "\\" + Sjis("セーブ\\表示ファイル.dat");
+  HANDLE h = Open(file, GENERIC_WRITE, 0, CREATE_NEW);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE) << GetLastError();
+  DWORD n = 0;
+  ASSERT_TRUE(WriteFile(h, "abc", 3, &n, nullptr));
+  CloseHandle(h);
+  EXPECT_EQ(ReadText(dir / "ソフト/セーブ/表示ファイル.dat"), "abc");
+
+  WIN32_FIND_DATAA fd;
+  HANDLE find = FindFirstFileA((folder + "\\" + Sjis("セーブ") + "\\*.DAT").c_str(), &fd);
+  ASSERT_NE(find, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(std::string(fd.cFileName), Sjis("表示ファイル.dat"));
+  EXPECT_EQ(fd.nFileSizeLow, 3u);
+  FindClose(find);
+}
+
+TEST_F(FilesTest, CreationKeepsTheGivenSpellingAndExistingFilesAreFoundWithoutCase) {
+  WriteText(dir / "Dir/old.txt", "old contents");
+  HANDLE h = Open(root + "\\dir\\NewFile.Txt", GENERIC_WRITE, 0, CREATE_NEW);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  CloseHandle(h);
+  EXPECT_TRUE(Exists(dir / "Dir/NewFile.Txt"));
+  // CREATE_ALWAYS of "OLD.TXT" replaces old.txt rather than making a second file.
+  h = Open(root + "\\DIR\\OLD.TXT", GENERIC_WRITE, 0, CREATE_ALWAYS);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_ALREADY_EXISTS);
+  CloseHandle(h);
+  EXPECT_EQ(ReadText(dir / "Dir/old.txt"), "");
+  EXPECT_FALSE(Exists(dir / "Dir/OLD.TXT"));
+  // Names Windows refuses are not created.
+  EXPECT_EQ(Open(root + "\\bad?.txt", GENERIC_WRITE, 0, CREATE_NEW), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_NAME);
+}
+
+TEST_F(FilesTest, DispositionsCreateTruncateOrRefuseAsWindowsDoes) {
+  struct Case {
+    const char* what;
+    DWORD disposition;
+    bool exists;
+    bool opens;
+    DWORD error;            // GetLastError afterwards
+    const char* contents;   // afterwards; null: no file
+  } cases[] = {
+      {"CREATE_NEW, existing", CREATE_NEW, true, false, ERROR_FILE_EXISTS, "keep"},
+      {"CREATE_NEW, missing", CREATE_NEW, false, true, ERROR_SUCCESS, ""},
+      {"CREATE_ALWAYS, existing", CREATE_ALWAYS, true, true, ERROR_ALREADY_EXISTS, ""},
+      {"CREATE_ALWAYS, missing", CREATE_ALWAYS, false, true, ERROR_SUCCESS, ""},
+      {"OPEN_EXISTING, existing", OPEN_EXISTING, true, true, kJunkError, "keep"},
+      {"OPEN_EXISTING, missing", OPEN_EXISTING, false, false, ERROR_FILE_NOT_FOUND, nullptr},
+      {"OPEN_ALWAYS, existing", OPEN_ALWAYS, true, true, ERROR_ALREADY_EXISTS, "keep"},
+      {"OPEN_ALWAYS, missing", OPEN_ALWAYS, false, true, ERROR_SUCCESS, ""},
+      {"TRUNCATE_EXISTING, existing", TRUNCATE_EXISTING, true, true, kJunkError, ""},
+      {"TRUNCATE_EXISTING, missing", TRUNCATE_EXISTING, false, false, ERROR_FILE_NOT_FOUND, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string path = dir / "f.dat";
+    unlink(path.c_str());
+    if (c.exists) WriteText(path, "keep");
+    SetLastError(kJunkError);
+    HANDLE h = Open(root + "\\f.dat", GENERIC_READ | GENERIC_WRITE, 0, c.disposition);
+    EXPECT_EQ(h != INVALID_HANDLE_VALUE, c.opens);
+    DWORD error = GetLastError();
+    if (c.error == kJunkError) EXPECT_TRUE(error == kJunkError || error == ERROR_SUCCESS) << error;
+    else EXPECT_EQ(error, c.error);
+    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    if (c.contents) EXPECT_EQ(ReadText(path), c.contents);
+    else EXPECT_FALSE(Exists(path));
+  }
+}
+
+TEST_F(FilesTest, ShareModesBetweenHandlesOfThisProcess) {
+  std::string name = root + "\\shared.dat";
+  WriteText(dir / "shared.dat", "contents");
+  const DWORD R = GENERIC_READ, W = GENERIC_WRITE, SR = FILE_SHARE_READ, SW = FILE_SHARE_WRITE;
+  struct Case {
+    DWORD access1, share1, access2, share2;
+    bool secondOpens;
+  } cases[] = {
+      {R, SR, R, SR, true},            // the archives: many readers
+      {R, SR, W, SR, false},           // the first does not share writing
+      {R, SR | SW, W, SR, true},
+      {W, 0, R, SR | SW, false},       // no sharing at all
+      {R, SR, R, 0, false},            // the second refuses the first's reading
+      {W, SW, W, SW, true},
+      {0, 0, R, 0, true},              // opens that neither read nor write take no part
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.access1 << "/" << c.share1 << " then " << c.access2 << "/" << c.share2);
+    HANDLE a = Open(name, c.access1, c.share1);
+    ASSERT_NE(a, INVALID_HANDLE_VALUE);
+    HANDLE b = Open(name, c.access2, c.share2);
+    EXPECT_EQ(b != INVALID_HANDLE_VALUE, c.secondOpens);
+    if (b == INVALID_HANDLE_VALUE) {
+      EXPECT_EQ(GetLastError(), (DWORD)ERROR_SHARING_VIOLATION);
+    } else {
+      CloseHandle(b);
+    }
+    CloseHandle(a);
+  }
+  // A refused CREATE_ALWAYS leaves the file as it was; once the first handle
+  // is closed the same open succeeds.
+  HANDLE a = Open(name, R, SR);
+  EXPECT_EQ(Open(name, W, SR, CREATE_ALWAYS), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(ReadText(dir / "shared.dat"), "contents");
+  EXPECT_FALSE(DeleteFileA(name.c_str()));
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_SHARING_VIOLATION);
+  CloseHandle(a);
+  HANDLE b = Open(name, W, 0, CREATE_ALWAYS);
+  EXPECT_NE(b, INVALID_HANDLE_VALUE);
+  CloseHandle(b);
+  a = Open(name, R, SR | FILE_SHARE_DELETE);
+  EXPECT_TRUE(DeleteFileA(name.c_str()));
+  CloseHandle(a);
+}
+
+TEST_F(FilesTest, LocksConflictBetweenHandlesAndNeitherNestNorBlockReads) {
+  std::string name = root + "\\locked.dat";
+  WriteText(dir / "locked.dat", "0123456789abcdefghij");
+  HANDLE a = Open(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE);
+  HANDLE b = Open(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE);
+  ASSERT_NE(a, INVALID_HANDLE_VALUE);
+  ASSERT_NE(b, INVALID_HANDLE_VALUE);
+  EXPECT_TRUE(LockFile(a, 0, 0, 10, 0));
+  EXPECT_FALSE(LockFile(b, 5, 0, 10, 0));
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_LOCK_VIOLATION);
+  EXPECT_FALSE(LockFile(a, 9, 0, 1, 0));  // not even the same handle twice
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_LOCK_VIOLATION);
+  EXPECT_TRUE(LockFile(b, 10, 0, 10, 0));  // adjacent ranges do not touch
+  EXPECT_EQ(ReadAll(b), "0123456789abcdefghij");  // locks do not stop reads
+  EXPECT_FALSE(UnlockFile(a, 0, 0, 5, 0));        // only the exact range unlocks
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_NOT_LOCKED);
+  EXPECT_FALSE(UnlockFile(b, 0, 0, 10, 0));       // and only by its own handle
+  EXPECT_TRUE(UnlockFile(a, 0, 0, 10, 0));
+  EXPECT_TRUE(LockFile(b, 0, 0, 10, 0));
+  CloseHandle(b);  // closing a handle drops its locks
+  EXPECT_TRUE(LockFile(a, 0, 0, 20, 0));
+  CloseHandle(a);
+}
+
+TEST_F(FilesTest, LocksConflictWithAnotherProcess) {
+  std::string name = root + "\\save.dat";
+  WriteText(dir / "save.dat", std::string(100, 'x'));
+  int toParent[2], toChild[2];
+  ASSERT_EQ(pipe(toParent), 0);
+  ASSERT_EQ(pipe(toChild), 0);
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    // The reader of a saved file: no sharing, the whole length locked.
+    HANDLE h = Open(name, GENERIC_READ, 0);
+    char c = (h != INVALID_HANDLE_VALUE && LockFile(h, 0, 0, 100, 0)) ? 'y' : 'n';
+    if (write(toParent[1], &c, 1) != 1 || read(toChild[0], &c, 1) != 1) _exit(2);
+    _exit(0);
+  }
+  char c = 0;
+  ASSERT_EQ(read(toParent[0], &c, 1), 1);
+  ASSERT_EQ(c, 'y');
+  HANDLE h = Open(name, GENERIC_READ | GENERIC_WRITE, 0);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  EXPECT_FALSE(LockFile(h, 50, 0, 10, 0));
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_LOCK_VIOLATION);
+  EXPECT_EQ(write(toChild[1], "x", 1), 1);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(LockFile(h, 50, 0, 10, 0));  // the other process is gone, and its lock with it
+  CloseHandle(h);
+  for (int fd : {toParent[0], toParent[1], toChild[0], toChild[1]}) close(fd);
+}
+
+TEST_F(FilesTest, FilePointerSizesAndPositionedTransfers) {
+  HANDLE h = Open(root + "\\p.dat", GENERIC_READ | GENERIC_WRITE, 0, CREATE_NEW);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  std::string data(100, '\0');
+  for (int i = 0; i < 100; i++) data[i] = (char)i;
+  DWORD n = 0;
+  ASSERT_TRUE(WriteFile(h, data.data(), 100, &n, nullptr));
+  EXPECT_EQ(n, 100u);
+
+  EXPECT_EQ(SetFilePointer(h, 10, nullptr, FILE_BEGIN), 10u);
+  EXPECT_EQ(SetFilePointer(h, -20, nullptr, FILE_CURRENT), INVALID_SET_FILE_POINTER);
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_NEGATIVE_SEEK);
+  EXPECT_EQ(SetFilePointer(h, 0, nullptr, FILE_CURRENT), 10u);  // not moved
+  EXPECT_EQ(SetFilePointer(h, -1, nullptr, FILE_END), 99u);
+
+  // With an OVERLAPPED record the transfer is at its offset and the pointer stays.
+  OVERLAPPED ov{};
+  ov.Offset = 50;
+  char buf[8] = {};
+  ASSERT_TRUE(ReadFile(h, buf, 4, &n, &ov));
+  EXPECT_EQ(n, 4u);
+  EXPECT_EQ(buf[0], 50);
+  EXPECT_EQ(buf[3], 53);
+  ov.Offset = 0;
+  ASSERT_TRUE(WriteFile(h, "\x7F", 1, &n, &ov));
+  EXPECT_EQ(SetFilePointer(h, 0, nullptr, FILE_CURRENT), 99u);
+  ov.Offset = 100;
+  EXPECT_FALSE(ReadFile(h, buf, 4, &n, &ov));  // positioned read at the end
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_HANDLE_EOF);
+  SetFilePointer(h, 0, nullptr, FILE_END);
+  EXPECT_TRUE(ReadFile(h, buf, 4, &n, nullptr));  // a plain read at the end reads nothing
+  EXPECT_EQ(n, 0u);
+
+  // Beyond 2 GB in two steps (p / 2, then p - p / 2 from there), and beyond
+  // 4 GB with the high part.
+  const DWORD p = 3000000000u;
+  EXPECT_EQ(SetFilePointer(h, (LONG)(p / 2), nullptr, FILE_BEGIN), p / 2);
+  EXPECT_EQ(SetFilePointer(h, (LONG)(p - p / 2), nullptr, FILE_CURRENT), p);
+  LONG high = 1;
+  EXPECT_EQ(SetFilePointer(h, 5, &high, FILE_BEGIN), 5u);
+  EXPECT_EQ(high, 1);
+  SetLastError(kJunkError);
+  EXPECT_EQ(SetFilePointer(h, 0xFFFFFFFE, &(high = 0), FILE_BEGIN), 0xFFFFFFFEu);
+  EXPECT_EQ(SetFilePointer(h, 1, nullptr, FILE_CURRENT), 0xFFFFFFFFu);  // a position, not a failure:
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_SUCCESS);
+  DWORD sizeHigh = 7;
+  EXPECT_EQ(GetFileSize(h, &sizeHigh), 100u);
+  EXPECT_EQ(sizeHigh, 0u);
+
+  SetFilePointer(h, 40, nullptr, FILE_BEGIN);
+  EXPECT_TRUE(SetEndOfFile(h));
+  EXPECT_TRUE(FlushFileBuffers(h));
+  EXPECT_EQ(GetFileSize(h, nullptr), 40u);
+  CloseHandle(h);
+  EXPECT_EQ(ReadText(dir / "p.dat")[0], '\x7F');
+}
+
+TEST_F(FilesTest, AccessRightsAndHandlesAreChecked) {
+  WriteText(dir / "r.dat", "abc");
+  HANDLE r = Open(root + "\\r.dat", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE);
+  HANDLE w = Open(root + "\\r.dat", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE);
+  DWORD n;
+  char buf[4];
+  EXPECT_FALSE(WriteFile(r, "x", 1, &n, nullptr));
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_ACCESS_DENIED);
+  EXPECT_FALSE(FlushFileBuffers(r));
+  EXPECT_FALSE(SetEndOfFile(r));
+  EXPECT_FALSE(ReadFile(w, buf, 1, &n, nullptr));
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_ACCESS_DENIED);
+  EXPECT_EQ(Open(dir.path()), INVALID_HANDLE_VALUE);  // a folder is no file
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_ACCESS_DENIED);
+
+  EXPECT_TRUE(CloseHandle(r));
+  EXPECT_FALSE(CloseHandle(r));
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_HANDLE);
+  EXPECT_FALSE(ReadFile(r, buf, 1, &n, nullptr));
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_HANDLE);
+  EXPECT_FALSE(FindClose(w));  // a file handle is no find handle
+  EXPECT_TRUE(CloseHandle(w));
+  EXPECT_FALSE(CloseHandle(INVALID_HANDLE_VALUE));
+  EXPECT_FALSE(CloseHandle(nullptr));
+}
+
+std::vector<std::string> FindAll(const std::string& pattern, DWORD* error) {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAA fd;
+  HANDLE h = FindFirstFileA(pattern.c_str(), &fd);
+  if (h == INVALID_HANDLE_VALUE) {
+    *error = GetLastError();
+    return names;
+  }
+  do names.push_back(fd.cFileName);
+  while (FindNextFileA(h, &fd));
+  *error = GetLastError();
+  EXPECT_TRUE(FindClose(h));
+  return names;
+}
+
+TEST_F(FilesTest, FindMatchesPatternsWithoutLetterCase) {
+  for (const char* f : {"A.DAT", "b.dat", "c.txt", "noext", "ab.dat"}) WriteText(dir / ("list/" + std::string(f)), f);
+  ASSERT_TRUE(CreateDirectoryA((root + "\\list\\Sub").c_str(), nullptr));
+  using V = std::vector<std::string>;
+  struct Case {
+    std::string pattern;
+    V names;
+    DWORD error;  // after the last name
+  } cases[] = {
+      {"*.dat", {"A.DAT", "ab.dat", "b.dat"}, ERROR_NO_MORE_FILES},
+      {"?.DAT", {"A.DAT", "b.dat"}, ERROR_NO_MORE_FILES},
+      {"*", {".", "..", "A.DAT", "ab.dat", "b.dat", "c.txt", "noext", "Sub"}, ERROR_NO_MORE_FILES},
+      {"*.*", {".", "..", "A.DAT", "ab.dat", "b.dat", "c.txt", "noext", "Sub"}, ERROR_NO_MORE_FILES},
+      {"NOEXT.*", {"noext"}, ERROR_NO_MORE_FILES},
+      {"B.DAT", {"b.dat"}, ERROR_NO_MORE_FILES},  // a plain name: the spelling on disk
+      {"*.bmp", {}, ERROR_FILE_NOT_FOUND},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pattern);
+    DWORD error = 0;
+    EXPECT_EQ(FindAll(root + "\\LIST\\" + c.pattern, &error), c.names);
+    EXPECT_EQ(error, c.error);
+  }
+  DWORD error = 0;
+  EXPECT_TRUE(FindAll(root + "\\nowhere\\*", &error).empty());
+  EXPECT_EQ(error, (DWORD)ERROR_PATH_NOT_FOUND);
+
+  // The existence test of a folder.
+  WIN32_FIND_DATAA fd;
+  HANDLE h = FindFirstFileA((root + "\\list\\sub").c_str(), &fd);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  EXPECT_TRUE(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+  EXPECT_TRUE(CloseHandle(h));  // CloseHandle closes find handles too
+}
+
+TEST_F(FilesTest, FoldersAttributesAndDeletion) {
+  std::string save = root + "\\Save";
+  EXPECT_EQ(GetFileAttributesA(save.c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_FILE_NOT_FOUND);
+  EXPECT_FALSE(CreateDirectoryA((save + "\\bmp").c_str(), nullptr));  // one level only
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_PATH_NOT_FOUND);
+  EXPECT_TRUE(CreateDirectoryA(save.c_str(), nullptr));
+  EXPECT_FALSE(CreateDirectoryA((root + "\\SAVE\\").c_str(), nullptr));
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_ALREADY_EXISTS);
+  EXPECT_TRUE(CreateDirectoryA((root + "\\save\\bmp\\").c_str(), nullptr));
+  EXPECT_TRUE(Exists(dir / "Save/bmp"));
+  EXPECT_EQ(GetFileAttributesA(save.c_str()), (DWORD)FILE_ATTRIBUTE_DIRECTORY);
+
+  WriteText(dir / "Save/system.dat", "x");
+  DWORD a = GetFileAttributesA((root + "\\save\\SYSTEM.DAT").c_str());
+  EXPECT_NE(a, INVALID_FILE_ATTRIBUTES);
+  EXPECT_FALSE(a & FILE_ATTRIBUTE_DIRECTORY);
+  EXPECT_EQ(GetFileAttributesA((root + "\\none\\x").c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_PATH_NOT_FOUND);
+
+  EXPECT_FALSE(DeleteFileA(save.c_str()));  // a folder
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_ACCESS_DENIED);
+  EXPECT_TRUE(DeleteFileA((root + "\\save\\SYSTEM.DAT").c_str()));
+  EXPECT_FALSE(DeleteFileA((root + "\\save\\SYSTEM.DAT").c_str()));
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_FILE_NOT_FOUND);
+}
+
+TEST(ModuleTest, ProgramPathWithTheTruncationRulesOfModernWindows) {
+  char exe[PATH_MAX] = {};
+  ASSERT_GT(readlink("/proc/self/exe", exe, sizeof(exe) - 1), 0);
+  HMODULE self = GetModuleHandleA(nullptr);
+  ASSERT_NE(self, nullptr);
+  char buf[1024];
+  for (HMODULE m : {self, (HMODULE) nullptr}) {
+    DWORD n = GetModuleFileNameA(m, buf, sizeof(buf));
+    EXPECT_EQ(n, strlen(exe));
+    EXPECT_STREQ(buf, exe);
+  }
+  memset(buf, 'z', sizeof(buf));
+  SetLastError(0);
+  EXPECT_EQ(GetModuleFileNameA(nullptr, buf, 5), 5u);
+  EXPECT_EQ(std::string(buf, 5), std::string(exe, 4) + '\0');
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_INSUFFICIENT_BUFFER);
+  EXPECT_EQ(GetModuleFileNameA((HMODULE)(ULONG_PTR)0x1234, buf, sizeof(buf)), 0u);
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_MOD_NOT_FOUND);
+  EXPECT_EQ(GetModuleHandleA("no-such-module.dll"), nullptr);
+}
+
+}  // namespace

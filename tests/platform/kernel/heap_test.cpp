@@ -1,0 +1,101 @@
+// Heaps: zero-filled blocks, sizes, foreign blocks, limits and destruction.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "kernel_test_util.h"
+
+namespace {
+
+bool AllZero(const void* p, size_t n) {
+  for (size_t i = 0; i < n; i++)
+    if (static_cast<const unsigned char*>(p)[i]) return false;
+  return true;
+}
+
+TEST(HeapTest, BlocksAreZeroFilledAlsoWhenTheyGrow) {
+  HANDLE heap = HeapCreate(HEAP_GENERATE_EXCEPTIONS, 0, 0);
+  ASSERT_NE(heap, nullptr);
+  for (int round = 0; round < 2; round++) {  // the second round may reuse the first's memory
+    auto* p = static_cast<unsigned char*>(HeapAlloc(heap, 0, 4096));
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(AllZero(p, 4096));
+    EXPECT_EQ(HeapSize(heap, 0, p), 4096u);
+    memset(p, 0xAB, 4096);
+    p = static_cast<unsigned char*>(HeapReAlloc(heap, 0, p, 100));
+    p = static_cast<unsigned char*>(HeapReAlloc(heap, 0, p, 8192));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p[99], 0xAB);
+    EXPECT_TRUE(AllZero(p + 100, 8192 - 100));  // shrunk, then grown: the new part is zero
+    EXPECT_EQ(HeapSize(heap, 0, p), 8192u);
+    EXPECT_TRUE(HeapFree(heap, 0, p));
+  }
+  void* empty = HeapAlloc(heap, 0, 0);
+  EXPECT_NE(empty, nullptr);
+  EXPECT_EQ(HeapSize(heap, 0, empty), 0u);
+  EXPECT_TRUE(HeapFree(heap, 0, nullptr));
+  EXPECT_TRUE(HeapDestroy(heap));
+}
+
+TEST(HeapTest, ForeignBlocksLimitsAndDestruction) {
+  HANDLE a = HeapCreate(0, 0, 0);
+  HANDLE b = HeapCreate(0, 0, 100);
+  void* pa = HeapAlloc(a, 0, 16);
+  int local = 0;
+  EXPECT_FALSE(HeapFree(b, 0, pa));  // not a block of b
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_PARAMETER);
+  EXPECT_FALSE(HeapFree(a, 0, &local));
+  EXPECT_EQ(HeapSize(b, 0, pa), (SIZE_T)-1);
+  EXPECT_EQ(HeapReAlloc(b, 0, pa, 32), nullptr);
+
+  void* pb = HeapAlloc(b, 0, 60);
+  EXPECT_NE(pb, nullptr);
+  EXPECT_EQ(HeapAlloc(b, HEAP_GENERATE_EXCEPTIONS, 60), nullptr);  // over the maximum: null, no exception
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_NOT_ENOUGH_MEMORY);
+  EXPECT_EQ(HeapReAlloc(b, 0, pb, 200), nullptr);
+  EXPECT_EQ(HeapSize(b, 0, pb), 60u);  // the old block stays
+
+  // Destroying a heap frees every block still in it (the leak checker
+  // would report them otherwise); the handle is gone.
+  for (int i = 0; i < 100; i++) ASSERT_NE(HeapAlloc(a, 0, 1000), nullptr);
+  EXPECT_TRUE(HeapDestroy(a));
+  EXPECT_FALSE(HeapDestroy(a));
+  EXPECT_EQ(HeapAlloc(a, 0, 1), nullptr);
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_HANDLE);
+  EXPECT_FALSE(CloseHandle(b));  // a heap is no kernel object to close
+  EXPECT_TRUE(HeapDestroy(b));
+  EXPECT_EQ(HeapCreate(0, 200, 100), nullptr);
+}
+
+TEST(HeapTest, TheProcessHeapStaysAndIsSharedByThreads) {
+  HANDLE heap = GetProcessHeap();
+  ASSERT_NE(heap, nullptr);
+  EXPECT_EQ(GetProcessHeap(), heap);
+  EXPECT_FALSE(HeapDestroy(heap));
+  std::vector<HANDLE> threads;
+  for (int t = 0; t < 4; t++) {
+    threads.push_back(CreateThread(
+        nullptr, 0,
+        [](LPVOID h) -> DWORD {
+          DWORD bad = 0;
+          for (int i = 0; i < 500; i++) {
+            auto* p = static_cast<unsigned char*>(HeapAlloc(h, 0, 64 + i));
+            if (!p || !AllZero(p, 64 + i)) bad++;
+            memset(p, 1, 64 + i);
+            if (!HeapFree(h, 0, p)) bad++;
+          }
+          return bad;
+        },
+        heap, 0, nullptr));
+  }
+  for (HANDLE t : threads) {
+    WaitForSingleObject(t, INFINITE);
+    DWORD bad = 1;
+    GetExitCodeThread(t, &bad);
+    EXPECT_EQ(bad, 0u);
+    CloseHandle(t);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,155 @@
+// The ini-backed registry store.
+#include <gtest/gtest.h>
+
+#include "kernel_test_util.h"
+#include "platform/kernel/internal.h"
+
+namespace {
+
+using kiv_test::ReadText;
+using kiv_test::ScopedSettings;
+using kiv_test::Sjis;
+using kiv_test::TempDir;
+
+const char* kKey = "Software\\Tavik\\TidewalkLumora";
+
+class RegistryTest : public ::testing::Test {
+ protected:
+  void SetUp() override { plat::kern::ForgetRegistryState(); }
+  void TearDown() override { plat::kern::ForgetRegistryState(); }
+  // A new process: it knows only what the file holds.
+  void Restart() { plat::kern::ForgetRegistryState(); }
+  HKEY Open(const char* sub, REGSAM access = KEY_READ) {
+    HKEY k = nullptr;
+    EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, sub, 0, access, &k), ERROR_SUCCESS) << sub;
+    return k;
+  }
+  TempDir dir;
+  std::string file = dir / "config/kiv/registry.ini";  // the folders do not exist yet
+  ScopedSettings settings{[this](plat::DriverSettings& s) { s.registryFile = file; }};
+};
+
+TEST_F(RegistryTest, CreateSetQueryAndReadAgainInANewProcess) {
+  HKEY k = nullptr;
+  EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, kKey, 0, KEY_READ, &k), ERROR_FILE_NOT_FOUND);
+  DWORD disposition = 0;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, &disposition),
+            ERROR_SUCCESS);
+  EXPECT_EQ(disposition, (DWORD)REG_CREATED_NEW_KEY);
+  EXPECT_FALSE(kiv_test::Exists(file));  // nothing to write yet
+  HKEY again = Open(kKey);
+  EXPECT_EQ(RegQueryValueExA(again, "Path", nullptr, nullptr, nullptr, nullptr), ERROR_FILE_NOT_FOUND);
+  RegCloseKey(again);
+
+  std::string path = Sjis("/ゲーム/tidewalk/");
+  ASSERT_EQ(RegSetValueExA(k, "Path", 0, REG_SZ, (const BYTE*)path.c_str(), (DWORD)path.size() + 1), ERROR_SUCCESS);
+  DWORD one = 1;
+  ASSERT_EQ(RegSetValueExA(k, "InstType", 0, REG_DWORD, (const BYTE*)&one, 4), ERROR_SUCCESS);
+  ASSERT_EQ(RegSetValueExA(k, "Exe", 0, REG_SZ, (const BYTE*)"kiv", 3), ERROR_SUCCESS);  // no NUL given
+  DWORD zero = 0;
+  ASSERT_EQ(RegSetValueExA(k, "insttype", 0, REG_DWORD, (const BYTE*)&zero, 4), ERROR_SUCCESS);  // same value
+  ASSERT_EQ(RegSetValueExA(k, "InstType", 0, REG_DWORD, (const BYTE*)&one, 4), ERROR_SUCCESS);
+  EXPECT_EQ(RegCloseKey(k), ERROR_SUCCESS);
+  EXPECT_EQ(RegCloseKey(k), ERROR_INVALID_HANDLE);
+
+  std::string text = ReadText(file);
+  EXPECT_NE(text.find("[HKEY_CURRENT_USER\\Software\\Tavik\\TidewalkLumora]\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\nPath=sz:/ゲーム/tidewalk/\n"), std::string::npos) << text;  // UTF-8 on disk
+  EXPECT_NE(text.find("\nInstType=dword:1\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("insttype"), std::string::npos) << text;
+
+  Restart();
+  HKEY r = Open("software\\TAVIK\\tidewalklumora");
+  DWORD type = 0, size = 0;
+  EXPECT_EQ(RegQueryValueExA(r, "Path", nullptr, &type, nullptr, &size), ERROR_SUCCESS);  // size only
+  EXPECT_EQ(type, (DWORD)REG_SZ);
+  EXPECT_EQ(size, path.size() + 1);  // with its NUL
+  char buf[261];
+  size = 5;
+  EXPECT_EQ(RegQueryValueExA(r, "PATH", nullptr, &type, (BYTE*)buf, &size), ERROR_MORE_DATA);
+  EXPECT_EQ(size, path.size() + 1);
+  size = sizeof(buf);
+  EXPECT_EQ(RegQueryValueExA(r, "Path", nullptr, &type, (BYTE*)buf, &size), ERROR_SUCCESS);
+  EXPECT_EQ(std::string(buf), path);
+  size = sizeof(buf);
+  EXPECT_EQ(RegQueryValueExA(r, "Exe", nullptr, &type, (BYTE*)buf, &size), ERROR_SUCCESS);
+  EXPECT_EQ(size, 4u);
+  EXPECT_STREQ(buf, "kiv");
+  DWORD value = 0;
+  size = sizeof(value);
+  EXPECT_EQ(RegQueryValueExA(r, "InstType", nullptr, &type, (BYTE*)&value, &size), ERROR_SUCCESS);
+  EXPECT_EQ(type, (DWORD)REG_DWORD);
+  EXPECT_EQ(value, 1u);
+  EXPECT_EQ(RegQueryValueExA(r, "Path", nullptr, &type, (BYTE*)buf, nullptr), ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(RegSetValueExA(r, "Path", 0, REG_SZ, (const BYTE*)"x", 2), ERROR_ACCESS_DENIED);  // opened to read
+  RegCloseKey(r);
+  RegCloseKey(Open("Software\\Tavik"));  // a key above a stored key exists
+}
+
+TEST_F(RegistryTest, AKeyWithoutValuesIsForgottenAndBadHandlesAreRefused) {
+  HKEY k = nullptr;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Tavik\\Empty", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k,
+                            nullptr),
+            ERROR_SUCCESS);
+  DWORD disposition = 0;
+  HKEY k2 = nullptr;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "software\\tavik\\empty", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k2,
+                            &disposition),
+            ERROR_SUCCESS);
+  EXPECT_EQ(disposition, (DWORD)REG_OPENED_EXISTING_KEY);
+  RegCloseKey(k);
+  RegCloseKey(k2);
+  Restart();
+  EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Tavik\\Empty", 0, KEY_READ, &k), ERROR_FILE_NOT_FOUND);
+  DWORD size = 0;
+  EXPECT_EQ(RegQueryValueExA((HKEY)(uintptr_t)0x7777770, "x", nullptr, nullptr, nullptr, &size), ERROR_INVALID_HANDLE);
+  EXPECT_EQ(RegCloseKey((HKEY)(uintptr_t)0x7777770), ERROR_INVALID_HANDLE);
+}
+
+TEST_F(RegistryTest, EveryKindOfValueSurvivesTheTextForm) {
+  struct Case {
+    std::string name;
+    DWORD type;
+    std::string data;
+    std::string readBack;  // what a query returns
+  } cases[] = {
+      {"", REG_SZ, std::string("default\0", 8), std::string("default\0", 8)},
+      {"@", REG_SZ, std::string("at\0", 3), std::string("at\0", 3)},
+      {"a=b%c", REG_SZ, std::string("50% done\r\nnext\0", 15), std::string("50% done\r\nnext\0", 15)},
+      {Sjis("名前"), REG_EXPAND_SZ, Sjis("値") + '\0', Sjis("値") + '\0'},
+      {"notcp932", REG_SZ, std::string("\x80\x81\0", 3), std::string("\x80\x81\0", 3)},
+      {"max", REG_DWORD, std::string("\xFF\xFF\xFF\xFF", 4), std::string("\xFF\xFF\xFF\xFF", 4)},
+      {"short dword", REG_DWORD, std::string("\x01\x02", 2), std::string("\x01\x02", 2)},
+      {"bin", REG_BINARY, std::string("\0\x01\xFE", 3), std::string("\0\x01\xFE", 3)},
+      {"empty", REG_BINARY, std::string(), std::string()},
+      {"multi", 7, std::string("a\0b\0\0", 5), std::string("a\0b\0\0", 5)},
+  };
+  HKEY k = nullptr;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr),
+            ERROR_SUCCESS);
+  for (const Case& c : cases)
+    ASSERT_EQ(RegSetValueExA(k, c.name.c_str(), 0, c.type, (const BYTE*)c.data.data(), (DWORD)c.data.size()),
+              ERROR_SUCCESS);
+  RegCloseKey(k);
+  Restart();
+  k = Open(kKey);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    char buf[64];
+    DWORD type = 0, size = sizeof(buf);
+    ASSERT_EQ(RegQueryValueExA(k, c.name.c_str(), nullptr, &type, (BYTE*)buf, &size), ERROR_SUCCESS);
+    EXPECT_EQ(type, c.type);
+    EXPECT_EQ(std::string(buf, size), c.readBack);
+  }
+  RegCloseKey(k);
+}
+
+TEST_F(RegistryTest, AnUnreadableStoreFails) {
+  ScopedSettings folder([this](plat::DriverSettings& s) { s.registryFile = dir.path(); });
+  HKEY k = nullptr;
+  EXPECT_NE(RegCreateKeyExA(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr),
+            ERROR_SUCCESS);
+  EXPECT_EQ(k, nullptr);
+}
+
+}  // namespace

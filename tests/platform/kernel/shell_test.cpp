@@ -1,0 +1,107 @@
+// ShellExecuteA: headless logging, and with the sdl driver programs and
+// xdg-open started directly, never through a shell.
+#include "platform/shell.h"
+
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "kernel_test_util.h"
+#include "platform/internal/log.h"
+
+namespace {
+
+using kiv_test::ReadText;
+using kiv_test::ScopedSettings;
+using kiv_test::Sjis;
+using kiv_test::TempDir;
+using kiv_test::WriteText;
+
+INT_PTR Code(HINSTANCE h) { return (INT_PTR)h; }
+
+// The file's contents once it holds `lines` lines (a started program writes it).
+std::string WaitForLines(const std::string& path, int lines) {
+  for (int i = 0; i < 5000; i++) {
+    std::string text = ReadText(path);
+    if (std::count(text.begin(), text.end(), '\n') >= lines) return text;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return "<timed out>";
+}
+
+void WriteScript(const std::string& path, const std::string& body) {
+  WriteText(path, "#!/bin/sh\n" + body);
+  chmod(path.c_str(), 0755);
+}
+
+TEST(ShellTest, HeadlessLogsAndStartsNothing) {
+  TempDir dir;
+  ScopedSettings settings([&](plat::DriverSettings& s) { s.driver = plat::Driver::Headless; });
+  plat::OpenLog(dir / "events.log");
+  WriteScript(dir / "prog", "touch \"$0.ran\"\n");
+  EXPECT_EQ(Code(ShellExecuteA(nullptr, "open", "https://tidewalk.example.jp/", nullptr, nullptr, 1)), 42);
+  std::string prog = dir.path() + "\\prog";
+  EXPECT_GT(Code(ShellExecuteA(nullptr, nullptr, prog.c_str(), nullptr, nullptr, 0)), 32);
+  std::string jp = Sjis("/ゲーム/kiv");
+  ShellExecuteA(nullptr, "open", jp.c_str(), nullptr, nullptr, 0);
+  plat::OpenLog("");
+  EXPECT_EQ(ReadText(dir / "events.log"),
+            "shell open https://tidewalk.example.jp/\n"
+            "shell open " + prog + "\n"
+            "shell open /ゲーム/kiv\n");
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_FALSE(kiv_test::Exists(dir / "prog.ran"));
+}
+
+class SdlShellTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // A stand-in for xdg-open found first on PATH: it records its arguments.
+    WriteScript(dir / "fakebin/xdg-open", "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" + dir.path() +
+                                              "/opened.txt\"\n");
+    const char* path = getenv("PATH");
+    oldPath = path ? path : "";
+    setenv("PATH", (dir.path() + "/fakebin:" + oldPath).c_str(), 1);
+  }
+  void TearDown() override { setenv("PATH", oldPath.c_str(), 1); }
+  TempDir dir;
+  ScopedSettings settings{[](plat::DriverSettings& s) { s.driver = plat::Driver::Sdl; }};
+  std::string oldPath;
+};
+
+TEST_F(SdlShellTest, StartsAProgramInItsFolderWithItsParameters) {
+  WriteScript(dir / "Bin/prog", "{ pwd; echo \"$#\"; echo \"$1\"; echo \"$2\"; } > \"$1\"\n");
+  mkdir((dir / "Work").c_str(), 0755);
+  std::string out = dir / "out.txt";
+  HINSTANCE r = ShellExecuteA(nullptr, "open", (dir.path() + "\\bin\\PROG").c_str(), (out + "   $HOME;x").c_str(),
+                              (dir.path() + "\\work").c_str(), 0);
+  EXPECT_GT(Code(r), 32);
+  EXPECT_EQ(WaitForLines(out, 4), dir / "Work" + "\n2\n" + out + "\n$HOME;x\n");  // no shell expanded anything
+}
+
+TEST_F(SdlShellTest, AddressesAndDocumentsGoToXdgOpen) {
+  std::string url = "https://tidewalk.example.jp/?a=1&b=$(x)";
+  EXPECT_GT(Code(ShellExecuteA(nullptr, "open", url.c_str(), nullptr, nullptr, 1)), 32);
+  EXPECT_EQ(WaitForLines(dir / "opened.txt", 1), url + "\n");
+  unlink((dir / "opened.txt").c_str());
+  WriteText(dir / "Readme.txt", "text");
+  EXPECT_GT(Code(ShellExecuteA(nullptr, "open", (dir.path() + "\\README.TXT").c_str(), nullptr, nullptr, 1)), 32);
+  EXPECT_EQ(WaitForLines(dir / "opened.txt", 1), dir / "Readme.txt" + "\n");
+}
+
+TEST_F(SdlShellTest, ErrorsForMissingFilesAndOtherVerbs) {
+  WriteText(dir / "doc.txt", "x");
+  EXPECT_EQ(Code(ShellExecuteA(nullptr, "open", (dir.path() + "\\missing.exe").c_str(), nullptr, nullptr, 1)),
+            SE_ERR_FNF);
+  EXPECT_EQ(Code(ShellExecuteA(nullptr, "open", (dir.path() + "\\no\\prog").c_str(), nullptr, nullptr, 1)),
+            SE_ERR_PNF);
+  EXPECT_EQ(Code(ShellExecuteA(nullptr, "print", (dir.path() + "\\doc.txt").c_str(), nullptr, nullptr, 1)),
+            SE_ERR_NOASSOC);
+  EXPECT_EQ(Code(ShellExecuteA(nullptr, "open", nullptr, nullptr, nullptr, 1)), SE_ERR_FNF);
+}
+
+}  // namespace
