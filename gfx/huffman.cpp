@@ -1,0 +1,246 @@
+// Huffman-packed blocks. The tree is read bit by bit into two child tables
+// (leaves are byte values 0..255, inner nodes 256..510 in the order their
+// markers are read); the codes are then decoded through a lookup table of the
+// next kTableBits bits, built from the same child tables, and codes longer
+// than that continue bit by bit from the inner node the table names. The
+// result is the same as walking the tree one bit at a time for every byte.
+#include "gfx/huffman.h"
+
+#include <climits>
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+constexpr int kFirstInner = 256;
+constexpr int kLastInner = 510;
+constexpr int kNodeCount = 511;
+
+// Bits looked up at once. 2^11 entries are filled per block, which costs
+// little even for small scripts, and cover every code of ordinary data.
+constexpr int kTableBits = 11;
+// Lookups after one refill: the refill leaves at least 56 bits.
+constexpr int kGroup = 56 / kTableBits;
+
+struct HuffmanState {
+  // Children of the inner nodes; a child that is never filled reads as the
+  // leaf 0.
+  int child0[kNodeCount];
+  int child1[kNodeCount];
+  // The bit reader of the tree: bits still unread in `current`, and the next
+  // byte of the block.
+  const BYTE* next;
+  const BYTE* end;
+  int bitsLeft;
+  unsigned current;
+  int nextNode;
+  // A bit past the end of the block was asked for.
+  bool overrun;
+};
+
+int ReadBit(HuffmanState& s) {
+  if (s.bitsLeft == 0) {
+    if (s.next == s.end) {
+      s.overrun = true;
+      return 0;
+    }
+    s.current = *s.next++;
+    s.bitsLeft = 8;
+  }
+  s.bitsLeft--;
+  return (s.current >> s.bitsLeft) & 1;
+}
+
+int ReadBits8(HuffmanState& s) {
+  int value = 0;
+  for (int i = 0; i < 8; i++) value = (value << 1) | ReadBit(s);
+  return value;
+}
+
+// One node and, for an inner node, its subtrees. The 256th and later inner
+// markers become the leaf 0 with no subtrees read. Past the end of the block
+// every bit reads 0, so a cut tree ends quickly in leaves (and is refused by
+// the caller); the recursion is at most 256 deep.
+int ReadHuffmanNode(HuffmanState& s) {
+  if (!ReadBit(s)) return ReadBits8(s);
+  int n = s.nextNode;
+  if (n > kLastInner) return 0;
+  s.nextNode = n + 1;
+  s.child0[n] = ReadHuffmanNode(s);
+  s.child1[n] = ReadHuffmanNode(s);
+  return n;
+}
+
+// Entries of the one-code table: code length (1..kTableBits) in the high
+// byte and the byte value in the low byte; or length 0 with the inner node
+// (minus 256) reached after kTableBits bits in the low byte.
+void FillTable(const HuffmanState& s, uint16_t* table, int node, int depth, unsigned prefix) {
+  if (node < kFirstInner) {
+    unsigned first = prefix << (kTableBits - depth);
+    unsigned count = 1u << (kTableBits - depth);
+    uint16_t entry = static_cast<uint16_t>((depth << 8) | node);
+    for (unsigned i = 0; i < count; i++) table[first + i] = entry;
+    return;
+  }
+  if (depth == kTableBits) {
+    table[prefix] = static_cast<uint16_t>(node - kFirstInner);
+    return;
+  }
+  FillTable(s, table, s.child0[node], depth + 1, prefix << 1);
+  FillTable(s, table, s.child1[node], depth + 1, (prefix << 1) | 1);
+}
+
+// Entries of the decoding table: the bytes of the one or two whole codes at
+// the start of the looked-up bits (low bytes first), their total length in
+// bits 16..23 and their number in bits 24..31. Number 0: a code longer than
+// the table, the low bits hold the one-code entry.
+void FillPairTable(const uint16_t* single, uint32_t* table) {
+  constexpr unsigned kMask = (1u << kTableBits) - 1;
+  for (unsigned i = 0; i <= kMask; i++) {
+    unsigned first = single[i];
+    unsigned len1 = first >> 8;
+    if (len1 == 0) {
+      table[i] = first;
+      continue;
+    }
+    // The second code is whole when its length fits in the bits left.
+    unsigned second = single[(i << len1) & kMask];
+    unsigned len2 = second >> 8;
+    if (len2 != 0 && len1 + len2 <= kTableBits) {
+      table[i] = (first & 0xff) | (second & 0xff) << 8 | (len1 + len2) << 16 | 2u << 24;
+    } else {
+      table[i] = (first & 0xff) | len1 << 16 | 1u << 24;
+    }
+  }
+}
+
+// The code bits: a left-aligned 64-bit buffer of `count` valid bits. At the
+// end of the block zero bytes are appended and counted in `pad`; the codes
+// have run past the block as soon as fewer than `pad` bits are left.
+struct BitBuffer {
+  uint64_t bits;
+  int count;
+  int pad;
+  const BYTE* next;
+  const BYTE* end;
+
+  // Called with count below 56; leaves at least 56 bits.
+  inline void Refill() {
+    if (end - next >= 8) {
+      uint64_t word;
+      memcpy(&word, next, 8);
+      word = __builtin_bswap64(word);
+      bits |= word >> count;
+      next += (63 - count) >> 3;
+      count |= 56;
+    } else {
+      while (count <= 56) {
+        uint64_t byte = 0;
+        if (next < end) {
+          byte = *next++;
+        } else {
+          pad += 8;
+        }
+        bits |= byte << (56 - count);
+        count += 8;
+      }
+    }
+  }
+};
+
+// Finishes a code longer than the table: consumes the table's bits and walks
+// on from its inner node. Children always have higher numbers than their
+// parent, so the walk ends within 255 steps.
+inline BYTE DecodeLong(const HuffmanState& s, BitBuffer& b, unsigned entry) {
+  b.bits <<= kTableBits;
+  b.count -= kTableBits;
+  int node = kFirstInner + static_cast<int>(entry & 0xff);
+  do {
+    if (b.count == 0) b.Refill();
+    int bit = static_cast<int>(b.bits >> 63);
+    b.bits <<= 1;
+    b.count--;
+    node = bit ? s.child1[node] : s.child0[node];
+  } while (node >= kFirstInner);
+  return static_cast<BYTE>(node);
+}
+
+}  // namespace
+
+int HuffmanDecode(const BYTE* packed, size_t packedSize, BYTE* out, size_t capacity) {
+  if (packed == nullptr || packedSize < 4) return -1;
+  uint32_t size = static_cast<uint32_t>(packed[0]) | static_cast<uint32_t>(packed[1]) << 8 |
+                  static_cast<uint32_t>(packed[2]) << 16 | static_cast<uint32_t>(packed[3]) << 24;
+  if (size > capacity || size > static_cast<uint32_t>(INT_MAX)) return -1;
+
+  HuffmanState s;
+  memset(s.child0, 0, sizeof s.child0);
+  memset(s.child1, 0, sizeof s.child1);
+  s.next = packed + 4;
+  s.end = packed + packedSize;
+  s.bitsLeft = 0;
+  s.current = 0;
+  s.nextNode = kFirstInner;
+  s.overrun = false;
+
+  int root = ReadHuffmanNode(s);
+  if (s.overrun) return -1;
+  if (size == 0) return 0;
+  if (root < kFirstInner) {
+    // A tree of one leaf: every byte is that leaf and no code bit is read.
+    memset(out, root, size);
+    return static_cast<int>(size);
+  }
+
+  uint16_t single[1 << kTableBits];
+  FillTable(s, single, root, 0, 0);
+  uint32_t table[1 << kTableBits];
+  FillPairTable(single, table);
+
+  BitBuffer b;
+  b.count = s.bitsLeft;
+  b.bits = s.bitsLeft ? static_cast<uint64_t>(s.current & ((1u << s.bitsLeft) - 1)) << (64 - s.bitsLeft) : 0;
+  b.pad = 0;
+  b.next = s.next;
+  b.end = s.end;
+
+  BYTE* o = out;
+  BYTE* const oEnd = out + size;
+  constexpr int kShift = 64 - kTableBits;
+
+  // kGroup lookups per refill while the output has room for two bytes from
+  // each: both bytes of an entry are stored, the second is overwritten when
+  // the entry holds one code.
+  while (oEnd - o >= 2 * kGroup) {
+    b.Refill();
+    int i = 0;
+    for (; i < kGroup; i++) {
+      uint32_t entry = table[b.bits >> kShift];
+      uint32_t codes = entry >> 24;
+      if (codes == 0) break;
+      unsigned len = (entry >> 16) & 0xff;
+      o[0] = static_cast<BYTE>(entry);
+      o[1] = static_cast<BYTE>(entry >> 8);
+      o += codes;
+      b.bits <<= len;
+      b.count -= static_cast<int>(len);
+    }
+    if (i < kGroup) *o++ = DecodeLong(s, b, table[b.bits >> kShift]);
+    if (b.count < b.pad) return -1;
+  }
+  // The last bytes, one code at a time.
+  while (o < oEnd) {
+    if (b.count < kTableBits) b.Refill();
+    unsigned entry = single[b.bits >> kShift];
+    unsigned len = entry >> 8;
+    if (len == 0) {
+      *o++ = DecodeLong(s, b, entry);
+    } else {
+      *o++ = static_cast<BYTE>(entry);
+      b.bits <<= len;
+      b.count -= static_cast<int>(len);
+    }
+    if (b.count < b.pad) return -1;
+  }
+  return static_cast<int>(size);
+}

@@ -1,0 +1,170 @@
+// kvatool: makes and reads the game's KVA archives and Huffman-packed blocks.
+//   kvatool pack OUT.KVA FILES...   members named after the files, in order
+//   kvatool list IN.KVA             one line a member: name, tab, size
+//   kvatool extract IN.KVA DIR      every member into DIR
+//   kvatool huff IN OUT             packs IN into a Huffman block
+//   kvatool unhuff IN OUT           unpacks a Huffman block
+// Exit code 0 on success, 1 on failure (with a message), 2 on wrong usage.
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "app/arc.h"
+#include "gfx/huffman.h"
+#include "tools/kvatool/huff_pack.h"
+#include "tools/kvatool/kva_write.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The engine's largest work block: no block it reads unpacks to more.
+constexpr size_t kMaxUnpacked = 122882048;
+
+int Fail(const std::string& message) {
+  fprintf(stderr, "kvatool: %s\n", message.c_str());
+  return 1;
+}
+
+bool ReadWhole(const std::string& path, std::vector<uint8_t>* data) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  data->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
+
+bool WriteWhole(const std::string& path, const uint8_t* data, size_t size) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) return false;
+  out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  out.close();
+  return !out.fail();
+}
+
+int Pack(const std::string& outPath, const std::vector<std::string>& files) {
+  std::vector<kvatool::KvaMember> members;
+  for (const std::string& file : files) {
+    kvatool::KvaMember m;
+    m.name = fs::path(file).filename().string();
+    if (!ReadWhole(file, &m.data)) return Fail("cannot read " + file);
+    members.push_back(std::move(m));
+  }
+  std::string error;
+  if (!kvatool::CheckMembers(members, &error)) return Fail(error);
+  std::vector<uint8_t> archive = kvatool::BuildKva(members);
+  if (!WriteWhole(outPath, archive.data(), archive.size())) return Fail("cannot write " + outPath);
+  return 0;
+}
+
+bool OpenArchive(CArc& arc, const std::string& path) {
+  if (arc.Open(path.c_str(), 0)) return true;
+  Fail(path + " is missing or not a readable archive");
+  return false;
+}
+
+std::string EntryName(const KvaEntry& e) { return std::string(e.name, strnlen(e.name, sizeof e.name)); }
+
+int List(const std::string& path) {
+  CArc arc;
+  if (!OpenArchive(arc, path)) return 1;
+  for (unsigned i = 0; i < arc.GetCount(); i++) {
+    const KvaEntry* e = arc.GetEntry(static_cast<int>(i));
+    printf("%s\t%u\n", EntryName(*e).c_str(), e->size);
+  }
+  return 0;
+}
+
+// Names from the archive become file names only when they name a file of
+// the folder itself.
+bool IsPlainName(const std::string& name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  for (unsigned char c : name)
+    if (c < 0x20 || c == '/' || c == '\\' || c == ':') return false;
+  return true;
+}
+
+int Extract(const std::string& path, const std::string& dir) {
+  CArc arc;
+  if (!OpenArchive(arc, path)) return 1;
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  if (!fs::is_directory(dir)) return Fail("cannot make the folder " + dir);
+  int result = 0;
+  for (unsigned i = 0; i < arc.GetCount(); i++) {
+    const KvaEntry* e = arc.GetEntry(static_cast<int>(i));
+    std::string name = EntryName(*e);
+    if (!IsPlainName(name)) {
+      result = Fail("member " + std::to_string(i) + " has a name that is no plain file name: skipped");
+      continue;
+    }
+    // Read by entry, not by name: names that differ only in case are
+    // different members here.
+    std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[e->size ? e->size : 1]);
+    if (!buffer) {
+      result = Fail("member " + name + " is too large");
+      continue;
+    }
+    if (e->size > 0 && arc.ReadAt(arc.GetPosition(*e), buffer.get(), e->size) != static_cast<int>(e->size)) {
+      result = Fail("member " + name + " lies past the end of the archive");
+      continue;
+    }
+    if (!WriteWhole((fs::path(dir) / name).string(), buffer.get(), e->size)) {
+      result = Fail("cannot write " + name);
+    }
+  }
+  return result;
+}
+
+int Huff(const std::string& in, const std::string& out) {
+  std::vector<uint8_t> data;
+  if (!ReadWhole(in, &data)) return Fail("cannot read " + in);
+  if (data.size() > 0xFFFFFFFFu) return Fail(in + " is larger than a block can hold");
+  std::vector<uint8_t> block = kvatool::HuffPack(data);
+  if (!WriteWhole(out, block.data(), block.size())) return Fail("cannot write " + out);
+  return 0;
+}
+
+int Unhuff(const std::string& in, const std::string& out) {
+  std::vector<uint8_t> block;
+  if (!ReadWhole(in, &block)) return Fail("cannot read " + in);
+  if (block.size() < 4) return Fail(in + " is not a packed block");
+  size_t size = block[0] | block[1] << 8 | block[2] << 16 | static_cast<size_t>(block[3]) << 24;
+  if (size > kMaxUnpacked) return Fail(in + " claims more bytes than the engine unpacks");
+  std::vector<uint8_t> data(size);
+  if (HuffmanDecode(block.data(), block.size(), data.data(), data.size()) != static_cast<int>(size)) {
+    return Fail(in + " is cut short or damaged");
+  }
+  if (!WriteWhole(out, data.data(), data.size())) return Fail("cannot write " + out);
+  return 0;
+}
+
+int Usage() {
+  fprintf(stderr,
+          "usage: kvatool pack OUT.KVA FILES...\n"
+          "       kvatool list IN.KVA\n"
+          "       kvatool extract IN.KVA DIR\n"
+          "       kvatool huff IN OUT\n"
+          "       kvatool unhuff IN OUT\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) return Usage();
+  std::string command = argv[1];
+  std::vector<std::string> args(argv + 2, argv + argc);
+  if (command == "pack" && args.size() >= 2)
+    return Pack(args[0], std::vector<std::string>(args.begin() + 1, args.end()));
+  if (command == "list" && args.size() == 1) return List(args[0]);
+  if (command == "extract" && args.size() == 2) return Extract(args[0], args[1]);
+  if (command == "huff" && args.size() == 2) return Huff(args[0], args[1]);
+  if (command == "unhuff" && args.size() == 2) return Unhuff(args[0], args[1]);
+  return Usage();
+}
