@@ -24,6 +24,21 @@ bool SamePathText(const char* a, const char* b) {
   }
 }
 
+// Both names open the same file (through any spelling, link or letter case).
+bool SameFile(const char* a, const char* b) {
+  if (SamePathText(a, b)) return true;
+  BY_HANDLE_FILE_INFORMATION ia{}, ib{};
+  bool known = false;
+  HANDLE ha = CreateFileA(a, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE hb = CreateFileA(b, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (ha != INVALID_HANDLE_VALUE && hb != INVALID_HANDLE_VALUE)
+    known = GetFileInformationByHandle(ha, &ia) && GetFileInformationByHandle(hb, &ib);
+  if (ha != INVALID_HANDLE_VALUE) CloseHandle(ha);
+  if (hb != INVALID_HANDLE_VALUE) CloseHandle(hb);
+  return known && ia.dwVolumeSerialNumber == ib.dwVolumeSerialNumber && ia.nFileIndexHigh == ib.nFileIndexHigh &&
+         ia.nFileIndexLow == ib.nFileIndexLow;
+}
+
 bool CanOpenForReading(const char* path) {
   if (path == nullptr || path[0] == 0) return false;
   HANDLE h = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -95,8 +110,9 @@ int SetupPathsFromRunningPath(CKivBase* engine, const char* runningPath) {
   engine->m_pathInstalled.Assign(engine->m_pathRunning);
   engine->ReadSetupIni();
   // Another program registered as the installation takes over, but only
-  // when it exists: a missing one would end this copy with nothing started.
-  if (!SamePathText(engine->m_pathInstalled.GetFull(), engine->m_pathRunning.GetFull()) &&
+  // when it exists (a missing one would end this copy with nothing started)
+  // and is not this program under another name (which would start a loop).
+  if (!SameFile(engine->m_pathInstalled.GetFull(), engine->m_pathRunning.GetFull()) &&
       IsExistingFile(engine->m_pathInstalled.GetFull())) {
     engine->m_bRelaunch = 1;
     return 0;

@@ -149,9 +149,19 @@ typedef void (*FrameProc)();
 extern FrameProc g_pfnFrameProc;
 extern int g_bRunFrameProc;
 
+// outPath holds 261 bytes.
 int FindCdFile(char* outPath, CKivBase* engine, const char* pattern);
+// CKivBase::SetupPaths after it has taken the running program's path: the
+// installation settings from "setup.ini" and the registry, and the relaunch
+// decision (0 when the registered program is another existing file).
+int SetupPathsFromRunningPath(CKivBase* engine, const char* runningPath);
 const char* FindGlobalVariable(const char* name, int* outValue);
 void ReturnToTitle(HWND hWnd);
 void ShowAboutBox(HWND hWnd);
+
+// ---- input dispatch ------------------------------------------------------------
+// Switches skip mode on or off (the V hot key, the "startskip" window button,
+// the typewriter at unread text).
+void ToggleSkipMode();
 INT_PTR AboutDlgProc(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam);
 void OnPaint(HWND hWnd);

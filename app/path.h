@@ -60,7 +60,3 @@ class CPath {
 // 1 when the byte starts a CP932 double-byte character.
 inline bool IsPathLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 
-// CKivBase::SetupPaths after it has taken the running program's path: the
-// installation settings from "setup.ini" and the registry, and the relaunch
-// decision (0 when the registered program is another existing file).
-int SetupPathsFromRunningPath(CKivBase* engine, const char* runningPath);

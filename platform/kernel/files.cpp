@@ -443,6 +443,25 @@ BOOL UnlockFile(HANDLE file, DWORD offsetLow, DWORD offsetHigh, DWORD bytesLow, 
   return FALSE;
 }
 
+BOOL GetFileInformationByHandle(HANDLE file, LPBY_HANDLE_FILE_INFORMATION info) {
+  auto f = GetFile(file);
+  if (!f) return FALSE;
+  struct stat st;
+  if (!info || fstat(f->fd, &st) != 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  *info = BY_HANDLE_FILE_INFORMATION{};
+  info->dwFileAttributes = S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
+  info->dwVolumeSerialNumber = (DWORD)st.st_dev ^ (DWORD)((uint64_t)st.st_dev >> 32);
+  info->nFileSizeHigh = (DWORD)((uint64_t)st.st_size >> 32);
+  info->nFileSizeLow = (DWORD)st.st_size;
+  info->nNumberOfLinks = (DWORD)st.st_nlink;
+  info->nFileIndexHigh = (DWORD)((uint64_t)st.st_ino >> 32);
+  info->nFileIndexLow = (DWORD)st.st_ino;
+  return TRUE;
+}
+
 BOOL FlushFileBuffers(HANDLE file) {
   auto f = GetFile(file);
   if (!f) return FALSE;

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <thread>
 
 #include "platform/internal/env.h"
@@ -32,7 +33,11 @@ bool IsAddress(std::string_view s) {
 HINSTANCE Result(int code) { return (HINSTANCE)(INT_PTR)code; }
 
 // Starts argv[0] (searched on PATH when `search`) and reaps it when it ends.
-HINSTANCE Spawn(const std::vector<std::string>& args, bool search, const std::string& workDir) {
+// Set in the environment of every program started as a program.
+constexpr const char* kStartedMark = "KIV_STARTED_BY_SHELL";
+
+HINSTANCE Spawn(const std::vector<std::string>& args, bool search, const std::string& workDir,
+                bool markProgram = false) {
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -49,8 +54,14 @@ HINSTANCE Spawn(const std::vector<std::string>& args, bool search, const std::st
   posix_spawnattr_setsigdefault(&attr, &defaults);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
   pid_t pid;
-  int e = search ? posix_spawnp(&pid, argv[0], &actions, &attr, argv.data(), environ)
-                 : posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), environ);
+  std::vector<std::string> envText;
+  for (char** e = environ; *e; e++) envText.push_back(*e);
+  if (markProgram) envText.push_back(std::string(kStartedMark) + "=" + std::to_string(getpid()));
+  std::vector<char*> envp;
+  for (std::string& e : envText) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  int e = search ? posix_spawnp(&pid, argv[0], &actions, &attr, argv.data(), envp.data())
+                 : posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), envp.data());
   posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&actions);
   if (e != 0) {
@@ -100,6 +111,9 @@ HINSTANCE ShellExecuteA(HWND, LPCSTR operation, LPCSTR file, LPCSTR parameters, 
   if (!ResolvePath(name.c_str(), &rp)) return Result(GetLastError() == ERROR_PATH_NOT_FOUND ? SE_ERR_PNF : SE_ERR_FNF);
   if (!rp.exists) return Result(SE_ERR_FNF);
   if (S_ISREG(rp.st.st_mode) && access(rp.path.c_str(), X_OK) == 0) {
+    // A program started this way starts no program itself: a chain of
+    // copies that each start "the other one" ends after one step.
+    if (getenv(kStartedMark)) return Result(SE_ERR_ACCESSDENIED);
     std::vector<std::string> args{rp.path};
     std::string params = parameters ? plat::Cp932ToUtf8(parameters) : "";
     size_t i = 0;
@@ -110,7 +124,7 @@ HINSTANCE ShellExecuteA(HWND, LPCSTR operation, LPCSTR file, LPCSTR parameters, 
       if (j > i) args.push_back(params.substr(i, j - i));
       i = j;
     }
-    return Spawn(args, false, workDir);
+    return Spawn(args, false, workDir, true);
   }
   return Spawn({"xdg-open", rp.path}, true, "");
 }

@@ -304,3 +304,23 @@ TEST_F(Install, ExportBmp) {
 }
 
 }  // namespace
+
+namespace {
+
+// The registered program is this one under another name (a link to it, or
+// another letter case of a folder): it is not a relaunch, so copies that
+// each take the other for "the installed one" do not start each other.
+TEST_F(Install, SameProgramUnderAnotherNameIsNoRelaunch) {
+  SetUpIni("/game", "TidewalkLumora");
+  ASSERT_EQ(symlink((root_ + "/game").c_str(), (root_ + "/link").c_str()), 0);
+  Registry("TidewalkLumora", root_ + "/link/", -1, "kiv");
+  EXPECT_EQ(SetupPathsFromRunningPath(engine_.get(), running_.c_str()), 1);
+  EXPECT_EQ(engine_->m_bRelaunch, 0);
+  // A different program file is a relaunch.
+  WriteText(root_ + "/inst/kiv", "other program");
+  Registry("TidewalkLumora", root_ + "/inst/", -1, "kiv");
+  EXPECT_EQ(SetupPathsFromRunningPath(engine_.get(), running_.c_str()), 0);
+  EXPECT_EQ(engine_->m_bRelaunch, 1);
+}
+
+}  // namespace

@@ -105,3 +105,23 @@ TEST_F(SdlShellTest, ErrorsForMissingFilesAndOtherVerbs) {
 }
 
 }  // namespace
+
+namespace {
+
+// A program started as a program is marked, and a marked program starts no
+// program itself: a chain of relaunching copies stops after one step.
+TEST_F(SdlShellTest, AStartedProgramStartsNoProgram) {
+  std::string out = dir / "env.txt";
+  WriteScript(dir / "prog", "env > \"" + out + "\"\necho done >> \"" + out + "\"\n");
+  ASSERT_GT(Code(ShellExecuteA(nullptr, "open", (dir / "prog").c_str(), nullptr, nullptr, 0)), 32);
+  std::string env = WaitForLines(out, 2);
+  EXPECT_NE(env.find("KIV_STARTED_BY_SHELL="), std::string::npos);
+  setenv("KIV_STARTED_BY_SHELL", "1", 1);
+  EXPECT_EQ(Code(ShellExecuteA(nullptr, "open", (dir / "prog").c_str(), nullptr, nullptr, 0)), SE_ERR_ACCESSDENIED);
+  // Addresses and documents still open.
+  EXPECT_GT(Code(ShellExecuteA(nullptr, "open", "https://tidewalk.example.jp/", nullptr, nullptr, 1)), 32);
+  EXPECT_EQ(WaitForLines(dir / "opened.txt", 1), "https://tidewalk.example.jp/\n");
+  unsetenv("KIV_STARTED_BY_SHELL");
+}
+
+}  // namespace
