@@ -1,5 +1,6 @@
-// Display modes, the dirty-rectangle accumulator and the entry points that
-// put pixels on the window.
+// Display modes: the window style and size of each mode, the conversion
+// between window and game coordinates, the dirty-rectangle accumulator and
+// the entry points that put pixels on the window.
 #pragma once
 
 #include "app/window.h"
@@ -20,9 +21,51 @@ class CDrawRect {
   int m_bNotEmpty;
 };
 
-void CenterMainWindow(const CCreateParams* params);
+// A local accumulator of the drawing code: what it gathered goes to the
+// window when it goes out of scope.
+class CUBitBlt : public CDrawRect {
+ public:
+  ~CUBitBlt() override;
+};
+
+// Where the scaled picture lies in the client area in display mode 1: the
+// presenter's fitted rectangle, or (without a working presenter) the same
+// fit computed from the desktop size.
+struct FittedRect {
+  int x, y, width, height;
+};
+FittedRect GetFittedRect();
+FittedRect FitToDesktop(int desktopWidth, int desktopHeight);
+
+// Coordinates (signed, divisions truncating toward zero).
+void ClientToGame(POINT* pt);
+void GetMouseGamePos(POINT* pt);
+void GetMouseGamePosXY(int* x, int* y);
+void GetCursorGamePos(POINT* pt);
+int SetCursorGamePos(POINT pt);
+int SetCursorGamePosXY(int x, int y);
+// The game point as a client point of the current mode.
+POINT GameToClient(POINT pt);
+
+// Presentation.
 void BlitToWindow(int dstX, int dstY, int width, int height, int srcX, int srcY, HDC hDC);
 void PresentFrame(const RECT* rect, const void* pixels);
+void BlitDcToWindow(HDC src, HDC target, int x, int y, int width, int height);
 void PaintLetterbox(HDC hDC);
-// Switches between window mode (0) and the full-screen modes (1, 2).
+
+// Window sizing.
+void CenterMainWindow(const CCreateParams* params);
+int ApplyDisplayModeStyle(DWORD removeBits, DWORD addBits);
+void RestoreDisplayModeRect();
+int CreateScalingPresenter();
+
+// Display switching.
+int FindDisplayModeHeight(int width, int height);
+int ChangeDisplayModeIndex(int index);
 void SetScreenMode(int mode, HWND hWnd);
+void SetScreenModeConfig(HWND hWnd, int mode);
+// The full-screen branch itself (start-up takes it for a saved mode 1 or 2):
+// the desktop recorded, the display switched in mode 2, the popup style, no
+// menu bar, the presenter. A minimised window is shown with minimisedShow
+// unless it is 0.
+void EnterFullScreen(int mode, HWND hWnd, int minimisedShow);

@@ -2,12 +2,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "app/app_base.h"
 #include "app/display.h"
 #include "app/globals.h"
 #include "app/key_manager.h"
 #include "app/kiv_base.h"
+#include "gfx/buffer.h"
+#include "gfx/virtual_screen.h"
 #include "scene/scene.h"
 #include "sound/sound.h"
 
@@ -27,6 +30,12 @@ int CKivBase::Init(CKeyManager* keyManager, CWindow* window, HINSTANCE hInstance
   EnsureSaveFolder(nullptr);
   if (!InitSystem(m_hWnd, hInstance)) return 0;
   InitResources(m_hWnd, m_szVoiceArcPath, m_bVoiceLocal);
+  m_pBackBuffer = new (std::nothrow) CBuffer();
+  if (!m_pBackBuffer || m_pBackBuffer->Create(0, 800, 600) != 0) {
+    ShowWarning("各モードのセカンダリサーフェース生成に失敗しました");
+    Cleanup();
+    return 0;
+  }
   m_bQuit = 0;
   return 1;
 }
@@ -59,6 +68,22 @@ int InitSystem(HWND hWnd, HINSTANCE hInstance) {
 }
 
 void InitResources(HWND hWnd, const char*, int) {
+  g_hdcWindow = GetDC(hWnd);
+  SetGraphicsMode(g_hdcWindow, GM_COMPATIBLE);
+  SetStretchBltMode(g_hdcWindow, COLORONCOLOR);
+  g_nScreenBpp = 32;
+  g_pVsNext = VsCreate();
+  g_pPixNext = g_pVsNext ? g_pVsNext->pixels : nullptr;
+  g_pVsScene = VsCreate();
+  g_pPixScene = g_pVsScene ? g_pVsScene->pixels : nullptr;
+  g_pVsPrev = VsCreate();
+  g_pPixPrev = g_pVsPrev ? g_pVsPrev->pixels : nullptr;
+  g_pVsScreen = VsCreate();
+  g_pPixScreen = g_pVsScreen ? g_pVsScreen->pixels : nullptr;
+  VsBindBuffers(g_pVsScreen, g_pVsScene);
+  g_pVsCurrent = g_pVsScreen;
+  if (g_nDisplayMode == 1 || g_nDisplayMode == 2) EnterFullScreen(g_nDisplayMode, hWnd, 0);
+  VsClear(g_pVsScreen, 0);
   // Zero-filled: untouched pages of the large blocks cost nothing.
   g_pFileBuf = (BYTE*)calloc(kFileBufSize, 1);
   g_pPackBuf = (BYTE*)calloc(kPackBufSize, 1);
@@ -90,5 +115,14 @@ void ShutdownEngine() {
   g_pOutputBuffer = nullptr;
   if (g_hMenu) DestroyMenu(g_hMenu);
   g_hMenu = nullptr;
+  g_pVsCurrent = nullptr;
+  for (VirtualScreen** s : {&g_pVsScreen, &g_pVsPrev, &g_pVsScene, &g_pVsNext}) {
+    VsDestroy(*s);
+    *s = nullptr;
+  }
+  g_pPixScreen = g_pPixPrev = g_pPixScene = g_pPixNext = nullptr;
+  if (g_hdcWindow) ReleaseDC(g_hWnd, g_hdcWindow);
+  g_hdcWindow = nullptr;
+  SetDisplayMode(0, 0, 0);
   PostQuitMessage(0);
 }

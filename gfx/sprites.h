@@ -1,6 +1,8 @@
 // Sprite-table entries used by the engine frame.
 #pragma once
 
+#include "platform/win.h"
+
 // Every sprite but the background gets its SYS, ADD and PNT settings reset to 0.
 void ResetSpriteLayerSettings();
 // The monochrome layer filter of "mono".
@@ -12,3 +14,11 @@ class CKivBase;
 void LoadMessageWindowImages(CKivBase* engine);
 // Their records released at the end.
 void ReleaseMessageWindowImages(CKivBase* engine);
+
+class CBuffer;
+// The glyph renderer bound to the window's context.
+void InitAntiFont(HDC referenceDc, HWND hWnd);
+// One step of a raster effect over a screen (phase 0 start, 1 run, 2 stop);
+// 1 when the effect has ended.
+int RasterWave(CBuffer* screen, int phase, int advance);
+int BandWave(CBuffer* screen, int phase, int advance);

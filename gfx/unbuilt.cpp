@@ -6,3 +6,6 @@ void ResetSpriteLayerSettings() {}
 void SetMonoFilter(int) {}
 void LoadMessageWindowImages(CKivBase*) {}
 void ReleaseMessageWindowImages(CKivBase*) {}
+void InitAntiFont(HDC, HWND) {}
+int RasterWave(CBuffer*, int, int) { return 1; }
+int BandWave(CBuffer*, int, int) { return 1; }

@@ -10,7 +10,11 @@ class CUnbuiltScreen : public IProgMode {
 };
 
 class CBlandLogo : public CUnbuiltScreen {};
-class CSaveMode : public CUnbuiltScreen {};
+class CSaveMode : public CUnbuiltScreen {
+ public:
+  // The comment text moves to the edit box of the new display mode.
+  void SwitchCommentEdit(int) {}
+};
 class CCGMode : public CUnbuiltScreen {};
 class CBGMMode : public CUnbuiltScreen {};
 class CHMode : public CUnbuiltScreen {
