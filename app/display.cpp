@@ -170,6 +170,26 @@ int SetCursorGamePos(POINT pt) {
 
 int SetCursorGamePosXY(int x, int y) { return SetCursorGamePos(POINT{x, y}); }
 
+void GlideCursorTo(POINT pt) {
+  CKeyManager* keys = g_app.m_pKeyManager;
+  if (!keys || keys->m_bCursorGlide != 1 || !GetActiveWindow()) return;
+  POINT target = GameToClient(pt);
+  POINT now;
+  GetCursorPos(&now);
+  ScreenToClient(MainWindow(), &now);
+  CMouse& mouse = keys->m_Mouse;
+  POINT origin{0, 0};
+  ClientToScreen(MainWindow(), &origin);
+  mouse.SetClientOrigin(origin);
+  mouse.m_Lock.Lock();
+  mouse.m_nTargetX = target.x;
+  mouse.m_nTargetY = target.y;
+  mouse.m_nCurX = now.x;
+  mouse.m_nCurY = now.y;
+  mouse.m_bGliding = 1;
+  mouse.m_Lock.Unlock();
+}
+
 // ---- presentation ------------------------------------------------------------------------
 void BlitToWindow(int dstX, int dstY, int width, int height, int srcX, int srcY, HDC hDC) {
   if (g_nDisplayMode == 1) {

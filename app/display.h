@@ -46,6 +46,9 @@ int SetCursorGamePos(POINT pt);
 int SetCursorGamePosXY(int x, int y);
 // The game point as a client point of the current mode.
 POINT GameToClient(POINT pt);
+// Starts a glide of the pointer to the game point (when glides are wanted
+// and the window is active).
+void GlideCursorTo(POINT pt);
 
 // Presentation.
 void BlitToWindow(int dstX, int dstY, int width, int height, int srcX, int srcY, HDC hDC);

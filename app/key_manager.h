@@ -1,7 +1,9 @@
-// The key manager: keyboard and mouse polled by key masks, the cursor in
-// client coordinates and the last wheel value.
+// The key manager: keyboard and mouse polled through DirectInput by key
+// masks, the cursor in client coordinates, the last wheel value, and the
+// thread that glides the pointer to a target.
 #pragma once
 
+#include "app/thread.h"
 #include "app/window.h"
 #include "platform/win.h"
 
@@ -25,14 +27,44 @@ enum KeyMask {
   KEY_V = 0x80000,
 };
 
+// The pointer glide: every 33 ms, under m_Lock, the current point covers
+// 46.6 % of the way to the target and the system cursor follows.
+// GlideCursorTo writes the target, the current point and m_bGliding under
+// the same lock.
+class CMouse : public CThread {
+ public:
+  CMouse();
+  ~CMouse() override;  // stops the thread
+  int Run() override;
+  // One step of the glide (takes m_Lock).
+  void Step();
+  // The window's client origin on the screen. The main thread keeps it here
+  // so that the glide thread never reads the window list, which only the
+  // main thread may touch.
+  void SetClientOrigin(POINT origin);
+
+  HWND m_hWnd;
+  int m_bGliding;
+  int m_nTargetX;
+  int m_nTargetY;
+  int m_nCurX;  // client coordinates
+  int m_nCurY;
+  POINT m_ptOrigin;
+};
+
 class CKeyManager : public IWinHook {
  public:
   CKeyManager();
   ~CKeyManager() override;
   LRESULT OnMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) override;
   int Init(HWND hWnd);
+  // Releases the devices and this manager's use of the DirectInput object;
+  // safe after a failed Init and when called again.
   void Release();
+  // 1 while the input of the mask is held; pt (may be null) gets the cursor.
   int Check(int mask, POINT* pt);
+  int IsKeyDown(int code);
+  int IsMouseButtonDown(int button);  // 0 left, 1 right; only inside the client area
   // Reads the cursor into m_ptCursor (GetCursorPos, ScreenToClient).
   void ReadCursor();
   void SetClientSize(int width, int height) {
@@ -42,11 +74,25 @@ class CKeyManager : public IWinHook {
 
   HWND m_hWnd;
   HINSTANCE m_hInstance;
+  LPDIRECTINPUTDEVICE7A m_pKeyboard;
+  LPDIRECTINPUTDEVICE7A m_pMouse;
+  CMouse m_Mouse;
   int m_bCursorGlide;
   POINT m_ptCursor;
   int m_bDecideHeld;
   int m_bCancelHeld;
   int m_nClientWidth;
   int m_nClientHeight;
-  WPARAM m_nWheel;
+  WPARAM m_nWheel;  // raw wParam of the last WM_MOUSEWHEEL, 0 once the frame pass took it
+  int m_bUsesDirectInput;  // this manager is counted in g_nDirectInputUsers
+
+  CKeyManager(const CKeyManager&) = delete;
+  CKeyManager& operator=(const CKeyManager&) = delete;
 };
+
+// The process-wide DirectInput object and the key managers that use it.
+extern LPDIRECTINPUT7A g_pDirectInput;
+extern int g_nDirectInputUsers;
+
+// SetDataFormat, then the non-exclusive background level; 1 when both succeed.
+int SetupInputDevice(LPCDIDATAFORMAT format, LPDIRECTINPUTDEVICE7A device, HWND hWnd);

@@ -5,6 +5,7 @@
 #include "platform/kernel.h"
 #include "platform/winmm.h"
 #include "platform/user.h"
+#include "platform/dinput.h"
 #include "platform/gdi.h"
 #include "platform/imm.h"
 #include "platform/shell.h"

@@ -59,3 +59,27 @@ void ClearBacklog();
 void ResetCurrentWindowCursor();
 // The read-already marks are written to "readal.dat".
 void SaveReadFlags();
+
+// ---- input handlers called by the engine frame's input dispatch ----------------
+// The pressed look of what lies under the pointer (decide input held).
+void OnClickPress();
+// A click: kind 1 for a decide input, 0 for an automatic advance.
+void OnClick(int kind);
+// The cancel input.
+void OnRightClick();
+// An input action: 4 up, 8 down, 128 skip held, 256 and 512 a wheel step up
+// and down, 1024 open the backlog or page back, 2048 page forward.
+void OnInputAction(int action);
+// Glides the pointer to the first item of the pending choice list.
+void MovePointerToFirstChoice();
+// Finishes the current wait at once when skipping begins.
+void SkipWait();
+// 1 when some message window is shown (`shown` 1).
+int AnyMsgWindowShown();
+// 1 when some message window is hidden by the player (`shown` 0).
+int AnyMsgWindowHiddenByPlayer();
+// The read-already mark of the current block is raised to the current line.
+void MarkTextRead();
+// Message window n becomes the current one and takes the shown state of the
+// window that was current (the script's window select).
+void SelectMessageWindow(int n);

@@ -11,3 +11,13 @@ void OnMouseMove(HWND) {}
 void ClearBacklog() {}
 void ResetCurrentWindowCursor() {}
 void SaveReadFlags() {}
+void MarkTextRead() {}
+void SelectMessageWindow(int) {}
+void OnClickPress() {}
+void OnClick(int) {}
+void OnRightClick() {}
+void OnInputAction(int) {}
+void MovePointerToFirstChoice() {}
+void SkipWait() {}
+int AnyMsgWindowShown() { return 0; }
+int AnyMsgWindowHiddenByPlayer() { return 0; }

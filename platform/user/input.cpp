@@ -2,7 +2,10 @@
 // the pointer and its buttons, the wheel, text input, focus, minimise and
 // restore, the close box and menu commands.
 #include <algorithm>
+#include <atomic>
+#include <mutex>
 
+#include "platform/internal/clock.h"
 #include "platform/internal/log.h"
 #include "platform/internal/text.h"
 #include "platform/user/user_internal.h"
@@ -246,10 +249,44 @@ class Sink : public EventSink {
 
 Sink g_sink;
 
+// The logical cursor belongs to the main thread. SetCursorPos from another
+// thread (the pointer glide) leaves the position here; the main thread takes
+// it at its next GetCursorPos or device read.
+std::mutex g_warpMutex;
+std::atomic<bool> g_warpPending{false};
+POINT g_warpTo{};
+
+bool OnMainThread() { return clock::IsMainThread() || !HasBackend(); }
+
+void MoveCursor(int x, int y) {
+  g_input.cursor = POINT{x, y};
+  Wnd* main = MainWindow();
+  if (main && HasBackend() && main->visible && g_input.appActive)
+    GetBackend().WarpPointer(x - main->rect.left, y - main->rect.top);
+}
+
+void TakePendingWarp() {
+  if (!g_warpPending.load(std::memory_order_acquire)) return;
+  POINT to;
+  {
+    std::lock_guard<std::mutex> lock(g_warpMutex);
+    if (!g_warpPending.load(std::memory_order_relaxed)) return;
+    g_warpPending.store(false, std::memory_order_relaxed);
+    to = g_warpTo;
+  }
+  MoveCursor(to.x, to.y);
+}
+
 }  // namespace
 
 InputState& Input() { return g_input; }
 EventSink* TheSink() { return &g_sink; }
+
+void PumpInput() {
+  if (!OnMainThread()) return;
+  TakePendingWarp();
+  if (HasBackend()) GetBackend().Pump();
+}
 
 void PushModal(ModalInput* modal) { g_modals.push_back(modal); }
 void PopModal(ModalInput* modal) {
@@ -270,15 +307,21 @@ SHORT GetAsyncKeyState(int vk) { return GetKeyState(vk); }
 
 BOOL GetCursorPos(LPPOINT pt) {
   if (!pt) return FALSE;
+  if (OnMainThread()) TakePendingWarp();
   *pt = g_input.cursor;
   return TRUE;
 }
 
 BOOL SetCursorPos(int x, int y) {
-  g_input.cursor = POINT{x, y};
-  Wnd* main = MainWindow();
-  if (main && HasBackend() && main->visible && g_input.appActive)
-    GetBackend().WarpPointer(x - main->rect.left, y - main->rect.top);
+  if (!OnMainThread()) {
+    std::lock_guard<std::mutex> lock(g_warpMutex);
+    g_warpTo = POINT{x, y};
+    g_warpPending.store(true, std::memory_order_release);
+    return TRUE;
+  }
+  // A later position set here wins over one left by another thread.
+  g_warpPending.store(false, std::memory_order_relaxed);
+  MoveCursor(x, y);
   return TRUE;
 }
 

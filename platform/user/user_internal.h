@@ -133,6 +133,10 @@ struct InputState {
   bool appActive = false;     // the backend window has the focus
 };
 InputState& Input();
+// Takes in the backend's input events (main thread; elsewhere nothing) and a
+// cursor position set from another thread, without the rest of a pump step:
+// the polled devices read fresh state this way.
+void PumpInput();
 
 // A modal part of the layer (menu loop, box, dialog) that takes the input
 // while it runs.

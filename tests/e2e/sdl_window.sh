@@ -27,6 +27,9 @@ fail() {
   exit 1
 }
 
+# The display's own libraries keep allocations for the process's life; leaks
+# of the program are looked for in the headless runs.
+ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 \
 XDG_RUNTIME_DIR=$work KIV_REGISTRY=$work/registry.ini HOME=$work KIV_LOG=$work/events.log \
   "$work/game/kiv" >"$work/kiv.out" 2>&1 &
 kiv=$!
