@@ -100,16 +100,20 @@ int CAppBase::AcquireSingleInstance() {
   return 0;
 }
 
-int CAppBase::PumpMessage() {
+void PumpStep(DWORD* lastPump) {
   MSG msg;
   if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
     TranslateMessage(&msg);
     DispatchMessageA(&msg);
   }
   DWORD now = GetProgramTime();
-  if (GetActiveWindow()) Sleep(now - m_dwLastPump <= 33 ? 1 : 0);
+  if (GetActiveWindow()) Sleep(now - *lastPump <= 33 ? 1 : 0);
   else Sleep(30);
-  m_dwLastPump = GetProgramTime();
+  *lastPump = GetProgramTime();
+}
+
+int CAppBase::PumpMessage() {
+  PumpStep(&m_dwLastPump);
   return m_nState == 4 ? 0 : 1;
 }
 

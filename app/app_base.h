@@ -58,6 +58,11 @@ int AppInit(HINSTANCE hInstance);
 void AppTerm();
 int ProbeCpuFeatures();
 
+// One step of a message loop: at most one message dispatched, then the
+// pacing sleep (1 ms, 0 after more than 33 ms, 30 ms while no window of the
+// program is active); *lastPump takes the clock after the sleep.
+void PumpStep(DWORD* lastPump);
+
 // The program clock: GetTickCount or timeGetTime, chosen once at start-up.
 DWORD GetProgramTime();
 

@@ -48,15 +48,7 @@ void CKivBase::StartUp() {
 }
 
 int CKivBase::PumpMessage() {
-  MSG msg;
-  if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&msg);
-    DispatchMessageA(&msg);
-  }
-  DWORD now = GetProgramTime();
-  if (GetActiveWindow()) Sleep(now - m_dwLastPump <= 33 ? 1 : 0);
-  else Sleep(30);
-  m_dwLastPump = GetProgramTime();
+  PumpStep(&m_dwLastPump);
   return m_bQuit ? 0 : 1;
 }
 
