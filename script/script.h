@@ -11,3 +11,7 @@ void CutControlStackToTop();
 // Runs a persistent global declaration such as "%Mode01, 1)" (the text after
 // the opening parenthesis); the variable is written to "global.dat".
 void RunGlobalDeclaration(const char* text);
+
+// The script's "mode" (0 after start-up): in modes 0 and 3 the engine frame's
+// input dispatch passes no decide input to the scene.
+extern int g_nScriptMode;

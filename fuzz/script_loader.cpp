@@ -1,0 +1,103 @@
+// The script loader on arbitrary files, then the line step over every line it
+// stored. The first byte chooses: bits 0-1 the script mode, bit 2 a packed
+// ".scr" file instead of a loose ".TXT" one, bit 3 the label "L" instead of
+// "START". The rest is the file.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "app/app_base.h"
+#include "app/globals.h"
+#include "app/kiv_base.h"
+#include "platform/internal/backend.h"
+#include "platform/internal/env.h"
+#include "scene/scene.h"
+#include "script/frame.h"
+#include "script/line_step.h"
+#include "script/loader.h"
+#include "script/script.h"
+
+namespace {
+
+struct Game {
+  std::string dir;
+  Game() {
+    plat::DriverSettings s;
+    s.driver = plat::Driver::Headless;
+    plat::OverrideSettings(s);
+    if (!plat::StartPlatform()) abort();
+    g_pFileBuf = static_cast<BYTE*>(calloc(kFileBufSize, 1));
+    g_pPackBuf = static_cast<BYTE*>(calloc(kPackBufSize, 1));
+    g_pOutputBuffer = static_cast<char*>(calloc(kOutputBufferSize, 1));
+    g_pszPageText = static_cast<char*>(calloc(65536, 1));
+    g_app.m_pEngine = new CKivBase();
+    char pattern[] = "/tmp/kiv_fuzz_script_XXXXXX";
+    if (!mkdtemp(pattern)) abort();
+    dir = pattern;
+    mkdir((dir + "/txt").c_str(), 0700);
+    mkdir((dir + "/SCR").c_str(), 0700);
+    snprintf(g_szBaseDir, sizeof g_szBaseDir, "%s", dir.c_str());
+    // Something for window selects to find.
+    int32_t one = 1;
+    ListAppend("top", &g_ScriptFrame.controlStack, '%', nullptr, nullptr);
+    ListAppend("w", &g_ScriptFrame.variables, '%', &one, nullptr);
+    ListAppend("ALL", &g_ScriptFrame.constants, '%', &one, nullptr);
+  }
+  ~Game() {
+    unlink((dir + "/txt/F.TXT").c_str());
+    unlink((dir + "/SCR/F.scr").c_str());
+    rmdir((dir + "/txt").c_str());
+    rmdir((dir + "/SCR").c_str());
+    rmdir(dir.c_str());
+  }
+};
+
+void WriteWhole(const std::string& path, const uint8_t* data, size_t size) {
+  FILE* f = fopen(path.c_str(), "wb");
+  if (!f) abort();
+  if (size) fwrite(data, 1, size, f);
+  fclose(f);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static Game game;
+  if (size == 0) return 0;
+  const uint8_t control = data[0];
+  data++;
+  size--;
+  g_nScriptMode = control & 3;
+  const std::string txt = game.dir + "/txt/F.TXT";
+  const std::string scr = game.dir + "/SCR/F.scr";
+  unlink(txt.c_str());
+  unlink(scr.c_str());
+  WriteWhole((control & 4) ? scr : txt, data, size);
+
+  if (LoadScript("F", (control & 8) ? "L" : "START") != 1) abort();
+  int32_t count = 0;
+  for (NamedValue* line = g_pLineList; line; line = line->next) {
+    if (strlen(NodeText(line)) >= kLineBufferSize) abort();
+    if (atoi(line->name) != ++count) abort();
+  }
+  if (!g_ScriptFrame.curLine) abort();
+  for (int i = 0; i <= count && g_ScriptFrame.curLine->next; i++) {
+    int32_t before = g_ScriptFrame.lineNo;
+    ExecScriptLine(&g_ScriptFrame);
+    if (g_ScriptFrame.lineNo != before + 1) abort();
+  }
+  ExecScriptLine(&g_ScriptFrame);  // past the end: nothing runs
+  if (g_app.m_pEngine->m_bRepeatFrameProc != 0) abort();
+
+  ListClear(&g_pLineList);
+  ListClear(&g_pMacroList);
+  ListClear(&g_ScriptFrame.labels);
+  ListClear(&g_ScriptFrame.localLabels);
+  g_ScriptFrame.curLine = nullptr;
+  return 0;
+}

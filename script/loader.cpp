@@ -1,0 +1,431 @@
+// The script loader and its line normaliser.
+#include "script/loader.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "app/app_base.h"
+#include "app/globals.h"
+#include "app/kiv_base.h"
+#include "gfx/huffman.h"
+#include "platform/win.h"
+#include "script/frame.h"
+#include "script/script.h"
+
+const char ScriptFallbackText[] = "::START\r\n^ret\r\n::END\r\n";
+
+namespace {
+
+typedef unsigned char uchar;
+
+// The normalised line being written. Once a byte does not fit, every later
+// byte is dropped too, so a cut line is a clean start of the full one.
+struct LineOut {
+  char* buf;
+  size_t len = 0;
+  size_t limit = kLineBufferSize - 1;
+  bool full = false;
+
+  void Put(char c) {
+    if (!full && len < limit)
+      buf[len++] = c;
+    else
+      full = true;
+  }
+  void Put2(char a, char b) {
+    if (!full && len + 2 <= limit) {
+      buf[len++] = a;
+      buf[len++] = b;
+    } else {
+      full = true;
+    }
+  }
+  const char* Text() {
+    buf[len] = 0;
+    return buf;
+  }
+};
+
+bool AtLineEnd(const char* p) { return p[0] == '\r' && p[1] == '\n'; }
+bool IsBlank(uchar c) { return c == ' ' || c == '\t'; }
+bool IsAsciiAlnum(uchar c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// First bytes of a code line. ">" (window select) is one too: its line is
+// kept like any other code line.
+bool IsCodeStart(uchar c) { return IsAsciiAlnum(c) || (c != 0 && strchr("_^:$%!>", c) != nullptr); }
+
+bool IsTextStart(uchar c) { return IsSjisLeadByte(c) || c == '\\' || c == '@' || c == '['; }
+
+// Past the CR LF that ends the source line at p (or at its NUL).
+void SkipSourceLine(const char*& p) {
+  SkipToLineEnd(&p);
+  if (AtLineEnd(p)) p += 2;
+}
+
+// Copies the two-byte character at p. A lead byte whose line or text ends
+// right after it is dropped, so that no stored line ends in half a character.
+void CopyPair(LineOut& out, const char*& p) {
+  uchar second = static_cast<uchar>(p[1]);
+  if (second == 0 || second == '\r' || second == '\n') {
+    p += 1;
+    return;
+  }
+  out.Put2(p[0], p[1]);
+  p += 2;
+}
+
+void ReadCodeLine(LineOut& out, const char*& p) {
+  while (*p) {
+    uchar c = static_cast<uchar>(*p);
+    if (AtLineEnd(p)) {
+      p += 2;
+      return;
+    }
+    if (c == '#') {
+      SkipSourceLine(p);
+      return;
+    }
+    if (IsBlank(c)) {
+      p++;
+    } else if (IsSjisLeadByte(c)) {
+      CopyPair(out, p);
+    } else {
+      out.Put(*p);
+      p++;
+    }
+  }
+}
+
+// A choice list runs over source lines up to "//"; the list's end always
+// fits, even when its items were cut.
+void ReadChoiceLine(LineOut& out, const char*& p) {
+  out.limit = kLineBufferSize - 3;
+  while (*p) {
+    uchar c = static_cast<uchar>(*p);
+    if (AtLineEnd(p)) {
+      p += 2;
+    } else if (IsSjisLeadByte(c)) {
+      CopyPair(out, p);
+    } else if (c == '#') {
+      SkipToLineEnd(&p);
+    } else if (c == '/' && p[1] == '/') {
+      out.limit = kLineBufferSize - 1;
+      out.full = false;
+      out.Put2('/', '/');
+      p += 2;
+      SkipSourceLine(p);
+      return;
+    } else if (c == '/') {
+      out.Put('/');
+      p++;
+    } else {
+      p++;
+    }
+  }
+}
+
+// The single bytes of a voice or variable escape, up to the next two-byte
+// character, escape, speaker name, comment or line end.
+void CopyEscapeRun(LineOut& out, const char*& p) {
+  while (*p && !AtLineEnd(p)) {
+    uchar c = static_cast<uchar>(*p);
+    if (IsSjisLeadByte(c) || c == '\\' || c == '@' || c == '[' || c == '#') return;
+    if (!IsBlank(c)) out.Put(*p);
+    p++;
+  }
+}
+
+bool IsPlainEscape(uchar e) { return (e >= '0' && e <= '9') || (e != 0 && strchr("fFiInNpPhHtTvV", e) != nullptr); }
+
+const char kBadNameText[] = "名前表示指定が不正です。";
+
+// The speaker name at p ("[" ... "]"). Returns true when the text line goes
+// on, false when it ended with a box.
+bool ReadSpeakerName(LineOut& out, const char*& p) {
+  out.Put('[');
+  p++;
+  for (;;) {
+    uchar c = static_cast<uchar>(*p);
+    if (c == 0 || AtLineEnd(p)) {
+      ShowScriptBox(kBadNameText, "デバッグ");
+      if (AtLineEnd(p)) p += 2;
+      return false;
+    }
+    if (c == ']') break;
+    if (IsSjisLeadByte(c)) {
+      CopyPair(out, p);
+    } else {
+      if (!IsBlank(c)) out.Put(*p);
+      p++;
+    }
+  }
+  out.Put(']');
+  p++;
+  SkipBlanks(&p);
+  if (AtLineEnd(p)) {
+    // The message follows on the next source line, without a line break.
+    p += 2;
+    return true;
+  }
+  uchar c = static_cast<uchar>(*p);
+  if (c == 0 || IsSjisLeadByte(c) || c == '\\' || c == '@') return true;
+  // A stray single byte after the name: the line ends with the name and the
+  // rest of the source line is dropped.
+  ShowScriptBox(kBadNameText, "デバッグ");
+  SkipSourceLine(p);
+  return false;
+}
+
+void ReadTextLine(LineOut& out, const char*& p) {
+  bool join = g_nScriptMode != 2;
+  while (*p) {
+    uchar c = static_cast<uchar>(*p);
+    if (AtLineEnd(p)) {
+      p += 2;
+      if (join) {
+        const char* q = p;
+        SkipBlanks(&q);
+        uchar d = static_cast<uchar>(*q);
+        if (IsSjisLeadByte(d) || d == '@') {
+          out.Put2('\\', 'n');
+          p = q;
+          continue;
+        }
+      }
+      return;
+    }
+    if (IsSjisLeadByte(c)) {
+      CopyPair(out, p);
+    } else if (IsBlank(c)) {
+      p++;
+    } else if (c == '#') {
+      // The rest of the source line is a comment; its line end still joins.
+      SkipToLineEnd(&p);
+    } else if (c == '\\' || c == '@') {
+      uchar e = static_cast<uchar>(p[1]);
+      if (IsPlainEscape(e)) {
+        out.Put2(p[0], p[1]);
+        p += 2;
+      } else if (e == 'c' || e == 'C' || e == 's' || e == 'S') {
+        out.Put2(p[0], p[1]);
+        p += 2;
+        CopyEscapeRun(out, p);
+        // A voice escape at the line end runs on into the next source line.
+        if ((e == 'c' || e == 'C') && AtLineEnd(p)) p += 2;
+      } else {
+        ShowScriptBox(out.Text(), "表示文字列が不正です");
+        SkipSourceLine(p);
+        return;
+      }
+    } else if (c == '[') {
+      if (!ReadSpeakerName(out, p)) return;
+      join = true;
+    } else {
+      out.Put(*p);
+      p++;
+      ShowScriptBox(out.Text(), "表示文字列が不正です。");
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+char* ReadScriptLine(char* buffer, const char** cursor) {
+  const char* p = *cursor;
+  LineOut out{buffer};
+  for (;;) {
+    SkipBlanks(&p);
+    uchar c = static_cast<uchar>(*p);
+    if (c == 0) {
+      buffer[0] = 0;
+      *cursor = p;
+      return nullptr;
+    }
+    if (AtLineEnd(p)) {
+      p += 2;
+    } else if (c == '#') {
+      SkipSourceLine(p);
+      continue;
+    } else if (IsCodeStart(c)) {
+      ReadCodeLine(out, p);
+    } else if (c == '/') {
+      ReadChoiceLine(out, p);
+    } else if (IsTextStart(c)) {
+      ReadTextLine(out, p);
+    } else {
+      SkipSourceLine(p);
+    }
+    break;
+  }
+  out.Text();
+  *cursor = p;
+  return buffer;
+}
+
+void IndexLocalLabels(NamedValue* labelLine, int32_t labelNo) {
+  ListClear(&g_ScriptFrame.localLabels);
+  NamedValue* last = nullptr;
+  int32_t no = labelNo;
+  for (NamedValue* line = labelLine ? labelLine->next : nullptr; line && no < kLastLocalLabelLine;
+       line = line->next) {
+    no++;
+    const char* text = NodeText(line);
+    if (text[0] == ':' && text[1] == ':') break;
+    if (text[0] == ':') {
+      if (NamedValue* node = ListAppendAfter(last, text + 1, &g_ScriptFrame.localLabels, '%', &no, nullptr))
+        last = node;
+    }
+  }
+}
+
+namespace {
+
+// A name that may become a file name: not empty, at most `max` bytes, no
+// separator, drive colon or control byte, not starting with "..".
+bool IsPlainName(const char* name, size_t max) {
+  size_t len = strlen(name);
+  if (len == 0 || len > max || strncmp(name, "..", 2) == 0) return false;
+  for (size_t i = 0; i < len; i++) {
+    uchar c = static_cast<uchar>(name[i]);
+    if (IsSjisLeadByte(c) && name[i + 1]) {
+      i++;
+      continue;
+    }
+    if (c < 0x20 || c == '/' || c == '\\' || c == ':') return false;
+  }
+  return true;
+}
+
+// Reads up to `size` bytes of a file into `buffer`: the count, or -1 when the
+// file does not open.
+int ReadLooseFile(const char* path, BYTE* buffer, DWORD size) {
+  HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                            nullptr);
+  if (file == INVALID_HANDLE_VALUE) return -1;
+  DWORD read = 0;
+  if (!ReadFile(file, buffer, size, &read, nullptr)) read = 0;
+  CloseHandle(file);
+  return static_cast<int>(read);
+}
+
+// The script's text in g_pPackBuf, NUL-terminated (one byte of the block is
+// kept for the NUL), or null when the script is missing or cannot be unpacked.
+const char* ReadScriptSource(const char* name) {
+  if (!g_pPackBuf || !g_pFileBuf || !IsPlainName(name, kFileNameSize - 1)) return nullptr;
+  const DWORD textMax = kPackBufSize - 1;
+  char path[sizeof g_szBaseDir + 64];
+
+  snprintf(path, sizeof path, "%s\\txt\\%s.TXT", g_szBaseDir, name);
+  int n = ReadLooseFile(path, g_pPackBuf, textMax);
+  if (n >= 0) {
+    g_pPackBuf[n] = 0;
+    return reinterpret_cast<const char*>(g_pPackBuf);
+  }
+
+  int packed = -1;
+  snprintf(path, sizeof path, "%s\\SCR\\%s.scr", g_szBaseDir, name);
+  packed = ReadLooseFile(path, g_pFileBuf, kPackBufSize);
+  if (packed < 0 && g_app.m_pEngine) {
+    char member[kFileNameSize + 8];
+    snprintf(member, sizeof member, "%s.SCR", name);
+    packed = g_app.m_pEngine->m_ScrArc.Read(member, g_pFileBuf, static_cast<DWORD>(kFileBufSize));
+  }
+  if (packed < 0) return nullptr;
+  int size = HuffmanDecode(g_pFileBuf, static_cast<size_t>(packed), g_pPackBuf, textMax);
+  if (size < 0) return nullptr;
+  g_pPackBuf[size] = 0;
+  return reinterpret_cast<const char*>(g_pPackBuf);
+}
+
+// Names shown in boxes are cut to a readable length.
+constexpr size_t kBoxNameMax = 255;
+
+void ShowMissingFile(const char* name) {
+  char shown[kBoxNameMax + 1];
+  CopyCut(shown, sizeof shown, name);
+  char text[sizeof shown + 128];
+  snprintf(text, sizeof text, "「 %s 」スクリプトファイルは存在しません。", shown);
+  ShowScriptBox(text, "エラー");
+}
+
+void ShowMissingLabel(const char* label, const char* name) {
+  char shownLabel[kBoxNameMax + 1];
+  char shownName[kBoxNameMax + 1];
+  CopyCut(shownLabel, sizeof shownLabel, label);
+  CopyCut(shownName, sizeof shownName, name);
+  char text[2 * kBoxNameMax + 128];
+  snprintf(text, sizeof text, "「 %s 」ラベルは存在しません。\n「 %s 」ファイルを無効化します。", shownLabel, shownName);
+  ShowScriptBox(text, "エラー");
+}
+
+// Steps 3 and 4 of a load: the line and label lists from the text.
+void BuildLines(const char* text, char* line) {
+  ListClear(&g_pLineList);
+  ListClear(&g_ScriptFrame.labels);
+  ListClear(&g_ScriptFrame.localLabels);
+  NamedValue* lastLine = nullptr;
+  NamedValue* lastLabel = nullptr;
+  int32_t no = 0;
+  const char* p = text;
+  while (ReadScriptLine(line, &p)) {
+    if (strncmp(line, "^macro", 6) == 0) {
+      // ^macro("name"): the name starts after the opening quote.
+      const char* start = strlen(line) >= 8 ? line + 8 : "";
+      char name[kNameMax + 1];
+      size_t len = CutLength(start, strcspn(start, "\")"));
+      memcpy(name, start, len);
+      name[len] = 0;
+      DefineMacro(name, &p);
+      continue;
+    }
+    no++;
+    char number[16];
+    snprintf(number, sizeof number, "%d", no);
+    NamedValue* node = ListAppendAfter(lastLine, number, &g_pLineList, '$', line, nullptr);
+    if (!node) break;
+    lastLine = node;
+    if (line[0] == ':' && line[1] == ':') {
+      if (NamedValue* label = ListAppendAfter(lastLabel, line + 2, &g_ScriptFrame.labels, '%', &no, nullptr))
+        lastLabel = label;
+    }
+    if (strcmp(line, "::END") == 0) break;
+  }
+}
+
+}  // namespace
+
+int LoadScript(const char* name, const char* label) {
+  if (!name) name = "";
+  const char* want = label && *label ? label : "START";
+  char* line = static_cast<char*>(EngineAlloc(kLineBufferSize));
+  if (!line) return 0;
+
+  const char* text = ReadScriptSource(name);
+  if (!text) {
+    ShowMissingFile(name);
+    text = ScriptFallbackText;
+  }
+  NamedValue* found = nullptr;
+  for (;;) {
+    BuildLines(text, line);
+    if (strlen(want) < kLabelNameSize) found = ListFind(g_ScriptFrame.labels, want);
+    if (found || (text == ScriptFallbackText && strcmp(want, "START") == 0)) break;
+    // Nothing of the file stays reachable; the fallback is entered at its
+    // own label, so a missing label cannot send the load round for ever.
+    ShowMissingLabel(want, name);
+    text = ScriptFallbackText;
+    want = "START";
+  }
+
+  g_ScriptFrame.lineNo = NodeInt(found);
+  g_ScriptFrame.curLine = nullptr;
+  if (found) {
+    char number[16];
+    snprintf(number, sizeof number, "%d", g_ScriptFrame.lineNo);
+    g_ScriptFrame.curLine = ListFind(g_pLineList, number);
+  }
+  IndexLocalLabels(g_ScriptFrame.curLine, g_ScriptFrame.lineNo);
+  EngineFree(line);
+  return 1;
+}

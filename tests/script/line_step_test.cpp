@@ -1,0 +1,243 @@
+// The line step: the dispatch by first byte, the command dispatch and the
+// command table.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/app_base.h"
+#include "app/globals.h"
+#include "app/kiv_base.h"
+#include "scene/scene.h"
+#include "script/commands.h"
+#include "script/line_step.h"
+#include "script/loader.h"
+#include "script/script.h"
+#include "tests/script/script_fixture.h"
+
+namespace {
+
+using scripttest::ScriptTest;
+using scripttest::U8;
+
+struct Call {
+  int code;
+  std::string output;
+};
+std::vector<Call> g_calls;
+void Recorder() { g_calls.push_back({g_nCommandCode, g_pOutputBuffer}); }
+
+class LineStep : public ScriptTest {
+ protected:
+  void SetUp() override {
+    ScriptTest::SetUp();
+    saved_ = CommandHandlerTable;
+    for (CommandHandler& h : CommandHandlerTable) h = Recorder;
+    g_calls.clear();
+  }
+  void TearDown() override {
+    CommandHandlerTable = saved_;
+    ScriptTest::TearDown();
+  }
+  void Load(const std::string& body) {
+    WriteFile("txt/T.TXT", "::START\r\n" + body + "::END\r\n");
+    ASSERT_EQ(LoadScript("T", "START"), 1);
+  }
+  // Runs one line; the repeat flag it leaves.
+  int Step() {
+    ExecScriptLine(&g_ScriptFrame);
+    return engine()->m_bRepeatFrameProc;
+  }
+  static CKivBase* engine() { return g_app.m_pEngine; }
+  std::array<CommandHandler, kCommandCount> saved_;
+};
+
+TEST_F(LineStep, EachLineKindAndWhatTheBatchDoesAfterIt) {
+  Load("nop\r\n"
+       "debug(\"a b\")\r\n"
+       "title(\"x\",1)\r\n"
+       "dummy\r\n"
+       "wait(10)\r\n"
+       ":here\r\n"
+       "::SECOND\r\n"
+       "\r\n"
+       "!f=1\r\n"
+       "$s=\"x\"\r\n"
+       "%i=1\r\n"
+       "^if(%i==1)\r\n"
+       ">1\r\n"
+       "*other\r\n"
+       "あいう\r\n"
+       "\\nう\r\n"
+       "[名]え\r\n"
+       "/はい/いいえ//\r\n");
+  struct Expect {
+    const char* text;
+    int repeat;
+    int code;  // of the command run, or -1 for none
+  };
+  const Expect steps[] = {
+      {"nop", 1, 0x00},
+      {"debug(\"ab\")", 1, 0x01},
+      {"title(\"x\",1)", 1, 0x80},
+      {"dummy", 1, 0x11},
+      {"wait(10)", 0, 0x8a},
+      {":here", 1, -1},
+      {"::SECOND", 1, -1},
+      {"", 1, -1},
+      {"!f=1", 1, -1},
+      {"$s=\"x\"", 1, -1},
+      {"%i=1", 1, -1},
+      {"^if(%i==1)", 1, -1},
+      {">1", 1, -1},
+      {"", 1, -1},
+      {"あいう", 0, -1},
+      {"\\nう", 0, -1},
+      {"[名]え", 0, -1},
+      {"/はい/いいえ//", 0, -1},
+      {"::END", 1, -1},
+  };
+  int lineNo = 1;
+  for (const Expect& e : steps) {
+    SCOPED_TRACE(e.text);
+    g_calls.clear();
+    EXPECT_EQ(Step(), e.repeat);
+    EXPECT_EQ(g_ScriptFrame.lineNo, ++lineNo);
+    EXPECT_EQ(std::string(NodeText(g_ScriptFrame.curLine)), e.text);
+    EXPECT_EQ(g_ScriptFrame.outCursor, g_pOutputBuffer);
+    if (e.code < 0) {
+      EXPECT_TRUE(g_calls.empty());
+    } else {
+      ASSERT_EQ(g_calls.size(), 1u);
+      EXPECT_EQ(g_calls[0].code, e.code);
+    }
+    // The raw rest of a low command's line is its input.
+    if (e.code == 0x01) {
+      EXPECT_EQ(g_calls[0].output, "(\"ab\")");
+    }
+    if (std::string(e.text) == ":here") {
+      EXPECT_STREQ(g_ScriptFrame.blockTag, "here");
+    }
+  }
+  EXPECT_STREQ(g_ScriptFrame.blockTag, "here");  // a file label line leaves the tag
+  EXPECT_TRUE(Boxes().empty());
+
+  // Past the last line nothing runs, and the batch ends.
+  for (int i = 0; i < 3; i++) {
+    EXPECT_EQ(Step(), 0);
+    EXPECT_EQ(g_ScriptFrame.lineNo, lineNo);
+  }
+  g_ScriptFrame.curLine = nullptr;  // an ended script
+  EXPECT_EQ(Step(), 0);
+  EXPECT_EQ(g_ScriptFrame.lineNo, lineNo);
+}
+
+TEST_F(LineStep, SpriteFlagsAndYieldingCommands) {
+  struct Row {
+    const char* word;
+    int changedBefore, changedAfter;
+    int yields;
+  };
+  const Row rows[] = {
+      {"chon", 0, 1, 0},   {"choff", 0, 1, 0}, {"bgon", 0, 1, 0},   {"bgoff", 0, 1, 0}, {"cgon", 0, 1, 0},
+      {"cgoff", 0, 1, 0},  {"mono", 0, 1, 0},  {"fill", 0, 1, 0},   {"ef", 1, 0, 1},    {"ud", 1, 0, 1},
+      {"bout", 1, 0, 1},   {"bin", 1, 0, 1},   {"wout", 1, 0, 1},   {"win", 1, 0, 1},   {"pause", 1, 1, 1},
+      {"wait", 0, 0, 1},   {"wndon", 1, 1, 1}, {"wndoff", 0, 0, 1}, {"efex", 1, 1, 0},  {"call", 1, 1, 0},
+      {"anmnum", 0, 0, 0},
+  };
+  std::string body;
+  for (const Row& r : rows) body += std::string(r.word) + "(1)\r\n";
+  Load(body);
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.word);
+    engine()->m_bSpriteChanged = r.changedBefore;
+    engine()->m_nSpriteChangeState = 5;
+    EXPECT_EQ(Step(), r.yields ? 0 : 1);
+    EXPECT_EQ(engine()->m_bSpriteChanged, r.changedAfter);
+    bool clears = r.changedBefore == 1 && r.changedAfter == 0;
+    EXPECT_EQ(engine()->m_nSpriteChangeState, clears ? 0 : 5);
+    ASSERT_EQ(g_calls.size(), 1u);
+    EXPECT_EQ(g_calls.back().code, FindKeyword(CommandNameTable.data(), r.word));
+    g_calls.clear();
+  }
+}
+
+TEST_F(LineStep, WordsThatAreNoCommand) {
+  ListAppend("mymacro", &g_pMacroList, '*', nullptr, nullptr);
+  const std::string longWord(33, 'w');
+  Load("mymacro(1)\r\nunknown(1)\r\nNOP\r\n" + longWord + "\r\n" + longWord.substr(1) + "\r\n");
+  for (int i = 0; i < 5; i++) EXPECT_EQ(Step(), 1);
+  EXPECT_TRUE(g_calls.empty());
+  EXPECT_EQ(g_nCommandCode, -1);
+  const std::string box = U8(u8"デバッグ | コマンド ");
+  const std::string tail = U8(u8" は定義されていません。");
+  EXPECT_EQ(Boxes(), (std::vector<std::string>{box + "unknown" + tail, box + "NOP" + tail,
+                                               box + longWord.substr(1) + tail, box + longWord.substr(1) + tail}));
+}
+
+TEST_F(LineStep, TheTypewriterMarkFollowsTheOutputOnlyOnAnEmptyPage) {
+  Load("nop\r\nnop\r\n");
+  char mark = 0;
+  g_ScriptFrame.typeCursor = &mark;
+  strcpy(g_pszPageText, "page");
+  Step();
+  EXPECT_EQ(g_ScriptFrame.typeCursor, &mark);
+  g_pszPageText[0] = 0;
+  Step();
+  EXPECT_EQ(g_ScriptFrame.typeCursor, g_pOutputBuffer);
+}
+
+TEST_F(LineStep, ScanningACommandWord) {
+  const char* p = "wait(10)";
+  char word[kCommandWordMax + 1];
+  int yielding = -1;
+  EXPECT_EQ(ScanCommandKeyword(&p, word, &yielding), 0x8a);
+  EXPECT_STREQ(word, "wait");
+  EXPECT_STREQ(p, "(10)");
+  EXPECT_EQ(yielding, 1);
+  p = "def\x96\xbc\x91\x4f";  // def and a two-byte name
+  EXPECT_EQ(ScanCommandKeyword(&p, word, &yielding), 0x02);
+  EXPECT_EQ(yielding, 0);
+  EXPECT_EQ(*p, '\x96');
+  p = "defname";  // runs together into one word that is no command
+  EXPECT_EQ(ScanCommandKeyword(&p, word, &yielding), -1);
+}
+
+// ---- the command table ---------------------------------------------------------
+
+TEST(CommandTable, RowsNamesAndHandlers) {
+  ASSERT_STREQ(CommandNameTable[kCommandCount], "");
+  int withHandler = 0, namedEmpty = 0, dummies = 0;
+  std::set<std::string> names;
+  for (int code = 0; code < kCommandCount; code++) {
+    const CommandRow& row = kCommandRows[code];
+    EXPECT_EQ(row.code, code);
+    EXPECT_STREQ(CommandNameTable[code], row.name);
+    EXPECT_EQ(CommandHandlerTable[code], row.handler);
+    ASSERT_NE(row.handler, nullptr);
+    ASSERT_GT(strlen(row.name), 0u);
+    if (std::string(row.name) == "dummy") {
+      dummies++;
+      EXPECT_EQ(row.handler, CmdNone);
+    } else {
+      EXPECT_TRUE(names.insert(row.name).second) << row.name;
+      (row.handler == CmdNone ? namedEmpty : withHandler)++;
+    }
+  }
+  EXPECT_EQ(withHandler, 84);
+  EXPECT_EQ(namedEmpty, 33);
+  EXPECT_EQ(dummies, 138);
+  EXPECT_EQ(FindKeyword(CommandNameTable.data(), "dummy"), 0x11);
+  // A few rows at the edges of their groups.
+  const std::pair<int, const char*> spots[] = {
+      {0x00, "nop"},   {0x10, "global"},  {0x7f, "dummy"},  {0x80, "title"}, {0x9d, "clrbacklog"},
+      {0x9f, "wbl"},   {0xab, "cv"},      {0xb9, "movie"},  {0xc0, "cls"},   {0xcf, "ud"},
+      {0xd1, "readal"}, {0xe0, "wndon"}, {0xf0, "anmnum"}, {0xfd, "filter"}, {0xfe, "dummy"},
+  };
+  for (const auto& [code, name] : spots) EXPECT_STREQ(CommandNameTable[code], name) << code;
+  EXPECT_EQ(kCommandRows[0xe7].handler, kCommandRows[0xe5].handler);  // "cgoff" runs "bgoff"
+}
+
+}  // namespace

@@ -1,0 +1,311 @@
+// The line normaliser and the script loader.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/app_base.h"
+#include "app/globals.h"
+#include "app/kiv_base.h"
+#include "script/frame.h"
+#include "script/loader.h"
+#include "script/script.h"
+#include "tests/script/script_fixture.h"
+#include "tools/kvatool/huff_pack.h"
+#include "tools/kvatool/kva_write.h"
+
+namespace {
+
+using scripttest::ScriptTest;
+using scripttest::U8;
+using Lines = std::vector<std::string>;
+
+// Every line ReadScriptLine makes of a text.
+Lines Normalise(const std::string& text) {
+  std::vector<char> buffer(kLineBufferSize, 'X');
+  Lines lines;
+  const char* p = text.c_str();
+  while (ReadScriptLine(buffer.data(), &p)) {
+    lines.push_back(buffer.data());
+    if (lines.size() > 1000) break;
+  }
+  EXPECT_EQ(*p, 0);
+  return lines;
+}
+
+struct NormCase {
+  const char* what;
+  std::string source;
+  int mode;
+  Lines lines;
+  std::vector<std::string> boxes;
+};
+
+const std::string kBadEscape = U8(u8"表示文字列が不正です | ");
+const std::string kStray = U8(u8"表示文字列が不正です。 | ");
+const std::string kBadName = U8(u8"デバッグ | 名前表示指定が不正です。");
+
+std::vector<NormCase> NormCases() {
+  return {
+      // code lines
+      {"blanks and a comment", "  wait ( 100 )\t# a comment\r\n", 0, {"wait(100)"}, {}},
+      {"comment lines take no line", "# one\r\n\t# two\r\nnop\r\n", 0, {"nop"}, {}},
+      {"blanks go inside quotes too", "$a = \"x y\" + \"z\"\r\n", 0, {"$a=\"xy\"+\"z\""}, {}},
+      {"# ends a code line even in quotes", "title(\"a#b\")\r\n", 0, {"title(\"a"}, {}},
+      {"labels", "::START\r\n :loc \r\n", 0, {"::START", ":loc"}, {}},
+      {"window select is a code line", "> 2\r\n>%w\r\n", 0, {">2", ">%w"}, {}},
+      {"two-byte names in code lines", "def名前 10\r\n", 0, {"def名前10"}, {}},
+      {"empty lines", "\r\n   \r\nnop\r\n", 0, {"", "", "nop"}, {}},
+      {"any other first byte gives an empty line", "*junk\r\n]x\r\nnop\r\n", 0, {"", "", "nop"}, {}},
+      {"the last line without CR LF", "nop\r\nwait(1)", 0, {"nop", "wait(1)"}, {}},
+      {"comments and blanks at the end give no line", "nop\r\n# end\r\n  ", 0, {"nop"}, {}},
+      {"a lone CR or LF does not end a code line", "a\rb\nc\r\n", 0, {"a\rb\nc"}, {}},
+      // choice lists
+      {"a choice over several lines", "/はい/\r\n  いいえ # note\r\n/また//ignored\r\nnop\r\n", 0,
+       {"/はい/いいえ/また//", "nop"}, {}},
+      {"single bytes in a choice are dropped", "/はいx1$/い_いえ//\r\n", 0, {"/はい/いいえ//"}, {}},
+      // text lines
+      {"text lines join in mode 0", "あい\r\nうえ\r\n  おか\r\n", 0, {"あい\\nうえ\\nおか"}, {}},
+      {"text lines stay apart in mode 2", "あい\r\nうえ\r\n", 2, {"あい", "うえ"}, {}},
+      {"a line beginning with @ joins", "あ\r\n@nい\r\n", 0, {"あ\\n@nい"}, {}},
+      {"a line beginning with [ or a backslash does not join", "あ\r\n[名]い\r\n\\nう\r\n", 0,
+       {"あ", "[名]い", "\\nう"}, {}},
+      {"an empty line ends a message", "あ\r\n\r\nい\r\n", 0, {"あ", "", "い"}, {}},
+      {"a code line ends a message", "あ\r\nwait(1)\r\n", 0, {"あ", "wait(1)"}, {}},
+      {"blanks and comments in text", "あ い\t# note\r\nう\r\n", 0, {"あい\\nう"}, {}},
+      {"plain escapes", "あ\\1\\f@p\\N\\iい\\h@T\\v\r\n", 2, {"あ\\1\\f@p\\N\\iい\\h@T\\v"}, {}},
+      {"a voice escape at the end joins without a break", "\\cV01\r\nこんにちは\r\n", 2, {"\\cV01こんにちは"}, {}},
+      {"voice and variable escapes take single bytes", "\\c V_01あ@sname い\r\n", 0, {"\\cV_01あ@snameい"}, {}},
+      {"a speaker name joins in every mode", "[太郎]\r\nこんにちは\r\nまた\r\n", 2, {"[太郎]こんにちは\\nまた"}, {}},
+      {"a speaker name with a variable", "[\\sname] あ\r\n", 2, {"[\\sname]あ"}, {}},
+      {"a trail byte 0x5C is no escape", "表示\\n\r\n", 0, {"表示\\n"}, {}},
+      {"a bad escape cuts the line", "あ\\xい\r\nう\r\n", 2, {"あ", "う"}, {kBadEscape + U8(u8"あ")}},
+      {"a bad escape at the line end", "あ\\\r\nう\r\n", 0, {"あ", "う"}, {kBadEscape + U8(u8"あ")}},
+      {"a stray single byte ends the line", "あbc\r\n", 0, {"あb", "c"}, {kStray + U8(u8"あb")}},
+      {"a name without ]", "[太郎\r\nあ\r\n", 0, {"[太郎", "あ"}, {kBadName}},
+      {"a single byte after ]", "[太郎]x\r\nあ\r\n", 0, {"[太郎]", "あ"}, {kBadName}},
+      // half characters
+      {"a lone lead byte at a text line end", "あ\x82\r\nい\r\n", 2, {"あ", "い"}, {}},
+      {"a lone lead byte at the text end", "あ\x82", 0, {"あ"}, {}},
+      {"a lone lead byte in a code line", "title(\x82\r\nnop\r\n", 0, {"title(", "nop"}, {}},
+      {"a lone lead byte in a choice", "/あ\x82\r\n//\r\n", 0, {"/あ//"}, {}},
+  };
+}
+
+class Normaliser : public ScriptTest {};
+
+TEST_F(Normaliser, SourceLinesAndTheirNormalForms) {
+  for (const NormCase& c : NormCases()) {
+    SCOPED_TRACE(c.what);
+    ResetBoxes();
+    g_nScriptMode = c.mode;
+    EXPECT_EQ(Normalise(c.source), c.lines);
+    EXPECT_EQ(Boxes(), c.boxes);
+  }
+}
+
+TEST_F(Normaliser, OverLongLinesAreCutAndTheNextLineIsIntact) {
+  std::vector<char> buffer(kLineBufferSize + 16, 'X');
+  buffer[kLineBufferSize] = '!';  // a guard just past the line buffer
+  std::string wide;
+  for (int i = 0; i < 40000; i++) wide += "\x82\xa0";
+  // Each line and the length it is cut to: two-byte characters stay whole.
+  const std::vector<std::pair<std::string, size_t>> cases = {
+      {std::string(70000, 'a'), kLineBufferSize - 1},
+      {wide, kLineBufferSize - 2},
+      {"/" + wide + "//", kLineBufferSize - 1},
+  };
+  for (const auto& [line, expected] : cases) {
+    std::string text = line + "\r\nnop\r\n";
+    const char* p = text.c_str();
+    ASSERT_NE(ReadScriptLine(buffer.data(), &p), nullptr);
+    size_t len = strlen(buffer.data());
+    EXPECT_EQ(len, expected);
+    EXPECT_EQ(buffer[kLineBufferSize], '!');
+    if (line[0] == '/') {
+      EXPECT_EQ(std::string(buffer.data() + len - 2), "//");  // the list's end is kept
+    }
+    ASSERT_NE(ReadScriptLine(buffer.data(), &p), nullptr);
+    EXPECT_STREQ(buffer.data(), "nop");
+  }
+}
+
+// ---- the loader ----------------------------------------------------------------
+
+class Loader : public ScriptTest {
+ protected:
+  std::string Packed(const std::string& text) {
+    std::vector<uint8_t> packed = kvatool::HuffPack(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    return std::string(packed.begin(), packed.end());
+  }
+  void WriteArchive(const std::vector<kvatool::KvaMember>& members) {
+    WriteFile("SCR.KVA", kvatool::BuildKva(members));
+    ASSERT_EQ(g_app.m_pEngine->m_ScrArc.Open((dir_ + "/SCR.KVA").c_str(), 0), 1);
+  }
+  static std::string CurrentText() { return NodeText(g_ScriptFrame.curLine); }
+};
+
+const Lines kFallbackLines = {"::START", "^ret", "::END"};
+
+TEST_F(Loader, LinesLabelsAndLocalLabels) {
+  WriteFile("txt/MAIN.TXT",
+            "# header\r\n"
+            "::START\r\n"
+            "nop\r\n"
+            ":loc1\r\n"
+            "\r\n"
+            "# between\r\n"
+            ":loc2\r\n"
+            "::SECOND\r\n"
+            ":loc3\r\n"
+            "::END\r\n"
+            "after the end\r\n");
+  ASSERT_EQ(LoadScript("MAIN", "START"), 1);
+  EXPECT_EQ(StoredLines(), (Lines{"::START", "nop", ":loc1", "", ":loc2", "::SECOND", ":loc3", "::END"}));
+  using Ints = std::vector<std::pair<std::string, int>>;
+  EXPECT_EQ(IntNodes(g_ScriptFrame.labels), (Ints{{"START", 1}, {"SECOND", 6}, {"END", 8}}));
+  EXPECT_EQ(IntNodes(g_ScriptFrame.localLabels), (Ints{{"loc1", 3}, {"loc2", 5}}));
+  EXPECT_EQ(g_ScriptFrame.lineNo, 1);
+  EXPECT_EQ(CurrentText(), "::START");
+  EXPECT_TRUE(Boxes().empty());
+
+  ASSERT_EQ(LoadScript("MAIN", "SECOND"), 1);
+  EXPECT_EQ(g_ScriptFrame.lineNo, 6);
+  EXPECT_EQ(CurrentText(), "::SECOND");
+  EXPECT_EQ(IntNodes(g_ScriptFrame.localLabels), (Ints{{"loc3", 7}}));
+  // No label given: "START".
+  ASSERT_EQ(LoadScript("MAIN", nullptr), 1);
+  EXPECT_EQ(g_ScriptFrame.lineNo, 1);
+  // The load leaves the frame's names to its callers.
+  EXPECT_STREQ(g_ScriptFrame.fileName, "");
+}
+
+TEST_F(Loader, MacroLinesTakeNoNumberAndATextWithoutEndStops) {
+  WriteFile("txt/MAC.TXT", "::START\r\n^macro(\"m\")\r\n^endm\r\nnop");
+  ASSERT_EQ(LoadScript("MAC", "START"), 1);
+  for (const std::string& line : StoredLines()) EXPECT_NE(line.rfind("^macro", 0), 0u) << line;
+  EXPECT_EQ(StoredLines().back(), "nop");
+}
+
+TEST_F(Loader, TheThreeSourcesInTheirOrder) {
+  WriteFile("txt/S.TXT", "::START\r\nloose\r\n::END\r\n");
+  WriteFile("SCR/S.scr", Packed("::START\r\npacked\r\n::END\r\n"));
+  std::string archived = Packed("::START\r\narchived\r\n::END\r\n");
+  WriteArchive({{"S.SCR", std::vector<uint8_t>(archived.begin(), archived.end())}});
+
+  ASSERT_EQ(LoadScript("S", "START"), 1);
+  EXPECT_EQ(StoredLines()[1], "loose");
+  RemoveFile("txt/S.TXT");
+  ASSERT_EQ(LoadScript("S", "START"), 1);
+  EXPECT_EQ(StoredLines()[1], "packed");
+  RemoveFile("SCR/S.scr");
+  ASSERT_EQ(LoadScript("s", "START"), 1);  // archive names ignore letter case
+  EXPECT_EQ(StoredLines()[1], "archived");
+  EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(Loader, FolderAndFileNamesIgnoreLetterCase) {
+  WriteFile("TXT/case.txt", "::START\r\nfound\r\n::END\r\n");
+  ASSERT_EQ(LoadScript("CASE", "START"), 1);
+  EXPECT_EQ(StoredLines()[1], "found");
+}
+
+TEST_F(Loader, AMissingFileRunsTheFallback) {
+  ASSERT_EQ(LoadScript("NOPE", "START"), 1);
+  EXPECT_EQ(Boxes(), (std::vector<std::string>{U8(u8"エラー | 「 NOPE 」スクリプトファイルは存在しません。")}));
+  EXPECT_EQ(StoredLines(), kFallbackLines);
+  EXPECT_EQ(g_ScriptFrame.lineNo, 1);
+  EXPECT_EQ(CurrentText(), "::START");
+}
+
+TEST_F(Loader, AMissingLabelRunsTheFallbackAndNothingOfTheFile) {
+  WriteFile("txt/HALF.TXT", "::START\r\nnop\r\n:FOO\r\n::END\r\n");
+  ASSERT_EQ(LoadScript("HALF", "FOO"), 1);
+  EXPECT_EQ(Boxes(), (std::vector<std::string>{
+                         U8(u8"エラー | 「 FOO 」ラベルは存在しません。\\n「 HALF 」ファイルを無効化します。")}));
+  EXPECT_EQ(StoredLines(), kFallbackLines);
+  EXPECT_EQ(CurrentText(), "::START");
+  EXPECT_TRUE(g_ScriptFrame.localLabels == nullptr);
+}
+
+TEST_F(Loader, AMissingFileWithAnotherLabelDoesNotLoop) {
+  ASSERT_EQ(LoadScript("NOPE", "CHAPTER"), 1);
+  EXPECT_EQ(Boxes(), (std::vector<std::string>{
+                         U8(u8"エラー | 「 NOPE 」スクリプトファイルは存在しません。"),
+                         U8(u8"エラー | 「 CHAPTER 」ラベルは存在しません。\\n「 NOPE 」ファイルを無効化します。")}));
+  EXPECT_EQ(StoredLines(), kFallbackLines);
+  EXPECT_EQ(CurrentText(), "::START");
+}
+
+TEST_F(Loader, OverLongAndUnsafeNamesCountAsMissing) {
+  const std::string longLabel(32, 'L');
+  WriteFile("txt/ABCDEFGHIJKLMNOP.TXT", "::START\r\nnop\r\n::END\r\n");
+  WriteFile("txt/OK.TXT", "::START\r\n::" + longLabel + "\r\n::END\r\n");
+  WriteFile("secret.TXT", "::START\r\nnop\r\n::END\r\n");
+  for (const char* name : {"ABCDEFGHIJKLMNOP", "../secret", "..\\secret", "txt/OK", "C:OK", "", "..OK"}) {
+    SCOPED_TRACE(name);
+    ResetBoxes();
+    ASSERT_EQ(LoadScript(name, "START"), 1);
+    EXPECT_EQ(StoredLines(), kFallbackLines);
+    ASSERT_EQ(Boxes().size(), 1u);
+  }
+  ResetBoxes();
+  ASSERT_EQ(LoadScript("OK", longLabel.c_str()), 1);
+  EXPECT_EQ(StoredLines(), kFallbackLines);
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_NE(Boxes()[0].find(U8(u8"ラベルは存在しません")), std::string::npos);
+  // Fifteen bytes and 31 bytes still fit.
+  WriteFile("txt/ABCDEFGHIJKLMNO.TXT", "::START\r\n::" + longLabel.substr(1) + "\r\nnop\r\n::END\r\n");
+  ResetBoxes();
+  ASSERT_EQ(LoadScript("ABCDEFGHIJKLMNO", longLabel.substr(1).c_str()), 1);
+  EXPECT_EQ(g_ScriptFrame.lineNo, 2);
+  EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(Loader, AFileOfTheWholeBlockKeepsItsLastByteForTheEnd) {
+  // Exactly the block's size, and more: the text is cut one byte short of it.
+  std::string head = "::START\r\nnop\r\n#";
+  for (size_t size : {kPackBufSize, kPackBufSize + 100}) {
+    std::string text = head + std::string(size - head.size(), 'x');
+    text[size - 1] = 'Z';
+    WriteFile("txt/BIG.TXT", text);
+    ASSERT_EQ(LoadScript("BIG", "START"), 1);
+    EXPECT_EQ(StoredLines(), (Lines{"::START", "nop"}));
+    EXPECT_EQ(g_pPackBuf[kPackBufSize - 1], 0);
+  }
+  // Many lines load in one pass over the text.
+  std::string lines = "::START\r\n";
+  for (int i = 0; i < 100000; i++) lines += "nop\r\n";
+  WriteFile("txt/MANY.TXT", lines + "::END\r\n");
+  ASSERT_EQ(LoadScript("MANY", "START"), 1);
+  EXPECT_EQ(StoredLines().size(), 100002u);
+}
+
+TEST_F(Loader, PackedScriptsThatDoNotFitOrAreBrokenCountAsMissing) {
+  std::string big = "::START\r\n" + std::string(kPackBufSize, ' ');
+  std::string packed = Packed(big);
+  WriteFile("SCR/HUGE.scr", packed);
+  WriteFile("SCR/CUT.scr", Packed("::START\r\nnop\r\n::END\r\n").substr(0, 9));
+  WriteArchive({{"ARC.SCR", std::vector<uint8_t>(packed.begin(), packed.end())}});
+  for (const char* name : {"HUGE", "CUT", "ARC"}) {
+    SCOPED_TRACE(name);
+    ResetBoxes();
+    ASSERT_EQ(LoadScript(name, "START"), 1);
+    EXPECT_EQ(StoredLines(), kFallbackLines);
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_NE(Boxes()[0].find(U8(u8"スクリプトファイルは存在しません")), std::string::npos);
+  }
+}
+
+TEST_F(Loader, ReloadingReplacesLinesAndLabels) {
+  WriteFile("txt/A.TXT", "::START\r\n:x\r\na\r\n::END\r\n");
+  WriteFile("txt/B.TXT", "::START\r\nb\r\n::END\r\n");
+  ASSERT_EQ(LoadScript("A", "START"), 1);
+  ASSERT_EQ(LoadScript("B", "START"), 1);
+  EXPECT_EQ(StoredLines(), (Lines{"::START", "b", "::END"}));
+  EXPECT_EQ(IntNodes(g_ScriptFrame.labels).size(), 2u);
+  EXPECT_EQ(g_ScriptFrame.localLabels, nullptr);
+}
+
+}  // namespace
