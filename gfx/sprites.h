@@ -22,3 +22,15 @@ void InitAntiFont(HDC referenceDc, HWND hWnd);
 // 1 when the effect has ended.
 int RasterWave(CBuffer* screen, int phase, int advance);
 int BandWave(CBuffer* screen, int phase, int advance);
+
+// The installed Japanese fixed-pitch faces the settings screen offers, and
+// their release at shutdown.
+void BuildFontList();
+void FreeFontList();
+// The message font of the presented screen selected out and deleted.
+void ReleaseMessageFont();
+// The records of the scene allocated at start-up (rule mask, backlog window
+// and buttons, choice items) and freed at shutdown with every record list
+// and the images they hold.
+void AllocateSceneRecords();
+void FreeSceneRecords();

@@ -9,3 +9,8 @@ void ReleaseMessageWindowImages(CKivBase*) {}
 void InitAntiFont(HDC, HWND) {}
 int RasterWave(CBuffer*, int, int) { return 1; }
 int BandWave(CBuffer*, int, int) { return 1; }
+void BuildFontList() {}
+void FreeFontList() {}
+void ReleaseMessageFont() {}
+void AllocateSceneRecords() {}
+void FreeSceneRecords() {}
