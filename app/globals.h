@@ -19,6 +19,14 @@ extern BYTE* g_pFileBuf;
 extern BYTE* g_pPackBuf;
 extern char* g_pOutputBuffer;
 
+class CArc;
+// The engine object's archive readers; the voice archive's only while it is open.
+extern CArc* g_pGrpArc;
+extern CArc* g_pScrArc;
+extern CArc* g_pBgmArc;
+extern CArc* g_pSeArc;
+extern CArc* g_pVoiceArc;
+
 int InitSystem(HWND hWnd, HINSTANCE hInstance);
 void InitResources(HWND hWnd, const char* voiceArcPath, int voiceLocal);
 void ShutdownEngine();

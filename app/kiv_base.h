@@ -31,6 +31,7 @@ class CKivBase : public IWinHook {
 
   // set-up and shutdown
   int Init(CKeyManager* keyManager, CWindow* window, HINSTANCE hInstance);
+  void CheckOsVersion();
   // main loop
   void Run();
   void StartUp();

@@ -83,3 +83,34 @@ void MarkTextRead();
 // Message window n becomes the current one and takes the shown state of the
 // window that was current (the script's window select).
 void SelectMessageWindow(int n);
+
+// ---- frame procedures ---------------------------------------------------------
+// The timed wait of "wait", the auto mode's switches, the page counters.
+extern DWORD g_dwWaitStart;
+extern DWORD g_dwWaitDuration;
+extern int g_bAutoMode;
+extern int g_bAutoNoDeadline;
+extern int g_nQuoteDepth;
+extern int g_nPageChars;
+extern char g_szPendingVoice[32];
+extern int g_nCurWindow;  // the current message window, -1 when none
+// Every message window back at its text origin, shown 2.
+void ResetMessageWindows();
+// Every sprite hidden at 0,0, every script button off, every gauge hidden.
+void HideSceneLayers();
+// 1 while the voice channel plays a sound.
+int IsVoicePlaying();
+// The page start (effect codes 1 and 2) finished at once while skipping.
+void FinishPageStartAtOnce();
+
+// ---- persistent files ------------------------------------------------------------
+// "system.dat" into the live settings (the defaults when it is missing),
+// "global.dat" and "readal.dat"; each file is created when missing.
+void LoadSystemData();
+// The content flag stored with the settings (mirrored into "Mode01").
+extern int g_bContentFlag;
+void LoadGlobalVars();
+void LoadReadFlags();
+void SaveSystemData();
+// The captions of the save slots.
+void ScanSaveSlots();

@@ -1,9 +1,8 @@
 // Entry points of the scene runtime that the engine frame already calls and
 // that are not built yet: each leaves this file for its own when it is.
 #include "scene/scene.h"
+#include "screens/config.h"
 
-void ResetSceneCallback() {}
-void AdvFrameCallback() {}
 void UpdateFrame() {}
 void StepMessageText() {}
 void OnMouseWheel(WPARAM) {}
@@ -21,3 +20,13 @@ void MovePointerToFirstChoice() {}
 void SkipWait() {}
 int AnyMsgWindowShown() { return 0; }
 int AnyMsgWindowHiddenByPlayer() { return 0; }
+void ResetMessageWindows() {}
+void HideSceneLayers() {}
+int IsVoicePlaying() { return 0; }
+void FinishPageStartAtOnce() {}
+// Until the settings file exists the live settings are the defaults.
+void LoadSystemData() { ApplyConfigRecord(g_ConfigDefault); }
+void LoadGlobalVars() {}
+void LoadReadFlags() {}
+void SaveSystemData() {}
+void ScanSaveSlots() {}

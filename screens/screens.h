@@ -14,6 +14,8 @@ class CSaveMode : public CUnbuiltScreen {
  public:
   // The comment text moves to the edit box of the new display mode.
   void SwitchCommentEdit(int) {}
+  // The two comment edit boxes of the save screen, made at start-up.
+  void CreateCommentEdits(HWND) {}
 };
 class CCGMode : public CUnbuiltScreen {};
 class CBGMMode : public CUnbuiltScreen {};
@@ -21,7 +23,15 @@ class CHMode : public CUnbuiltScreen {
  public:
   int m_nCurrentPage = -1;  // the remembered page, -1 when none
 };
-class CMovieMode : public CUnbuiltScreen {};
+class CMovieMode : public CUnbuiltScreen {
+ public:
+  // The movie player's render thread, prepared at start-up.
+  void PrepareDirectShow(HWND) {}
+};
 class CEndMode : public CUnbuiltScreen {};
 class CMsgMode : public CUnbuiltScreen {};
-class CConfigMode : public CUnbuiltScreen {};
+class CConfigMode : public CUnbuiltScreen {
+ public:
+  // The factory defaults are built with the settings screen.
+  CConfigMode();
+};

@@ -15,3 +15,6 @@ void RunGlobalDeclaration(const char* text);
 // The script's "mode" (0 after start-up): in modes 0 and 3 the engine frame's
 // input dispatch passes no decide input to the scene.
 extern int g_nScriptMode;
+
+// Appends the predefined named constants to the main frame's constants.
+void AppendPredefinedConstants();

@@ -25,3 +25,6 @@ void ParseArgList(char**, const char**, int32_t*) {}
 // Macro definitions: until they are built, a macro's body stays in the
 // script as ordinary lines.
 void DefineMacro(const char*, const char**) {}
+
+// Stand-in until the expressions are built (they bring the constants).
+void AppendPredefinedConstants() {}

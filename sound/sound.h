@@ -20,6 +20,12 @@ extern int g_nEnvMode;
 extern char g_szEnvName[260];
 extern int g_nSeMode;
 
+// The sound system: started with the window (1 when a device opened), and
+// released at shutdown.
+extern int g_bSoundEnabled;
+int SoundInit(HWND hWnd);
+void SoundRelease();
+
 void SoundStopChannel(int channel);
 void OnSoundChannelEnd(int channel);
 void StopAvi();

@@ -5,3 +5,5 @@
 void SoundStopChannel(int) {}
 void OnSoundChannelEnd(int) {}
 void StopAvi() {}
+int SoundInit(HWND) { return 0; }
+void SoundRelease() {}
