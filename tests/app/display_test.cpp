@@ -15,6 +15,7 @@
 #include "gfx/virtual_screen.h"
 #include "platform/internal/backend.h"
 #include "platform/internal/env.h"
+#include "support/headless.h"
 
 namespace plat::user {
 EventSink* TheSink();
@@ -26,10 +27,7 @@ namespace {
 class DisplayTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    plat::DriverSettings s;
-    s.driver = plat::Driver::Headless;
-    plat::OverrideSettings(s);
-    ASSERT_TRUE(plat::StartPlatform());
+    ASSERT_TRUE(kiv_test::StartHeadless());
     g_hMenu = LoadMenuA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(101));
     window = new CWindow();
     CCreateParams p{};

@@ -16,19 +16,11 @@
 #include "platform/internal/backend.h"
 #include "platform/internal/env.h"
 #include "scene/scene.h"
+#include "support/headless.h"
 
 namespace {
 
-class HeadlessEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    plat::DriverSettings s;
-    s.driver = plat::Driver::Headless;
-    plat::OverrideSettings(s);
-    ASSERT_TRUE(plat::StartPlatform());
-  }
-};
-const auto* g_env = ::testing::AddGlobalTestEnvironment(new HeadlessEnvironment);
+const auto* g_env = ::testing::AddGlobalTestEnvironment(new kiv_test::HeadlessEnvironment);
 
 // ---- hook list -----------------------------------------------------------------
 struct Hook : IWinHook {

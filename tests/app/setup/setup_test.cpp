@@ -17,6 +17,7 @@
 #include "scene/scene.h"
 #include "script/frame.h"
 #include "script/lists.h"
+#include "support/headless.h"
 
 namespace {
 std::vector<std::string> g_calls;
@@ -72,11 +73,9 @@ TEST(Setup, StepsInOrderAndTheirResults) {
   char dir[] = "/tmp/kiv-setup-XXXXXX";
   ASSERT_TRUE(mkdtemp(dir));
   plat::DriverSettings s;
-  s.driver = plat::Driver::Headless;
   s.registryFile = std::string(dir) + "/registry.ini";
   s.logFile = std::string(dir) + "/log.txt";
-  plat::OverrideSettings(s);
-  ASSERT_TRUE(plat::StartPlatform());
+  ASSERT_TRUE(kiv_test::StartHeadless(s));
 
   CWindow window;
   CCreateParams p{};

@@ -15,6 +15,7 @@
 #include "platform/internal/env.h"
 #include "platform/internal/log.h"
 #include "platform/win.h"
+#include "support/headless.h"
 
 namespace plat::user {
 EventSink* TheSink();
@@ -31,10 +32,8 @@ class HeadlessEnvironment : public ::testing::Environment {
     ASSERT_TRUE(mkdtemp(dir));
     g_logPath = std::string(dir) + "/events.log";
     plat::DriverSettings s;
-    s.driver = plat::Driver::Headless;
     s.logFile = g_logPath;
-    plat::OverrideSettings(s);
-    ASSERT_TRUE(plat::StartPlatform());
+    ASSERT_TRUE(kiv_test::StartHeadless(s));
   }
 };
 const auto* g_env = ::testing::AddGlobalTestEnvironment(new HeadlessEnvironment);
