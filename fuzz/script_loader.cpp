@@ -1,7 +1,7 @@
-// The script loader on arbitrary files, then the line step over every line it
-// stored. The first byte chooses: bits 0-1 the script mode, bit 2 a packed
-// ".scr" file instead of a loose ".TXT" one, bit 3 the label "L" instead of
-// "START". The rest is the file.
+// The script loader on arbitrary files, then the line step over what it
+// stored, jumps, loops and macros included. The first byte chooses: bits 0-1
+// the script mode, bit 2 a packed ".scr" file instead of a loose ".TXT" one,
+// bit 3 the label "L" instead of "START". The rest is the file.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -86,14 +86,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (atoi(line->name) != ++count) abort();
   }
   if (!g_ScriptFrame.curLine) abort();
-  for (int i = 0; i <= count && g_ScriptFrame.curLine->next; i++) {
-    int32_t before = g_ScriptFrame.lineNo;
-    ExecScriptLine(&g_ScriptFrame);
-    if (g_ScriptFrame.lineNo != before + 1) abort();
+  // The lines run as the frame procedure runs them: the innermost frame, for
+  // a bounded number of steps (jumps and loops may run for ever).
+  for (int i = 0; i <= 4 * count + 64; i++) {
+    ScriptFrame* frame = &g_ScriptFrame;
+    while (frame->child) frame = frame->child;
+    if (frame == &g_ScriptFrame && (!frame->curLine || !frame->curLine->next)) break;
+    ExecScriptLine(frame);
   }
-  ExecScriptLine(&g_ScriptFrame);  // past the end: nothing runs
-  if (g_app.m_pEngine->m_bRepeatFrameProc != 0) abort();
+  if (!g_ScriptFrame.child && (!g_ScriptFrame.curLine || !g_ScriptFrame.curLine->next)) {
+    ExecScriptLine(&g_ScriptFrame);  // past the end: nothing runs
+    if (g_app.m_pEngine->m_bRepeatFrameProc != 0) abort();
+    if (g_ScriptFrame.curLine) abort();
+  }
 
+  EndMacroFrames();
+  CutControlStackToTop();
   ListClear(&g_pLineList);
   ListClear(&g_pMacroList);
   ListClear(&g_ScriptFrame.labels);

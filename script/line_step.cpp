@@ -9,6 +9,7 @@
 #include "app/kiv_base.h"
 #include "scene/scene.h"
 #include "script/commands.h"
+#include "script/macros.h"
 
 namespace {
 
@@ -154,6 +155,14 @@ void ExecScriptLine(ScriptFrame* frame) {
   if (!frame || !frame->curLine || !frame->curLine->next) {
     // Nothing left to run: the batch ends here until a script is loaded.
     SetRepeat(0);
+    if (frame && IsMacroFrame(frame)) {
+      // A macro body that ran out of lines hands back to its caller.
+      EndMacroFrame(frame);
+    } else if (frame && frame->curLine) {
+      // Past the script's last line: the script ends.
+      frame->curLine = nullptr;
+      ShowScriptBox("::END を越えて実行されました。\n        スクリプトの実行を終了します。", "デバッグ");
+    }
     return;
   }
   SetRepeat(1);

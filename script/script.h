@@ -8,6 +8,14 @@ void SetScriptPosition(const char* file, const char* label, const char* blockTag
 // Cuts the main frame's control stack back to its bottom node "top".
 void CutControlStackToTop();
 
+// The predefined variables "reg" (text), "dbg" (integer) and "bgm" (text),
+// appended to the main frame's variables in this order.
+void AppendPredefinedVariables();
+// The 49 predefined named constants, appended to the main frame's constants.
+void AppendPredefinedConstants();
+// Ends every running macro frame: the main frame runs the next line.
+void EndMacroFrames();
+
 // Runs a persistent global declaration such as "%Mode01, 1)" (the text after
 // the opening parenthesis); the variable is written to "global.dat".
 void RunGlobalDeclaration(const char* text);
@@ -15,6 +23,3 @@ void RunGlobalDeclaration(const char* text);
 // The script's "mode" (0 after start-up): in modes 0 and 3 the engine frame's
 // input dispatch passes no decide input to the scene.
 extern int g_nScriptMode;
-
-// Appends the predefined named constants to the main frame's constants.
-void AppendPredefinedConstants();

@@ -25,8 +25,10 @@ std::string WorkDir(const std::string& name) {
 
 std::string CopyGame(const std::string& name) {
   std::string dir = std::string(KIV_RUNS_DIR) + "/" + name + "-game";
-  Shell("rm -rf '" + dir + "' && mkdir -p '" + dir + "' && (cp -al '" KIV_GAME_DIR "/.' '" + dir +
-        "/' 2>/dev/null || cp -a '" KIV_GAME_DIR "/.' '" + dir + "/') && rm -rf '" + dir + "/save'");
+  // A real copy, so that a test may change the game's files; only the program
+  // itself is linked (tests never write it).
+  Shell("rm -rf '" + dir + "' && mkdir -p '" + dir + "' && cp -a '" KIV_GAME_DIR "/.' '" + dir + "/' && rm -rf '" +
+        dir + "/save' && (ln -f '" KIV_GAME_DIR "/kiv' '" + dir + "/kiv' 2>/dev/null || true)");
   return dir;
 }
 

@@ -34,7 +34,10 @@ TEST(Setup, FirstScriptFromEachOfItsThreeSources) {
   // 1: the loose text in "txt".
   std::string game = CopyGame("start-txt");
   WriteStart(game, "fromtxt");
-  ASSERT_EQ(Shell("mkdir -p '" + game + "/txt' && cp '" + game + "/START.TXT' '" + game + "/txt/START.TXT'"), 0);
+  // The copy's files are links to the sample game's: replace, never write through.
+  ASSERT_EQ(Shell("mkdir -p '" + game + "/txt' && cp --remove-destination '" + game + "/START.TXT' '" + game +
+                  "/txt/START.TXT'"),
+            0);
   KivOptions o;
   o.gameDir = game;
   KivRun r = RunKiv("start-txt", "wait 300\nend\n", o);
@@ -56,7 +59,8 @@ TEST(Setup, FirstScriptFromEachOfItsThreeSources) {
   game = CopyGame("start-kva");
   WriteStart(game, "fromkva");
   ASSERT_EQ(Shell("rm -rf '" + game + "/txt' '" + game + "/SCR' && " + kKvatool + " huff '" + game + "/START.TXT' '" +
-                game + "/START.SCR' && " + kKvatool + " pack '" + game + "/SCR.KVA' '" + game + "/START.SCR' >/dev/null"),
+                game + "/START.SCR' && rm -f '" + game + "/SCR.KVA' && " + kKvatool + " pack '" + game +
+                "/SCR.KVA' '" + game + "/START.SCR' >/dev/null"),
             0);
   o.gameDir = game;
   r = RunKiv("start-kva", "wait 300\nend\n", o);

@@ -55,6 +55,9 @@ class LineStep : public ScriptTest {
 };
 
 TEST_F(LineStep, EachLineKindAndWhatTheBatchDoesAfterIt) {
+  // The variables the assignment lines set.
+  ListAppend("s", &g_ScriptFrame.variables, '$', "", nullptr);
+  ListAppend("i", &g_ScriptFrame.variables, '%', nullptr, nullptr);
   Load("nop\r\n"
        "debug(\"a b\")\r\n"
        "title(\"x\",1)\r\n"
@@ -66,7 +69,7 @@ TEST_F(LineStep, EachLineKindAndWhatTheBatchDoesAfterIt) {
        "!f=1\r\n"
        "$s=\"x\"\r\n"
        "%i=1\r\n"
-       "^if(%i==1)\r\n"
+       "^do(%i==1)\r\n"
        ">1\r\n"
        "*other\r\n"
        "あいう\r\n"
@@ -90,7 +93,7 @@ TEST_F(LineStep, EachLineKindAndWhatTheBatchDoesAfterIt) {
       {"!f=1", 1, -1},
       {"$s=\"x\"", 1, -1},
       {"%i=1", 1, -1},
-      {"^if(%i==1)", 1, -1},
+      {"^do(%i==1)", 1, -1},
       {">1", 1, -1},
       {"", 1, -1},
       {"あいう", 0, -1},

@@ -16,6 +16,7 @@
 #include "platform/internal/env.h"
 #include "platform/internal/log.h"
 #include "scene/scene.h"
+#include "script/script.h"
 
 namespace scripttest {
 namespace {
@@ -54,6 +55,7 @@ class HeadlessEnvironment : public ::testing::Environment {
 const auto* g_env = ::testing::AddGlobalTestEnvironment(new HeadlessEnvironment);
 
 void ClearInterpreter() {
+  EndMacroFrames();
   ListClear(&g_pLineList);
   ListClear(&g_pMacroList);
   ScriptFrame& f = g_ScriptFrame;

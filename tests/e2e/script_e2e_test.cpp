@@ -1,0 +1,139 @@
+// The interpreter seen from outside: a script of faulty lines shows each
+// line's box in order and the program still closes normally; a jump to a
+// missing file ends the script through the built-in text; the sample game
+// runs its scripts without a box.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "e2e/run_kiv.h"
+
+namespace {
+
+int Shell(const std::string& cmd) { return system(cmd.c_str()); }
+
+const std::string kScriptconv = std::string(KIV_BINARY_DIR) + "/tools/scriptconv/scriptconv";
+const char kQuitBox[] = "box 確認 | 終了してもよろしいですか？ -> IDOK";
+
+// A copy of the sample game whose START is `text` (UTF-8, "\n" line ends).
+std::string GameWithStart(const std::string& name, const std::string& text) {
+  std::string game = CopyGame(name);
+  std::string source = WorkDir(name + "-src") + "/START.txt";
+  std::ofstream(source) << text;
+  // The copy's files may be links to the sample game's: replace, never write through.
+  EXPECT_EQ(Shell("mkdir -p '" + game + "/txt' && rm -f '" + game + "/txt/START.TXT' && " + kScriptconv + " '" +
+                  source + "' '" + game + "/txt/START.TXT'"),
+            0);
+  return game;
+}
+
+std::vector<std::string> BoxLines(const std::string& log) {
+  std::vector<std::string> boxes;
+  for (const std::string& line : Lines(log))
+    if (line.rfind("box ", 0) == 0) boxes.push_back(line);
+  return boxes;
+}
+
+// The box lines from the first of `expected` on.
+std::vector<std::string> BoxesFrom(const std::string& log, const std::string& first) {
+  std::vector<std::string> boxes = BoxLines(log);
+  for (size_t i = 0; i < boxes.size(); i++)
+    if (boxes[i] == first) return std::vector<std::string>(boxes.begin() + static_cast<long>(i), boxes.end());
+  return {};
+}
+
+std::string Box(const std::string& caption, const std::string& text) {
+  return "box " + caption + " | " + text + " -> IDOK";
+}
+
+TEST(Script, FaultyLinesShowTheirBoxesInOrderAndTheProgramCarriesOn) {
+  const std::string longName(300, 'a'), longText(300, 'b');
+  const std::string longLines = "%" + longName + " = 1\n$reg = \"" + longText + "\"\n";
+  const std::string script =
+      "# 書き間違いのある行ばかりのスクリプト\n"
+      "::START\n"
+      "^macro(\"wait\")\n"
+      "nop\n"
+      "^endm\n"
+      "%dbg = 7 / 0\n"
+      "%dbg = -2147483648 / -1\n"
+      "%dbg = (1 + 2\n"
+      "%dbg == 3\n"
+      "^if($reg <= \"a\")\n"
+      "^endi\n"
+      "^if(%dbg = 1)\n"
+      "^endi\n" +
+      longLines +
+      "menu(NOSUCH)\n"
+      "menu(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11)\n"
+      "menu(%nosuch)\n"
+      "^jp(nowhere)\n"
+      "^go(a, b)\n"
+      "^endw\n"
+      "^brk\n"
+      "^gsb(NOFILE)\n"
+      "^if(1 == 0)\n"
+      "%dbg = 0\n"
+      "::END\n";
+  KivOptions o;
+  o.gameDir = GameWithStart("script-faults", script);
+  KivRun r = RunKiv("script-faults", "wait 500\nend\n", o);
+  EXPECT_EQ(r.exitCode, 0) << r.log;
+  const std::string first = Box("マクロ名設定エラー", "マクロ名にキーワード wait は使用できません。");
+  const std::vector<std::string> expected = {
+      first,
+      Box("ゼロ除算エラー", "式の記述に誤りがあります。正しい値は返りません。"),
+      Box("文法エラー", "閉じカッコが見つかりません。"),
+      Box("KIV", "不正なオペレータ【==】が指定されています。"),
+      Box("デバッグ", "文字列の関係演算に使えない演算子が使用されています。"),
+      Box("デバッグ", "数値の関係演算に使えない演算子が使用されています。"),
+      Box("トークン取得エラー", longName.substr(0, 255)),
+      Box("デバッグ", "変数 " + longName.substr(0, 255) + " が宣言されていません。"),
+      Box("文字列取得エラー", longText.substr(0, 255)),
+      Box("デバッグ", "名前付き定数 NOSUCH は定義されていません。"),
+      Box("デバッグ", "パラメータが多すぎます。以降のパラメータは捨てられます。"),
+      Box("デバッグ", "引数リスト中の変数%nosuchは宣言されていません。"),
+      Box("スクリプトエラー", "「 nowhere 」ラベルは存在しません。"),
+      Box("スクリプトエラー", "^go のジャンプ先指定が間違っています。"),
+      Box("デバッグ", "^wh のない ^endw が発行されました。"),
+      Box("デバッグ", "^wh のない ^brk が発行されました。"),
+      Box("エラー", "「 NOFILE 」スクリプトファイルは存在しません。"),
+      first,  // the built-in text returned: START is loaded again and refuses the macro again
+      Box("デバッグ", "^if に対応する ^endi がありません。"),
+      Box("デバッグ", "::END を越えて実行されました。\\n        スクリプトの実行を終了します。"),
+      kQuitBox,
+  };
+  EXPECT_EQ(BoxesFrom(r.log, first), expected) << r.log;
+  std::vector<std::string> lines = Lines(r.log);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), "exit 0");
+}
+
+TEST(Script, AJumpToAMissingFileEndsTheScriptThroughTheBuiltInText) {
+  KivOptions o;
+  o.gameDir = GameWithStart("script-nofile", "::START\n^go(NOFILE)\nnop\n::END\n");
+  KivRun r = RunKiv("script-nofile", "wait 300\nend\n", o);
+  EXPECT_EQ(r.exitCode, 0) << r.log;
+  const std::string first = Box("エラー", "「 NOFILE 」スクリプトファイルは存在しません。");
+  EXPECT_EQ(BoxesFrom(r.log, first),
+            (std::vector<std::string>{first,
+                                      Box("デバッグ",
+                                          "^gsb / ^jsb のない ^ret が発行されました。\\n        "
+                                          "スクリプトの実行を終了します。"),
+                                      kQuitBox}))
+      << r.log;
+}
+
+TEST(Script, TheSampleGameRunsWithoutABox) {
+  KivRun r = RunKiv("script-sample", "wait 1000\nend\n");
+  EXPECT_EQ(r.exitCode, 0) << r.log;
+  EXPECT_EQ(BoxLines(r.log), std::vector<std::string>{kQuitBox}) << r.log;
+  std::vector<std::string> lines = Lines(r.log);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), "exit 0");
+}
+
+}  // namespace
