@@ -11,9 +11,11 @@
 #include <deque>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <sstream>
 #include <thread>
 
+#include "platform/backend/audio_out.h"
 #include "platform/backend/backends.h"
 #include "platform/internal/clock.h"
 #include "platform/internal/desktop.h"
@@ -141,6 +143,7 @@ class HeadlessBackend : public Backend {
   void SetGeometry(int x, int y, int, int, Presentation p) override {
     x_ = x;
     y_ = y;
+    if (p == Presentation::Windowed) HideScaledPicture();
     int mode = p == Presentation::Windowed ? 0 : (switched_ ? 2 : 1);
     if (mode != mode_) {
       mode_ = mode;
@@ -203,6 +206,35 @@ class HeadlessBackend : public Backend {
   void ShowPointer(bool) override {}
   void SetTextInput(bool, const RECT*) override {}
   bool ShowsFrames() const override { return false; }
+  // Sound output (platform/backend/headless_audio.cpp).
+  bool OpenAudio(AudioPull pull, void* context) override { return OpenHeadlessAudio(pull, context); }
+  void CloseAudio() override { CloseHeadlessAudio(); }
+
+  // ---- scaled picture: recorded for captures ----
+  void ShowScaledPicture(const Surface& picture, const RECT& dst, bool) override {
+    std::lock_guard<std::mutex> lock(pictureMutex_);
+    picture_.resize((size_t)picture.width * picture.height * 4);
+    for (int y = 0; y < picture.height; y++)
+      memcpy(picture_.data() + (size_t)y * picture.width * 4, picture.bits + (size_t)y * picture.stride,
+             (size_t)picture.width * 4);
+    pictureW_ = picture.width;
+    pictureH_ = picture.height;
+    pictureDst_ = dst;
+    pictureShown_ = picture.width > 0 && picture.height > 0;
+  }
+  void HideScaledPicture() override {
+    std::lock_guard<std::mutex> lock(pictureMutex_);
+    pictureShown_ = false;
+  }
+  bool GetScaledPicture(std::vector<uint8_t>* pixels, int* width, int* height, RECT* dst) override {
+    std::lock_guard<std::mutex> lock(pictureMutex_);
+    if (!pictureShown_) return false;
+    if (pixels) *pixels = picture_;
+    if (width) *width = pictureW_;
+    if (height) *height = pictureH_;
+    if (dst) *dst = pictureDst_;
+    return true;
+  }
 
   std::optional<int> ScriptedAnswer(UINT type) override {
     if (!answers_.empty()) {
@@ -412,6 +444,11 @@ class HeadlessBackend : public Backend {
   int px_ = 0, py_ = 0;
   std::deque<int> answers_;
   std::deque<std::function<void()>> pending_;
+  std::mutex pictureMutex_;
+  std::vector<uint8_t> picture_;
+  int pictureW_ = 0, pictureH_ = 0;
+  RECT pictureDst_{};
+  bool pictureShown_ = false;
 };
 
 }  // namespace

@@ -2,10 +2,15 @@
 // mouse and wheel, focus, minimise and restore, always-on-top, full screen.
 #include <SDL.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <vector>
 
+#include "platform/backend/audio_out.h"
 #include "platform/backend/backends.h"
+#include "platform/internal/clock.h"
 #include "platform/internal/desktop.h"
 
 namespace plat {
@@ -105,10 +110,9 @@ class SdlBackend : public Backend {
   }
 
   void Stop() override {
-    if (texture_) SDL_DestroyTexture(texture_);
+    DropTextures();
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
-    texture_ = nullptr;
     renderer_ = nullptr;
     window_ = nullptr;
     SDL_Quit();
@@ -179,14 +183,17 @@ class SdlBackend : public Backend {
               break;
           }
           break;
+        case SDL_RENDER_TARGETS_RESET:
+        case SDL_RENDER_DEVICE_RESET:
+          // The textures may be lost: made again from the kept pixels.
+          DropTextures();
+          repaint_ = true;
+          break;
         default:
           break;
       }
     }
-    if (repaint_ && !last_.empty()) {
-      repaint_ = false;
-      Show();
-    }
+    if (repaint_.exchange(false) && !last_.empty()) Show();
   }
 
   void OpenWindow(const std::string& title, int x, int y, int width, int height) override {
@@ -221,6 +228,7 @@ class SdlBackend : public Backend {
     if (want == SDL_WINDOW_FULLSCREEN_DESKTOP && mode_.w) want = SDL_WINDOW_FULLSCREEN;
     Uint32 have = SDL_GetWindowFlags(window_) & (SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_FULLSCREEN);
     if (want == 0) {
+      HideScaledPicture();
       if (have) SDL_SetWindowFullscreen(window_, 0);
       SDL_SetWindowBordered(window_, SDL_TRUE);
       SDL_SetWindowSize(window_, width > 0 ? width : 1, height > 0 ? height : 1);
@@ -292,6 +300,7 @@ class SdlBackend : public Backend {
     lastW_ = frame.width;
     lastH_ = frame.height;
     lastStride_ = frame.stride;
+    frameNew_ = true;
     Show();
   }
 
@@ -311,18 +320,73 @@ class SdlBackend : public Backend {
 
   std::optional<int> ScriptedAnswer(UINT) override { return std::nullopt; }
   bool ShowsFrames() const override { return true; }
+  // Sound output (platform/backend/sdl_audio.cpp).
+  bool OpenAudio(AudioPull pull, void* context) override { return OpenSdlAudio(pull, context); }
+  void CloseAudio() override { CloseSdlAudio(); }
+
+  // ---- scaled picture: a texture of its own, scaled by the renderer ----
+  void ShowScaledPicture(const Surface& picture, const RECT& dst, bool linear) override {
+    {
+      std::lock_guard<std::mutex> lock(pictureMutex_);
+      picture_.resize((size_t)picture.width * picture.height * 4);
+      for (int y = 0; y < picture.height; y++)
+        memcpy(picture_.data() + (size_t)y * picture.width * 4, picture.bits + (size_t)y * picture.stride,
+               (size_t)picture.width * 4);
+      pictureW_ = picture.width;
+      pictureH_ = picture.height;
+      pictureDst_ = dst;
+      pictureLinear_ = linear;
+      pictureShown_ = picture.width > 0 && picture.height > 0;
+      pictureNew_ = true;
+    }
+    // The renderer belongs to the main thread; from another one the next
+    // pump step shows the picture.
+    if (clock::IsMainThread() && !last_.empty()) Show();
+    else repaint_ = true;
+  }
+  void HideScaledPicture() override {
+    std::lock_guard<std::mutex> lock(pictureMutex_);
+    if (!pictureShown_) return;
+    pictureShown_ = false;
+    repaint_ = true;
+  }
+  bool GetScaledPicture(std::vector<uint8_t>* pixels, int* width, int* height, RECT* dst) override {
+    std::lock_guard<std::mutex> lock(pictureMutex_);
+    if (!pictureShown_) return false;
+    if (pixels) *pixels = picture_;
+    if (width) *width = pictureW_;
+    if (height) *height = pictureH_;
+    if (dst) *dst = pictureDst_;
+    return true;
+  }
 
  private:
+  void DropTextures() {
+    if (texture_) SDL_DestroyTexture(texture_);
+    if (pictureTex_) SDL_DestroyTexture(pictureTex_);
+    texture_ = pictureTex_ = nullptr;
+    frameNew_ = true;
+    std::lock_guard<std::mutex> lock(pictureMutex_);
+    pictureNew_ = true;
+  }
+
+  static SDL_Texture* MakeTexture(SDL_Renderer* r, int w, int h) {
+    SDL_Texture* t = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
+    if (t) SDL_SetTextureBlendMode(t, SDL_BLENDMODE_NONE);
+    return t;
+  }
+
   void Show() {
     if (texW_ != lastW_ || texH_ != lastH_ || !texture_) {
       if (texture_) SDL_DestroyTexture(texture_);
-      texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, lastW_, lastH_);
+      texture_ = MakeTexture(renderer_, lastW_, lastH_);
       texW_ = lastW_;
       texH_ = lastH_;
       if (!texture_) return;
-      SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
+      frameNew_ = true;
     }
-    SDL_UpdateTexture(texture_, nullptr, last_.data(), lastStride_);
+    if (frameNew_) SDL_UpdateTexture(texture_, nullptr, last_.data(), lastStride_);
+    frameNew_ = false;
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
     int ww = 0, wh = 0;
@@ -332,7 +396,43 @@ class SdlBackend : public Backend {
     if (ww > lastW_) dst.x = (ww - lastW_) / 2;
     if (wh > lastH_) dst.y = (wh - lastH_) / 2;
     SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
+    ShowPicture(dst.x, dst.y);
     SDL_RenderPresent(renderer_);
+  }
+
+  // The scaled picture over the window's picture (whose top left is at
+  // (ox, oy) of the output), then the layer's parts above it again.
+  void ShowPicture(int ox, int oy) {
+    SDL_Rect to;
+    {
+      std::lock_guard<std::mutex> lock(pictureMutex_);
+      if (!pictureShown_) return;
+      if (pictureTex_ && (pictureTexW_ != pictureW_ || pictureTexH_ != pictureH_)) {
+        SDL_DestroyTexture(pictureTex_);
+        pictureTex_ = nullptr;
+      }
+      if (!pictureTex_) {
+        pictureTex_ = MakeTexture(renderer_, pictureW_, pictureH_);
+        pictureTexW_ = pictureW_;
+        pictureTexH_ = pictureH_;
+        if (!pictureTex_) return;
+        pictureNew_ = true;
+      }
+      if (pictureNew_) SDL_UpdateTexture(pictureTex_, nullptr, picture_.data(), pictureW_ * 4);
+      pictureNew_ = false;
+      SDL_SetTextureScaleMode(pictureTex_, pictureLinear_ ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+      POINT origin = sink_->ClientOrigin();
+      to = SDL_Rect{ox + origin.x + pictureDst_.left, oy + origin.y + pictureDst_.top,
+                    pictureDst_.right - pictureDst_.left, pictureDst_.bottom - pictureDst_.top};
+    }
+    SDL_RenderCopy(renderer_, pictureTex_, nullptr, &to);
+    std::vector<RECT> above;
+    sink_->PartsAbovePicture(&above);
+    for (const RECT& r : above) {
+      SDL_Rect from{r.left, r.top, r.right - r.left, r.bottom - r.top};
+      SDL_Rect over{ox + r.left, oy + r.top, from.w, from.h};
+      SDL_RenderCopy(renderer_, texture_, &from, &over);
+    }
   }
 
   EventSink* sink_ = nullptr;
@@ -342,7 +442,18 @@ class SdlBackend : public Backend {
   int texW_ = 0, texH_ = 0;
   std::vector<uint8_t> last_;
   int lastW_ = 0, lastH_ = 0, lastStride_ = 0;
-  bool repaint_ = false;
+  bool frameNew_ = false;
+  // Set from any thread: the picture is to be shown again at the next pump.
+  std::atomic<bool> repaint_{false};
+  std::mutex pictureMutex_;
+  std::vector<uint8_t> picture_;
+  int pictureW_ = 0, pictureH_ = 0;
+  RECT pictureDst_{};
+  bool pictureLinear_ = true;
+  bool pictureShown_ = false;
+  bool pictureNew_ = false;
+  SDL_Texture* pictureTex_ = nullptr;
+  int pictureTexW_ = 0, pictureTexH_ = 0;
   SDL_DisplayMode mode_{};
   DesktopInfo desktop_;
 };

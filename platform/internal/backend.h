@@ -65,6 +65,9 @@ class EventSink {
   // The picture for "capture": the 800x600 picture as shown, or the whole
   // client area; BGRA top-down rows.
   virtual bool CapturePicture(bool wholeClient, std::vector<uint8_t>* pixels, int* width, int* height) = 0;
+  // The rectangles (backend window coordinates) of what the layer draws
+  // above a scaled picture: the menu bar, child windows, boxes, pop-ups.
+  virtual void PartsAbovePicture(std::vector<RECT>* rects) = 0;
 };
 
 // How the main window is put on the display.
@@ -119,7 +122,36 @@ class Backend {
   // False when nobody looks at the frames (headless): Present is not called
   // and pictures are composed only for captures.
   virtual bool ShowsFrames() const = 0;
+
+  // ---- scaled picture (the stretch presenter of the full-screen scaled mode) ----
+  // A picture shown scaled into dst (client coordinates of the main window)
+  // over the window's own picture, with linear (else nearest) filtering; the
+  // layer's own parts (PartsAbovePicture) stay above it. It is copied; it
+  // stays shown until HideScaledPicture or until the window is windowed
+  // again. Any thread may call these three.
+  virtual void ShowScaledPicture(const Surface& picture, const RECT& dst, bool linear) = 0;
+  virtual void HideScaledPicture() = 0;
+  // The picture shown that way (BGRA rows top-down, not scaled) and where;
+  // false while none is shown.
+  virtual bool GetScaledPicture(std::vector<uint8_t>* pixels, int* width, int* height, RECT* dst) = 0;
+
+  // ---- sound output (the dsound family's mixer) --------------------------------
+  // The mixer is pulled for `count` frames of interleaved 16-bit stereo at
+  // kAudioRate. The sdl backend opens the audio device and pulls from its
+  // callback (with no device, SDL's silent one, so that sound still runs);
+  // the headless one pulls in step with the clock and writes all it pulls to
+  // KIV_AUDIO_OUT. OpenAudio is false when there is no output.
+  using AudioPull = void (*)(int16_t* out, int count, void* context);
+  virtual bool OpenAudio(AudioPull pull, void* context) {
+    (void)pull;
+    (void)context;
+    return false;
+  }
+  virtual void CloseAudio() {}
 };
+
+// The sound output's rate (frames a second).
+constexpr int kAudioRate = 44100;
 
 // The backend the layer runs on (chosen by KIV_DRIVER at start-up).
 Backend& GetBackend();

@@ -120,6 +120,22 @@ void Compose(std::vector<uint8_t>* out, int* width, int* height) {
   for (const Overlay& o : g_overlays) Blit(o.surface->surface, o.x, o.y, out, ow, oh);
 }
 
+void LayerPartRects(std::vector<RECT>* out) {
+  out->clear();
+  Wnd* w = MainWindow();
+  if (w && w->visible) {
+    int width = w->rect.right - w->rect.left;
+    int top = HasMenuBar(w) ? MenuBarHeight() : 0;
+    if (w->menu) out->push_back(RECT{0, 0, width, MenuBarHeight()});
+    for (HWND h : w->children) {
+      Wnd* c = Find(h);
+      if (c && c->visible) out->push_back(RECT{c->rect.left, top + c->rect.top, c->rect.right, top + c->rect.bottom});
+    }
+  }
+  for (const Overlay& o : g_overlays)
+    out->push_back(RECT{o.x, o.y, o.x + o.surface->surface.width, o.y + o.surface->surface.height});
+}
+
 // ---- drawing helpers ---------------------------------------------------------------
 HDC SurfaceDC(PixelSurface* surface) { return gdi::CreateSurfaceDC(surface); }
 

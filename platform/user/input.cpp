@@ -224,6 +224,9 @@ class Sink : public EventSink {
   POINT ClientOrigin() override { return MainClientOffset(); }
 
   bool CapturePicture(bool wholeClient, std::vector<uint8_t>* pixels, int* width, int* height) override {
+    // The picture of the stretch presenter, while it shows one, is the
+    // picture as shown (before its scaling).
+    if (!wholeClient && HasBackend() && GetBackend().GetScaledPicture(pixels, width, height, nullptr)) return true;
     std::vector<uint8_t> client;
     int cw = 0, ch = 0;
     ComposeClient(&client, &cw, &ch);
@@ -245,6 +248,8 @@ class Sink : public EventSink {
     }
     return true;
   }
+
+  void PartsAbovePicture(std::vector<RECT>* rects) override { LayerPartRects(rects); }
 };
 
 Sink g_sink;

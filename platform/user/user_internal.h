@@ -164,6 +164,9 @@ void RemoveOverlay(PixelSurface* surface);
 void Compose(std::vector<uint8_t>* out, int* width, int* height);
 // The client area of the main window with its children (no layer overlays).
 void ComposeClient(std::vector<uint8_t>* out, int* width, int* height);
+// Where Compose draws the layer's own parts (menu bar, children, overlays),
+// in backend window coordinates: what stays above a scaled picture.
+void LayerPartRects(std::vector<RECT>* out);
 
 // ---- drawing helpers (over the gdi family) ---------------------------------------------
 // A memory context over a surface of the layer's own.
