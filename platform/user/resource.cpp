@@ -1,5 +1,8 @@
 // The program's compiled-in resources: look-up, bitmaps and icons.
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <vector>
 
 #include "platform/internal/resource.h"
 #include "platform/internal/text.h"
@@ -15,16 +18,26 @@ bool NameMatches(LPCSTR want, WORD id, const char* text) {
   return text && EqualsNoCase(want, text);
 }
 
-// Bitmap resources are packed DIBs; a file's header is skipped.
+// Bitmap resources are packed DIBs; a file's header is skipped. What
+// follows the 14-byte header is only 2-byte aligned, so the DIB is handed
+// out from an aligned copy, made once per resource.
 const uint8_t* DibOf(const ResourceEntry* e, size_t* size) {
   const uint8_t* p = (const uint8_t*)e->data;
   size_t n = e->size;
-  if (n >= 14 && p[0] == 'B' && p[1] == 'M') {
-    p += 14;
-    n -= 14;
+  if (n < 14 || p[0] != 'B' || p[1] != 'M') {
+    *size = n;
+    return p;
   }
-  *size = n;
-  return p;
+  static std::mutex mutex;
+  static std::map<const ResourceEntry*, std::vector<uint64_t>> copies;
+  std::lock_guard<std::mutex> lock(mutex);
+  std::vector<uint64_t>& copy = copies[e];
+  if (copy.empty()) {
+    copy.resize((n - 14 + 7) / 8 + 1);
+    memcpy(copy.data(), p + 14, n - 14);
+  }
+  *size = n - 14;
+  return (const uint8_t*)copy.data();
 }
 
 bool IsBitmapType(const ResourceEntry* e) {
