@@ -167,6 +167,7 @@ int AppInit(HINSTANCE hInstance) {
     ShowWarning("DirectDrawクラスの初期化に失敗しました。");
     return 0;
   }
+  app.m_pDirectDraw->m_b32BitSurface = 1;
 
   app.m_pKeyManager = new (std::nothrow) CKeyManager();
   if (!app.m_pKeyManager) {
