@@ -13,6 +13,7 @@
 class CKeyManager;
 class CBuffer;
 struct SpriteRecord;
+struct ImageSlot;
 
 // One engine surface as handed to a menu screen.
 struct SurfaceDesc {
@@ -107,9 +108,9 @@ class CKivBase : public IWinHook {
   int m_bSpriteChanged;
   int m_bSystemSpritesPending;
   CBuffer* m_pBackBuffer;
-  SpriteRecord* m_pNameWindow;
-  SpriteRecord* m_pMsgCell;
-  SpriteRecord* m_pNameCell;
+  ImageSlot* m_pNameWindow;  // the message-window images (gfx/images.h)
+  ImageSlot* m_pMsgCell;
+  ImageSlot* m_pNameCell;
   CPath m_pathRunning;
   CPath m_pathInstalled;
   char* m_strExeName;

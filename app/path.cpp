@@ -1,6 +1,8 @@
 // The path object.
 #include "app/path.h"
 
+#include <cstring>
+
 namespace {
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
@@ -111,4 +113,32 @@ int CPath::SetExtension(const char* extension) {
   m_strExtension = extension ? extension : "";
   MakeExtension(m_strExtension);
   return Rebuild();
+}
+
+// ---- names from game data as file names ----------------------------------------
+
+bool IsPlainFileName(const char* name) {
+  if (name == nullptr || name[0] == 0) return false;
+  for (const char* p = name; *p; p++) {
+    unsigned char c = static_cast<unsigned char>(*p);
+    if (IsPathLeadByte(c) && p[1] != 0) {
+      p++;
+      continue;
+    }
+    if (c < 0x20 || c == 0x7F || c == '/' || c == '\\' || c == ':') return false;
+    if (c == '.' && p[1] == '.') return false;
+  }
+  return true;
+}
+
+int MakeGamePath(char* out, size_t capacity, const char* folder, const char* name) {
+  if (out == nullptr || capacity == 0) return 0;
+  out[0] = 0;
+  if (!IsPlainFileName(name)) return 0;
+  std::string path = folder ? folder : "";
+  if (!path.empty() && !EndsWithSeparator(path)) path += '\\';
+  path += name;
+  if (path.size() + 1 > capacity) return 0;
+  memcpy(out, path.c_str(), path.size() + 1);
+  return 1;
 }

@@ -60,3 +60,17 @@ class CPath {
 // 1 when the byte starts a CP932 double-byte character.
 inline bool IsPathLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 
+
+// ---- names from game data as file names ----------------------------------------
+// Names that scripts, saved games and list files give become paths only
+// through MakeGamePath.
+//
+// 1 when the name may name a file inside a folder: not empty, and no "/",
+// "\" or ":" (so it is neither absolute nor reaching into another folder or
+// drive), no "..", no control byte. The second byte of a CP932 double-byte
+// character belongs to its character (it may be 0x5C).
+bool IsPlainFileName(const char* name);
+// "folder\name" into out (capacity bytes, NUL included); a folder that ends
+// with a separator gets no second one, an empty folder none at all. 1, or 0
+// with out empty when the name is refused or the path does not fit.
+int MakeGamePath(char* out, size_t capacity, const char* folder, const char* name);

@@ -7,6 +7,11 @@
 void ResetSpriteLayerSettings();
 // The monochrome layer filter of "mono".
 void SetMonoFilter(int on);
+// The chosen monochrome filter + 1 (0: none), and the recolouring of one
+// layer by a filter type.
+extern int g_nMonoFilter;
+struct SpriteRecord;
+void FilterSpriteLayer(SpriteRecord* sprite, int type);
 
 class CKivBase;
 // The name window and the two cell images of the message windows, loaded at

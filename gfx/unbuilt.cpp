@@ -2,15 +2,9 @@
 // built yet: each leaves this file for its own when it is.
 #include "gfx/sprites.h"
 
-void ResetSpriteLayerSettings() {}
+int g_nMonoFilter = 0;
+void FilterSpriteLayer(SpriteRecord*, int) {}
+
 void SetMonoFilter(int) {}
-void LoadMessageWindowImages(CKivBase*) {}
-void ReleaseMessageWindowImages(CKivBase*) {}
-void InitAntiFont(HDC, HWND) {}
 int RasterWave(CBuffer*, int, int) { return 1; }
 int BandWave(CBuffer*, int, int) { return 1; }
-void BuildFontList() {}
-void FreeFontList() {}
-void ReleaseMessageFont() {}
-void AllocateSceneRecords() {}
-void FreeSceneRecords() {}

@@ -108,4 +108,38 @@ TEST(CPath, RebuildRefusesMoreThan260Characters) {
   EXPECT_EQ(q.GetFull(), longer);
 }
 
+// ---- names from game data as file names ----------------------------------------
+TEST(GamePath, JoinsPlainNamesAndRefusesNamesThatLeaveTheFolder) {
+  struct Case {
+    const char* folder;
+    const char* name;
+    const char* want;  // null: refused
+  } cases[] = {
+      {"/g\\GRP", "bg01.bmp", "/g\\GRP\\bg01.bmp"},
+      {"/g/GRP/", "a..b", nullptr},
+      {"/g/GRP/", "x.y.bmp", "/g/GRP/x.y.bmp"},
+      {"", "bg01", "bg01"},
+      {"/g", "\x95\x5c.bmp", "/g\\\x95\x5c.bmp"},  // 0x5C as a second byte is no separator
+      {"/g", "..", nullptr},
+      {"/g", "../x.bmp", nullptr},
+      {"/g", "..\\x.bmp", nullptr},
+      {"/g", "sub/x.bmp", nullptr},
+      {"/g", "/etc/passwd", nullptr},
+      {"/g", "\\x.bmp", nullptr},
+      {"/g", "C:x.bmp", nullptr},
+      {"/g", "a\tb", nullptr},
+      {"/g", "", nullptr},
+      {"/g", nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    char out[64] = "junk";
+    int ok = MakeGamePath(out, sizeof out, c.folder, c.name);
+    EXPECT_EQ(ok, c.want ? 1 : 0) << (c.name ? c.name : "(null)");
+    EXPECT_STREQ(out, c.want ? c.want : "") << (c.name ? c.name : "(null)");
+  }
+  char small[8];
+  EXPECT_EQ(MakeGamePath(small, sizeof small, "/g", "abcdef"), 0);  // 9 bytes with the NUL
+  EXPECT_EQ(MakeGamePath(small, sizeof small, "/g", "abcd"), 1);
+}
+
 }  // namespace

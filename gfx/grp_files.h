@@ -1,0 +1,38 @@
+// Reading graphic files: loose files of the program's graphics folder and
+// the boxes of a failed look-up. Shared by the graphic readers and the
+// sprite loader.
+#pragma once
+
+#include <cstddef>
+
+#include "platform/win.h"
+
+class CArc;
+
+enum class LooseRead {
+  kMissing,  // the file does not open
+  kFailed,   // it opens, but its size cannot be read, it is larger than the
+             // buffer, the read fails or gives no byte
+  kRead,
+};
+
+// "<program folder>\<folder>\<name>" through MakeGamePath: false (out empty)
+// when the name is refused or the path is too long.
+bool GrpPath(char* out, size_t capacity, const char* folder, const char* name);
+// Reads a whole loose file into buffer (capacity bytes); *size receives its
+// length.
+LooseRead ReadLooseInto(const char* path, BYTE* buffer, DWORD capacity, DWORD* size);
+// Reads a whole loose file of at most `capacity` bytes into a new engine heap
+// block.
+LooseRead ReadLooseBlock(const char* path, DWORD capacity, BYTE** block, DWORD* size);
+// A whole archive member of at most `capacity` bytes into a new engine heap
+// block: the block, or null when it is absent or cannot be read.
+BYTE* ReadMemberBlock(CArc* archive, const char* name, DWORD capacity, DWORD* size);
+// The engine's graphics archive, or null before the engine exists.
+CArc* EngineGrpArchive();
+
+// "不正なグラフィック指定：<name>" captioned "ファイルオープンエラー".
+void ShowGraphicNotFound(const char* name);
+// The same text followed by the path (or member name), captioned
+// "ファイルリードエラー".
+void ShowGraphicReadError(const char* path);
