@@ -127,12 +127,12 @@ void ReturnToTitle(HWND hWnd) {
     SoundStopChannel(0);
   }
   SoundStopChannel(1);
-  SoundChannel& voice = g_SoundSystem.m_Channels[2];
+  SoundChannel& voice = g_SoundSystem.m_aChannel[2];
   if (voice.m_szName[0]) voice.m_bEndPosted = 1;
   SoundStopChannel(2);
   g_nEnvMode = 0;
   g_szEnvName[0] = 0;
-  if (g_nSeMode == 3 && g_SoundSystem.m_Channels[3].m_szName[0] && g_nWaitState != PND_HELD)
+  if (g_nSeMode == 3 && g_SoundSystem.m_aChannel[3].m_szName[0] && g_nWaitState != PND_HELD)
     g_nWaitState = g_nWaitState == PND_LOG ? PND_LOG : PND_NONE;
   SoundStopChannel(3);
 

@@ -1,0 +1,31 @@
+// Private to the sound module.
+#pragma once
+
+#include <atomic>
+#include <cstring>
+
+#include "app/globals.h"
+#include "sound/sound.h"
+
+// The voice archive pointer is cleared by the voice channel's thread while
+// the main thread waits for it, so both sides reach it atomically.
+inline CArc* LoadVoiceArc() { return std::atomic_ref<CArc*>(g_pVoiceArc).load(std::memory_order_acquire); }
+inline void StoreVoiceArc(CArc* arc) { std::atomic_ref<CArc*>(g_pVoiceArc).store(arc, std::memory_order_release); }
+
+// ASCII letters without regard to case; other bytes exactly.
+inline char FoldAscii(char c) { return c >= 'A' && c <= 'Z' ? (char)(c + 32) : c; }
+inline bool EqualsNoCase(const char* a, const char* b) {
+  for (; *a && *b; a++, b++)
+    if (FoldAscii(*a) != FoldAscii(*b)) return false;
+  return *a == *b;
+}
+
+// The extension of a file name (from its last '.'), or null.
+inline const char* ExtensionOf(const char* name) { return strrchr(name, '.'); }
+inline bool HasExtension(const char* name, const char* extension) {
+  const char* e = ExtensionOf(name);
+  return e && EqualsNoCase(e, extension);
+}
+
+inline SoundChannel& Channel(int ch) { return g_SoundSystem.m_aChannel[ch]; }
+inline bool ValidChannel(int ch) { return ch >= 0 && ch < kSoundChannels; }
