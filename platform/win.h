@@ -10,3 +10,6 @@
 #include "platform/imm.h"
 #include "platform/shell.h"
 #include "platform/cpu.h"
+#include "platform/dsound.h"
+#include "platform/d3d9.h"
+#include "platform/ddraw.h"
