@@ -1,18 +1,71 @@
 // The frame procedures the engine frame calls: the scene reset and the
 // advance of the scene, which runs the script's lines while nothing is
-// awaited.
+// awaited; the 33 ms frame update with the prompt icons; the click.
 #include <cstring>
 
 #include "app/app_base.h"
+#include "app/display.h"
+#include "app/globals.h"
 #include "app/kiv_base.h"
 #include "gfx/virtual_screen.h"
+#include "scene/effects.h"
+#include "scene/message_text.h"
+#include "scene/message_window.h"
 #include "scene/scene.h"
+#include "scene/scene_entries.h"
 #include "screens/config.h"
 #include "script/frame.h"
 #include "script/line_step.h"
+#include "sound/sound.h"
+
+namespace {
+
+bool Skipping() { return g_nMessageMode == MM_SKIPHELD || g_nMessageMode == MM_SKIP; }
+
+const char kNoWindowAtPrompt[] = "PND_FPROMPT がアクティブなウィンドウのない状態で発行されました。";
+const char kNoWindowAtChoice[] = "PND_SLCT がアクティブなウィンドウのない状態で発行されました。";
+
+void ResetWindowText(MsgWindowRecord* w) {
+  w->cursorX = w->originX;
+  w->cursorY = w->originY;
+  w->column = w->line = 0;
+}
+
+// The line-prompt icon's cell restored (widened right and down by the
+// shadow offset), with the frame image's part under it, and presented.
+void EraseLinePrompt(MsgWindowRecord* w) {
+  const SpriteRecord& icon = w->linePrompt;
+  if (!ImageLoaded(icon)) return;
+  const int offset = (int)(g_crShadow >> 24);
+  const int x = w->x + icon.x, y = w->y + icon.y;
+  const int width = icon.width + offset, height = ImageCellHeight(icon) + offset;
+  RestoreWindowAreaFrom(w, x, y, width, height, g_pPixScreen, g_pPixScene, x, y);
+  PresentArea(x, y, width, height);
+}
+
+// One frame of the prompt icon of the state: cells from the last to the
+// first, 66 ms each.
+void AnimatePrompt(MsgWindowRecord* w, CDrawRect* acc) {
+  SpriteRecord& icon = g_nWaitState == PND_FPROMPT ? w->pagePrompt : w->linePrompt;
+  if (!ImageLoaded(icon)) return;
+  const int cells = icon.cells < 0 ? 1 : icon.cells + 1;
+  const int height = ImageCellHeight(icon);
+  const DWORD now = GetProgramTime();
+  DWORD t = (now - g_dwPromptAnimStart) / 66;
+  if (t > (DWORD)(cells - 1)) {
+    g_dwPromptAnimStart = now;
+    t = 0;
+  }
+  const int x = w->x + icon.x, y = w->y + icon.y;
+  RestoreWindowAreaFrom(w, x, y, icon.width, height, g_pPixScreen, g_pPixScene, x, y);
+  DrawSpriteCell(&icon, 0, (cells - 1 - (int)t) * height, icon.width, height, x, y, g_pPixScreen, 255);
+  PresentArea(x, y, icon.width, height, acc);
+}
+
+}  // namespace
 
 void ResetSceneCallback() {
-  memset(g_EffectQueue, 0, sizeof g_EffectQueue);
+  ClearEffectQueue();
   ResetMessageWindows();
   g_nMessageMode = MM_NORMAL;
   g_nWaitState = PND_NONE;
@@ -27,14 +80,38 @@ void ResetSceneCallback() {
   VsClear(g_pVsScreen, 0);
   g_pVsCurrent = g_pVsScreen;
   g_pfnFrameProc = AdvFrameCallback;
-  if (g_nScriptMode == 0 && g_app.m_pEngine) {
-    g_app.m_pEngine->m_bSaveAllowed = 1;
-    g_app.m_pEngine->m_bLoadAllowed = 1;
+  AllowSaveAndLoad();
+}
+
+void ResetActiveWindow() {
+  ClearEffectQueue();
+  if (MsgWindowRecord* w = CurrentWindow()) {
+    ResetWindowText(w);
+    w->shown = kWindowHiddenForEffect;
   }
+  g_nWaitState = PND_NONE;
+  g_nCommandCode = -1;
+  g_nQuoteDepth = 0;
+  g_pVsCurrent = g_pVsScreen;
+  AllowSaveAndLoad();
+}
+
+int IsVoicePlaying() { return g_SoundSystem.m_aChannel[SOUND_VOICE].m_szName[0] != 0 ? 1 : 0; }
+
+void FinishPageStartAtOnce() {
+  if (MsgWindowRecord* w = CurrentWindow()) {
+    ResetWindowText(w);
+    ShowMessageWindow(w, 1, 0);
+  }
+  PresentArea(0, 0, 800, 600);
+  PopEffect();
+  ClearPageText();
+  g_bRunFrameProc = 0;
+  ReleaseWaitForPageStart();
 }
 
 void AdvFrameCallback() {
-  bool skipping = g_nMessageMode == MM_SKIPHELD || g_nMessageMode == MM_SKIP;
+  bool skipping = Skipping();
   if (g_nWaitState == PND_TIMER) {
     if (GetProgramTime() - g_dwWaitStart >= g_dwWaitDuration || skipping) {
       g_dwWaitStart = g_dwWaitDuration = 0;
@@ -48,11 +125,107 @@ void AdvFrameCallback() {
     g_dwAutoDeadline = 0;
     if (!skipping) OnClick(0);
   }
-  if (skipping && (g_EffectQueue[0].code == 1 || g_EffectQueue[0].code == 2)) FinishPageStartAtOnce();
-  if (g_nWaitState == PND_NONE) {
+  if (skipping && (g_EffectQueue[0].code == kEffectPageStartSkip || g_EffectQueue[0].code == kEffectPageStart))
+    FinishPageStartAtOnce();
+  // The rest of a message released from a prompt inside it types before the
+  // script goes on.
+  if (g_nWaitState == PND_NONE && !TypewriterMidMessage()) {
     g_bRunFrameProc = 1;
     ScriptFrame* frame = &g_ScriptFrame;
     while (frame->child) frame = frame->child;
     ExecScriptLine(frame);
   }
+}
+
+void UpdateFrame() {
+  CUBitBlt acc;
+  SoundUpdateFades();
+  if (RunFrameEffects()) PresentArea(0, 0, 800, 600, &acc);
+  MsgWindowRecord* w = CurrentWindow();
+  if (!w || w->shown != kWindowShown || (g_nWaitState != PND_PPROMPT && g_nWaitState != PND_FPROMPT)) return;
+  if (Skipping()) {
+    if (g_nWaitState == PND_FPROMPT) QueueEffect(kEffectPageStartSkip);
+    return;
+  }
+  AnimatePrompt(w, &acc);
+}
+
+void OnClick(int kind) {
+  if (kind == 1 && Skipping() && g_nWaitState != PND_SLCT && g_nWaitState != PND_BTN) return;
+  if (ShowWindowsOnClick(1, kind)) return;
+  MsgWindowRecord* w = CurrentWindow();
+  switch (g_nWaitState) {
+    case PND_PAUSE:
+      g_nWaitState = PND_NONE;
+      break;
+    case PND_PPROMPT:
+      if (!w) {
+        ShowScriptBox(kNoWindowAtPrompt, "デバッグ");
+        break;
+      }
+      // A pointer on a window button holds an automatic advance too.
+      if (HandleWindowButton(kind, 0)) break;
+      StopVoiceOnClick();
+      if (w->shown == kWindowShown) EraseLinePrompt(w);
+      ReleaseLinePrompt();
+      break;
+    case PND_FPROMPT:
+      if (!w) {
+        ShowScriptBox(kNoWindowAtPrompt, "デバッグ");
+        break;
+      }
+      if (w->shown != kWindowShown) break;
+      g_nMessageMode = MM_NORMAL;
+      if (HandleWindowButton(kind, 0)) break;
+      StopVoiceOnClick();
+      // A button's function may have changed the scene meanwhile.
+      w = CurrentWindow();
+      if (!w || w->shown != kWindowShown) break;
+      ResetWindowText(w);
+      ShowMessageWindow(w, 1, 0);
+      ClearPageText();
+      g_bRunFrameProc = 0;
+      g_szSpeakerName[0] = 0;
+      ReleaseWaitForPageStart();
+      break;
+    case PND_SLCT:
+      if (kind != 1) break;
+      if (!w) {
+        ShowScriptBox(kNoWindowAtChoice, "デバッグ");
+        break;
+      }
+      if (w->shown == kWindowShown && HandleWindowButton(1, 0)) break;
+      SelectChoice();
+      break;
+    case PND_BTN:
+      if (kind == 1) HandleBtnsetClick(0);
+      break;
+    case PND_TEXT:
+      if (g_nMessageMode != MM_LOCKED) g_nMessageMode = MM_PAGE;
+      break;
+    case PND_AVI:
+      StopAvi();
+      g_nWaitState = PND_NONE;
+      break;
+    case PND_LOG:
+      if (!HandleLogButton(0)) ReplayLogVoice();
+      break;
+    default:
+      break;
+  }
+}
+
+int WaitFrames(int n) {
+  CKivBase* engine = g_app.m_pEngine;
+  for (int i = 0; i < n; i++) {
+    const DWORD start = GetProgramTime();
+    for (;;) {
+      DWORD before = GetProgramTime();
+      if (before - start >= 15) break;
+      if (engine && !engine->PumpMessage()) return 0;
+      // The clock must move on also where pumping does not sleep.
+      if (GetProgramTime() == before) Sleep(1);
+    }
+  }
+  return 1;
 }

@@ -112,5 +112,10 @@ extern int g_bContentFlag;
 void LoadGlobalVars();
 void LoadReadFlags();
 void SaveSystemData();
+// "global.dat" from the persistent global variables (g_pGlobalVarList).
+void SaveGlobalVars();
 // The captions of the save slots.
 void ScanSaveSlots();
+// The opacity of message windows in percent (a setting that "system.dat"
+// stores beside the settings record; defined with the persistent files).
+extern int g_nWindowOpacity;

@@ -2,20 +2,6 @@
 // of its topic when it is built, and its row of the table stays as it is.
 #include "script/commands.h"
 
-// Variable commands.
-void CmdDebug() {}
-void CmdDef() {}
-void CmdVar() {}
-void CmdArray() {}
-void CmdQue() {}
-void CmdStack() {}
-void CmdPool() {}
-void CmdEnque() {}
-void CmdDeque() {}
-void CmdPush() {}
-void CmdPop() {}
-void CmdGlobal() {}
-
 // System commands.
 void CmdTitle() {}
 void CmdMemo() {}

@@ -19,6 +19,9 @@ void EndMacroFrames();
 // Runs a persistent global declaration such as "%Mode01, 1)" (the text after
 // the opening parenthesis); the variable is written to "global.dat".
 void RunGlobalDeclaration(const char* text);
+// The declaration itself, as the script's "global" runs it: the old value (or
+// -1 for a new global) goes to `reg`; "%name, -1)" only reads.
+void DeclareGlobalVar(const char* text);
 
 // The script's "mode" (0 after start-up): in modes 0 and 3 the engine frame's
 // input dispatch passes no decide input to the scene.

@@ -4,14 +4,6 @@
 #include "script/loader.h"
 #include "script/script.h"
 
-void RunGlobalDeclaration(const char*) {}
-
-// The persistent global variables arrive with the persistent files.
-const char* FindGlobalVariable(const char*, int* outValue) {
-  *outValue = 0;
-  return nullptr;
-}
-
 // Branches of the line step.
 void RunEmptyLine(ScriptFrame*) {}
 void RunTextLine(ScriptFrame*, const char*) {}

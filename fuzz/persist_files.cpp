@@ -1,0 +1,90 @@
+// The readers of the persistent files on arbitrary bytes. The first byte
+// chooses the file: 0 "system.dat", 1 "global.dat", 2 "readal.dat" (the
+// value modulo 3); the rest is the file. Whatever is read must be written
+// again in a form that reads back to the same file: load, save, load, save
+// gives the same bytes twice.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/globals.h"
+#include "platform/internal/backend.h"
+#include "platform/internal/env.h"
+#include "scene/scene.h"
+#include "screens/config.h"
+#include "script/frame.h"
+#include "script/lists.h"
+#include "script/script.h"
+
+namespace {
+
+struct Game {
+  std::string dir;
+  Game() {
+    plat::DriverSettings s;
+    s.driver = plat::Driver::Headless;
+    plat::OverrideSettings(s);
+    if (!plat::StartPlatform()) abort();
+    char pattern[] = "/tmp/kiv_fuzz_persist_XXXXXX";
+    if (!mkdtemp(pattern)) abort();
+    dir = pattern;
+    mkdir((dir + "/save").c_str(), 0700);
+    snprintf(g_szBaseDir, sizeof g_szBaseDir, "%s", dir.c_str());
+    BuildConfigDefaults(&g_ConfigDefault);
+    SetScriptPosition("F", "L", "");
+  }
+  ~Game() {
+    for (const char* name : {"system.dat", "global.dat", "readal.dat"}) unlink((dir + "/save/" + name).c_str());
+    rmdir((dir + "/save").c_str());
+    rmdir(dir.c_str());
+  }
+};
+
+void WriteWhole(const std::string& path, const uint8_t* data, size_t size) {
+  FILE* f = fopen(path.c_str(), "wb");
+  if (!f) abort();
+  if (size && fwrite(data, 1, size, f) != size) abort();
+  fclose(f);
+}
+
+std::vector<uint8_t> ReadWhole(const std::string& path) {
+  std::vector<uint8_t> bytes;
+  FILE* f = fopen(path.c_str(), "rb");
+  if (!f) abort();
+  int c;
+  while ((c = fgetc(f)) != EOF) bytes.push_back(static_cast<uint8_t>(c));
+  fclose(f);
+  return bytes;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static Game game;
+  if (size == 0) return 0;
+  const int kind = data[0] % 3;
+  const char* name = kind == 0 ? "system.dat" : kind == 1 ? "global.dat" : "readal.dat";
+  void (*load)() = kind == 0 ? LoadSystemData : kind == 1 ? LoadGlobalVars : LoadReadFlags;
+  void (*save)() = kind == 0 ? SaveSystemData : kind == 1 ? SaveGlobalVars : SaveReadFlags;
+  const std::string path = game.dir + "/save/" + name;
+  WriteWhole(path, data + 1, size - 1);
+
+  g_ScriptFrame.lineNo = 1;
+  load();
+  save();
+  std::vector<uint8_t> first = ReadWhole(path);
+  if (kind == 0 && first.size() != 1292) abort();
+  load();
+  save();
+  if (ReadWhole(path) != first) abort();
+
+  g_ScriptFrame.readMark = nullptr;
+  ListClear(&g_pGlobalVarList);
+  ListClear(&g_pReadMarkList);
+  return 0;
+}

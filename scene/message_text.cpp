@@ -1,0 +1,288 @@
+// Message text: glyph output, the kinsoku rule, strings drawn without
+// pacing, speaker names, the reprint of a page, and the page text.
+#include "scene/message_text.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "app/app_base.h"
+#include "app/globals.h"
+#include "app/kiv_base.h"
+#include "gfx/anti_font.h"
+#include "gfx/virtual_screen.h"
+#include "scene/message_window.h"
+#include "scene/scene.h"
+#include "scene/scene_entries.h"
+#include "script/frame.h"
+#include "script/lists.h"
+
+int g_nFontSize = 20;
+int g_nGlyphWidth = 20;
+COLORREF g_crText = 0xFFFFFF;
+COLORREF g_crShadow = 0;
+int g_bSmoothText = 1;
+char g_szSpeakerName[kSpeakerNameSize];
+int g_bNewPage = 0;
+DWORD g_dwLastCharTick = 0;
+DWORD g_dwPromptAnimStart = 0;
+
+namespace {
+
+int Code(const BYTE* p) { return p[0] << 8 | p[1]; }
+
+int ShadowOffset() { return (int)((g_crShadow >> 24) & 0xFF); }
+
+// One line of the window: its glyph advance plus the gaps.
+int LineHeight(const MsgWindowRecord* w) { return g_nFontSize + w->lineGap; }
+int CellWidth(const MsgWindowRecord* w) { return g_nGlyphWidth + w->charGap; }
+
+void DrawGlyphIn(COLORREF colour, int x, int y, const BYTE* bytes) {
+  VirtualScreen* screen = g_pVsScreen;
+  if (!screen) return;
+  if (g_bSmoothText) {
+    VsSetTextColor(screen, colour);
+    VsDrawGlyph(screen, x, y, bytes);
+  } else {
+    VsSetTextColor(screen, colour);
+    TextOutA(screen->dc, x, y, reinterpret_cast<const char*>(bytes), 2);
+  }
+}
+
+// The length of the voice name after a voice escape's letter: at most 16
+// bytes, before NUL, "@", "\", "[", a CR LF pair or a lead byte.
+size_t VoiceNameLength(const BYTE* p) {
+  size_t n = 0;
+  while (n < 16) {
+    BYTE c = p[n];
+    if (c == 0 || c == '@' || c == '\\' || c == '[' || IsSjisLeadByte(c) || (c == '\r' && p[n + 1] == '\n')) break;
+    n++;
+  }
+  return n;
+}
+
+bool IsEscape(const BYTE* p) { return (p[0] == '@' || p[0] == '\\') && p[1] != 0; }
+
+}  // namespace
+
+// ---- page text -------------------------------------------------------------------------
+
+void AppendPageText(const char* text, size_t count) {
+  if (!g_pszPageText || !text) return;
+  size_t length = strnlen(g_pszPageText, kPageTextSize - 1);
+  size_t room = kPageTextSize - 1 - length;
+  if (count > room) {
+    count = room;
+    // Never the first byte of a two-byte character alone.
+    size_t keep = 0;
+    while (keep < count) {
+      size_t step = IsSjisLeadByte((BYTE)text[keep]) ? 2 : 1;
+      if (keep + step > count) break;
+      keep += step;
+    }
+    count = keep;
+  }
+  memcpy(g_pszPageText + length, text, count);
+  g_pszPageText[length + count] = 0;
+}
+
+void ClearPageText() {
+  if (g_pszPageText) g_pszPageText[0] = 0;
+  g_ScriptFrame.outCursor = g_pOutputBuffer;
+  g_ScriptFrame.typeCursor = g_pOutputBuffer;
+}
+
+int IsCurrentLineRead() {
+  const NamedValue* mark = static_cast<const NamedValue*>(g_ScriptFrame.readMark);
+  return mark && mark->tag == '%' && g_ScriptFrame.lineNo < NodeInt(mark) ? 1 : 0;
+}
+
+// ---- glyphs ---------------------------------------------------------------------------------
+
+void DrawTextGlyph(int x, int y, const BYTE* bytes) {
+  if (!bytes) return;
+  // The glyph renderer knows the picture glyphs as "@" and a figure; the
+  // backslash form of the escape is the same glyph.
+  BYTE picture[2];
+  if (bytes[0] == '\\' && bytes[1] >= '0' && bytes[1] <= '9') {
+    picture[0] = '@';
+    picture[1] = bytes[1];
+    bytes = picture;
+  }
+  if (int offset = ShadowOffset()) DrawGlyphIn(g_crShadow & 0xFFFFFF, x + offset, y + offset, bytes);
+  CKivBase* engine = g_app.m_pEngine;
+  const bool read =
+      g_nWaitState != PND_LOG && g_nWaitState != PND_SLCT && engine && engine->m_bReadColor && IsCurrentLineRead();
+  DrawGlyphIn(read ? kReadTextColour : g_crText, x, y, bytes);
+}
+
+void DrawWindowGlyph(MsgWindowRecord* w, const BYTE* bytes) {
+  if (w) DrawTextGlyph(w->x + w->cursorX, w->y + w->cursorY, bytes);
+}
+
+// ---- kinsoku ---------------------------------------------------------------------------------
+
+namespace {
+
+// Never at a line start; may hang past the last column.
+bool InHang(int c) { return (c >= 0x8140 && c <= 0x814F) || (c >= 0x8150 && c <= 0x817A && c % 2 == 0); }
+
+// Never at a line start unless it can hang alone.
+bool InSmall(int c) {
+  static const int kSingles[] = {0x8158, 0x815B, 0x8163, 0x82C1, 0x82E1, 0x82E3,
+                                 0x82E5, 0x82EC, 0x8362, 0x838E, 0x8395, 0x8396};
+  for (int single : kSingles)
+    if (c == single) return true;
+  return (c >= 0x829F && c <= 0x82A7 && c % 2 == 1) || (c >= 0x8340 && c <= 0x8348 && c % 2 == 0) ||
+         (c >= 0x8383 && c <= 0x8387 && c % 2 == 1);
+}
+
+// Never at a line end.
+bool InOpening(int c) { return c >= 0x8165 && c <= 0x817B && c % 2 == 1; }
+
+bool IsBackslashNewLine(const BYTE* p) { return p[0] == '\\' && (p[1] == 'n' || p[1] == 'N'); }
+
+}  // namespace
+
+int KinsokuBreak(int column, int columns, const BYTE* next) {
+  if (!next) return 0;
+  // The two bytes after next only exist when next holds two.
+  const int n1 = next[0] && next[1] ? Code(next) : (next[0] << 8);
+  if (column < columns) return column == columns - 1 && InOpening(n1) ? 1 : 0;
+  if (next[0] == 0 || IsBackslashNewLine(next)) return 0;
+  if (next[0] == '@' && column == columns) return 0;
+  if (InHang(n1) && column == columns) return 0;
+  if (next[1] && InSmall(n1)) {
+    const BYTE* after = next + 2;
+    if (IsBackslashNewLine(after)) return 0;
+    const int n2 = after[0] && after[1] ? Code(after) : (after[0] << 8);
+    if (!InHang(n2) && column == columns) return 0;
+  }
+  return 1;
+}
+
+void WindowNewLine(MsgWindowRecord* w) {
+  w->cursorX = w->originX;
+  w->column = 0;
+  w->cursorY = (int16_t)(w->cursorY + LineHeight(w));
+  w->line++;
+  if (w->line > w->lines - 1) {
+    w->line = 0;
+    w->cursorY = w->originY;
+  }
+}
+
+void ApplyLineBreakRule(MsgWindowRecord* w, const BYTE* next) {
+  if (w && KinsokuBreak(w->column, w->columns, next)) WindowNewLine(w);
+}
+
+// ---- strings -----------------------------------------------------------------------------------
+
+void DrawWindowString(const char* text, MsgWindowRecord* w) {
+  if (!text || !w) return;
+  const BYTE* p = reinterpret_cast<const BYTE*>(text);
+  while (*p) {
+    if (IsEscape(p)) {
+      BYTE letter = p[1];
+      if (letter >= '0' && letter <= '9') {
+        // A picture glyph: drawn as a character below.
+      } else if (letter == 'C' || letter == 'c') {
+        p += 2;
+        p += VoiceNameLength(p);
+        continue;
+      } else if (letter == 'N' || letter == 'n') {
+        p += 2;
+        WindowNewLine(w);
+        continue;
+      } else if (strchr("FfIiPp", letter)) {
+        p += 2;
+        continue;
+      } else if ((letter >= 'A' && letter <= 'Z') || (letter >= 'a' && letter <= 'z')) {
+        p += 1;
+        continue;
+      }
+    } else if (*p == '[') {
+      // A later speaker's name within the page: drawn by DrawSpeakerName
+      // when it was typed, not as text.
+      const BYTE* close = p + 1;
+      while (*close && *close != ']') close += IsSjisLeadByte(*close) && close[1] ? 2 : 1;
+      p = *close ? close + 1 : close;
+      continue;
+    }
+    if (!p[1]) break;  // half a character at the end
+    DrawWindowGlyph(w, p);
+    p += 2;
+    w->column++;
+    w->cursorX = (int16_t)(w->cursorX + CellWidth(w));
+    ApplyLineBreakRule(w, p);
+  }
+}
+
+void DrawSpeakerName(const char* name, MsgWindowRecord* w, CDrawRect* acc, int resetY, int inPlate) {
+  if (!w || !name) return;
+  w->cursorX = w->originX;
+  w->column = w->line = 0;
+  if (resetY == 1) w->cursorY = w->originY;
+  if (w->shown == kWindowHiddenByPlayer) {
+    w->shown = kWindowShown;
+    ShowMessageWindow(w, 1, 1);
+  }
+  const BYTE* p = reinterpret_cast<const BYTE*>(name);
+  if (inPlate) {
+    int plateWidth, plateHeight;
+    NamePlateSize(&plateWidth, &plateHeight);
+    int x = w->x + 17 + g_nGlyphWidth + w->charGap;
+    const int y = w->y + 33 + plateHeight / 2 - (g_nFontSize + ShadowOffset()) / 2;
+    for (; p[0] && p[1]; p += 2) {
+      DrawTextGlyph(x, y, p);
+      x += g_nGlyphWidth + w->charGap;
+    }
+    w->cursorY = (int16_t)(w->cursorY - LineHeight(w));
+    w->line--;
+    PresentArea(w->x + 17, w->y + 32, plateWidth, plateHeight, acc);
+    return;
+  }
+  DrawWindowString("【", w);
+  for (; p[0] && p[1]; p += 2) {
+    DrawWindowGlyph(w, p);
+    w->column++;
+    w->cursorX = (int16_t)(w->cursorX + CellWidth(w));
+    if (w->column >= w->columns) WindowNewLine(w);
+  }
+  DrawWindowString("】", w);
+  PresentArea(w->x + w->originX, w->y + w->originY, w->columns * CellWidth(w), g_nFontSize + w->charGap, acc);
+}
+
+void PrintMessageText(const char* text, int present) {
+  MsgWindowRecord* w = CurrentWindow();
+  if (!w) w = MessageWindow(0);
+  if (!w) return;
+  w->cursorX = w->originX;
+  w->cursorY = w->originY;
+  w->column = w->line = 0;
+  ShowMessageWindow(w, 1, present);
+  if (!text) text = g_pszPageText;
+  if (!text) return;
+  if (text[0] == '[') {
+    char name[kSpeakerNameSize];
+    size_t n = 0;
+    const char* p = text + 1;
+    while (p[0] && p[0] != ']') {
+      size_t step = IsSjisLeadByte((BYTE)p[0]) && p[1] ? 2 : 1;
+      if (n + step < sizeof name) {
+        memcpy(name + n, p, step);
+        n += step;
+      }
+      p += step;
+    }
+    name[n] = 0;
+    DrawSpeakerName(name, w, nullptr, 1, ImageLoaded(w->frame));
+    w->column = w->line = 0;
+    w->cursorX = w->originX;
+    w->cursorY = (int16_t)(w->cursorY + LineHeight(w));
+    text = p[0] ? p + 1 : p;
+  }
+  DrawWindowString(text, w);
+  if (w->column >= w->columns) WindowNewLine(w);
+  if (g_nWaitState == PND_SLCT || g_nSavedWaitState == PND_SLCT) DrawChoiceItems(w, 0, 1);
+  if (present == 1) PresentWindow(w);
+}

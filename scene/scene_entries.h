@@ -1,0 +1,48 @@
+// Entry points that the message output calls and that other parts own: the
+// sprite drawing of the graphics subsystem, the choices, script buttons,
+// backlog and auto mode of the scene runtime. Until they are built their
+// stand-ins are in scene/unbuilt.cpp; each leaves it for its own file.
+#pragma once
+
+#include "platform/win.h"
+
+struct SpriteRecord;
+struct ButtonRecord;
+struct MsgWindowRecord;
+struct VirtualScreen;
+
+// ---- sprite drawing ---------------------------------------------------------------
+// The scene's fill colour ("fill").
+extern COLORREF g_crBackground;
+// One cell of a sprite at (x, y) on a screen.
+void DrawSprite(SpriteRecord* sprite, int x, int y, VirtualScreen* target, int cell, int cellsMinusOne, int opacity,
+                int redirect, int advance);
+// One cell (rows srcRow .. srcRow + cellHeight - 1, columns from srcX) of a
+// kind -8, 8 or 32 image into an 800x600 32-bit pixel block.
+void DrawSpriteCell(SpriteRecord* image, int srcX, int srcRow, int width, int cellHeight, int x, int y, BYTE* dst,
+                    int opacity);
+// The weather and overlay layers over a screen.
+void DrawWeatherOverlay(VirtualScreen* screen, int advance);
+// A button's area restored (selectors as DrawMessageWindow's) and one of its
+// cells drawn.
+void RedrawButtonSprite(ButtonRecord* button, int x, int y, int cell, int cellsMinusOne, int destination, int source);
+
+// ---- choices and script buttons ------------------------------------------------------
+void SelectChoice();
+void HighlightChoiceItem(int item);
+void DrawChoiceItems(MsgWindowRecord* w, int present, int source);
+// 1 when a script button was hit (pressOnly: only its pressed look).
+int HandleBtnsetClick(int pressOnly);
+// reg := value as an integer.
+void SetResultVariable(int value);
+
+// ---- backlog -----------------------------------------------------------------------
+// 1 when a backlog button was hit (pressOnly: only its pressed look).
+int HandleLogButton(int pressOnly);
+void LogHitTestVoice(int x, int y);
+void ReplayLogVoice();
+void LeaveLog();
+
+// ---- auto mode ---------------------------------------------------------------------
+// The voice stops when the click-stops-voice setting is on.
+void StopVoiceOnClick();

@@ -1,0 +1,102 @@
+// The persistent files seen from outside: the program writes "system.dat",
+// "global.dat" (with the content flag as "Mode01") and "readal.dat" into the
+// game's "save" folder, and what it read at start comes back out at the end.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <string>
+
+#include "e2e/run_kiv.h"
+
+namespace {
+
+using Bytes = std::string;
+
+Bytes Word(int32_t v) {
+  uint32_t u = static_cast<uint32_t>(v);
+  return Bytes{static_cast<char>(u), static_cast<char>(u >> 8), static_cast<char>(u >> 16), static_cast<char>(u >> 24)};
+}
+
+int32_t WordAt(const Bytes& bytes, size_t word) {
+  uint32_t v = 0;
+  for (int i = 0; i < 4; i++) v |= static_cast<uint32_t>(static_cast<uint8_t>(bytes.at(word * 4 + i))) << (8 * i);
+  return static_cast<int32_t>(v);
+}
+
+// The default face in CP932 (13 bytes: the face takes words 11 to 14).
+const Bytes kDefaultFace = "\x82\x6C\x82\x72\x20\x83\x53\x83\x56\x83\x62\x83\x4E";
+
+// "system.dat" of the defaults.
+Bytes DefaultSettings() {
+  Bytes b;
+  for (int32_t v : {0, 1, 1, 1, 0, 65, 0, 50, 3, 1, 1}) b += Word(v);
+  b += kDefaultFace;
+  b.resize(15 * 4, 0);
+  for (int32_t v : {20, 1, 0, 0, 3, 0, 50, 1, 0, 0, 70, 0, 1}) b += Word(v);
+  for (int i = 0; i < 128; i++) b += Word(0);
+  for (int i = 0; i < 128; i++) b += Word(1);
+  b.resize(1292, 0);
+  return b;
+}
+
+// A "global.dat" record of an integer: every name byte plus 0x80, the end
+// mark 0x80, zero bytes to floor((L + 5) / 4) words, the type 37, the value.
+Bytes IntGlobal(const std::string& name, int32_t value) {
+  Bytes b;
+  for (char c : name) b += static_cast<char>(static_cast<uint8_t>(c) + 0x80);
+  b += '\x80';
+  b.resize((name.size() + 5) / 4 * 4, 0);
+  return b + Word(37) + Word(value);
+}
+
+bool EndsWith(const Bytes& s, const Bytes& end) {
+  return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+}
+
+TEST(Persist, QuittingWritesTheSettingsTheGlobalsAndTheReadMarks) {
+  KivRun r = RunKiv("persist-fresh", "wait 300\nend\n");
+  ASSERT_EQ(r.exitCode, 0) << r.log;
+  const std::string save = r.gameDir + "/save/";
+  EXPECT_EQ(ReadFile(save + "system.dat"), DefaultSettings());
+
+  // The content flag of the settings (1 by default) is the global "Mode01".
+  Bytes globals = ReadFile(save + "global.dat");
+  EXPECT_NE(globals.find(IntGlobal("Mode01", 1)), Bytes::npos);
+  EXPECT_TRUE(EndsWith(globals, Bytes("RF\0\0", 4)));
+
+  // The first block run has its mark; the marks end with a zero word.
+  Bytes marks = ReadFile(save + "readal.dat");
+  EXPECT_EQ(marks.rfind(Bytes("START,START,\0\0\0\0", 16) + Word(37), 0), 0u);
+  EXPECT_GT(WordAt(marks, 5), 0);
+  EXPECT_EQ(marks.size() % 4, 0u);
+  EXPECT_TRUE(EndsWith(marks, Word(0)));
+}
+
+TEST(Persist, WhatIsReadAtStartComesBackAtTheEnd) {
+  std::string game = CopyGame("persist-kept");
+  ASSERT_EQ(system(("mkdir -p '" + game + "/save'").c_str()), 0);
+  // Music attenuation 30 and the content flag 0 (word 23 + n, n = 4).
+  Bytes settings = DefaultSettings();
+  settings.replace(5 * 4, 4, Word(30));
+  settings.replace(27 * 4, 4, Word(0));
+  std::ofstream(game + "/save/system.dat", std::ios::binary) << settings;
+  std::ofstream(game + "/save/global.dat", std::ios::binary) << IntGlobal("cg01", 1) + Bytes("RF\0\0", 4);
+  std::ofstream(game + "/save/readal.dat", std::ios::binary)
+      << Bytes("CH09,L,\0", 8) + Word(37) + Word(77) + Word(0);
+
+  KivOptions o;
+  o.gameDir = game;
+  KivRun r = RunKiv("persist-kept", "wait 300\nend\n", o);
+  ASSERT_EQ(r.exitCode, 0) << r.log;
+  EXPECT_EQ(ReadFile(game + "/save/system.dat"), settings);
+  EXPECT_EQ(ReadFile(game + "/save/global.dat"), IntGlobal("cg01", 1) + IntGlobal("Mode01", 0) + Bytes("RF\0\0", 4));
+  Bytes marks = ReadFile(game + "/save/readal.dat");
+  EXPECT_EQ(marks.rfind(Bytes("CH09,L,\0", 8) + Word(37) + Word(77), 0), 0u);
+  EXPECT_NE(marks.find(Bytes("START,START,\0\0\0\0", 16)), Bytes::npos);
+  // No file failed.
+  EXPECT_EQ(r.log.find("のセーブに失敗しました"), std::string::npos) << r.log;
+  EXPECT_EQ(r.log.find("のロードに失敗しました"), std::string::npos) << r.log;
+}
+
+}  // namespace
