@@ -6,5 +6,3 @@ int g_nMonoFilter = 0;
 void FilterSpriteLayer(SpriteRecord*, int) {}
 
 void SetMonoFilter(int) {}
-int RasterWave(CBuffer*, int, int) { return 1; }
-int BandWave(CBuffer*, int, int) { return 1; }
