@@ -1,3 +1,4 @@
+#include "scene/gauge.h"
 #include "scene/scene.h"
 
 uint32_t g_nWaitState = PND_NONE;
@@ -13,3 +14,4 @@ int g_nPageChars = 0;
 char g_szPendingVoice[32];
 int g_nCurWindow = -1;
 int g_bContentFlag = 0;
+GaugeRecord** g_ppGauges = nullptr;
