@@ -29,6 +29,9 @@ namespace {
 // How long "key NAME" and "click" hold the key or button down, so that a
 // program polling the devices sees it.
 constexpr uint64_t kTapHoldMs = 60;
+// After "end" the program has this long (virtual time) to answer its quit
+// question before the session ends for it.
+constexpr uint64_t kSessionEndMs = 10000;
 // After "end" the program has this long (real time) to close.
 constexpr int kEndGraceSeconds = 60;
 
@@ -129,7 +132,14 @@ class HeadlessBackend : public Backend {
       closeQueued_ = false;
       answers_.clear();
       answers_.push_back(IDOK);
+      sessionEndAt_ = clock::NowMs() + kSessionEndMs;
       sink_->OnCloseRequest();
+    } else if (sessionEndAt_ && clock::NowMs() >= sessionEndAt_) {
+      // A question the driver cannot answer (a picture on the screen): the
+      // session ends as it does when the desktop closes.
+      sessionEndAt_ = 0;
+      LogEvent("session end");
+      sink_->OnSessionEnd();
     }
     inPump_ = false;
   }
@@ -434,6 +444,7 @@ class HeadlessBackend : public Backend {
   bool scripted_ = false;
   bool ended_ = false;
   bool closeQueued_ = false;
+  uint64_t sessionEndAt_ = 0;
   bool inPump_ = false;
   bool stopped_ = false;
   bool visible_ = false;

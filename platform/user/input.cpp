@@ -212,6 +212,10 @@ class Sink : public EventSink {
     if (main) Post(main->handle, WM_SYSCOMMAND, SC_CLOSE, 0);
   }
 
+  void OnSessionEnd() override {
+    if (Wnd* main = MainWindow()) DestroyWindow(main->handle);
+  }
+
   void OnExposed() override { MarkFrameDirty(); }
 
   void OnMenuCommand(UINT id) override {
