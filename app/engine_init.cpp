@@ -13,6 +13,7 @@
 #include "gfx/sprites.h"
 #include "gfx/virtual_screen.h"
 #include "scene/scene.h"
+#include "scene/scene_records.h"
 #include "screens/config.h"
 #include "script/frame.h"
 #include "script/lists.h"
@@ -201,6 +202,7 @@ void ShutdownEngine() {
     EngineFree(g_ppAlphaMul);
     g_ppAlphaMul = nullptr;
   }
+  FreeWindowRecords();
   FreeSceneRecords();
   free(g_pszPageText);
   g_pszPageText = nullptr;

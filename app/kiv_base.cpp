@@ -8,6 +8,7 @@
 #include "app/app_base.h"
 #include "app/key_manager.h"
 #include "gfx/buffer.h"
+#include "gfx/virtual_screen.h"
 #include "script/script.h"
 
 BYTE** g_ppAlphaMul = nullptr;
@@ -111,12 +112,14 @@ int RunScreen(CKivBase* engine, IProgMode* screen, Execute execute) {
 
 }  // namespace
 
-int CKivBase::RunConfirmDialog(int) {
+int CKivBase::RunConfirmDialog(int type) {
   if (m_bConfirmOpen) return 2;
   m_bConfirmOpen = 1;
   SetMenuBusy(0);
+  SurfaceDesc display = DisplayDesc();
   m_MsgMode.m_pTables = &m_MulTable[0][0];
-  int result = m_MsgMode.ExecuteUnbuilt();
+  CWinHookList* hooks = g_app.m_pWindow ? &g_app.m_pWindow->m_HookList : nullptr;
+  int result = m_MsgMode.Execute(type, hooks, m_hWnd, display, m_pKeyManager, &m_MovieMode);
   if (m_MsgMode.m_pHookList) m_MsgMode.m_pHookList->Remove(&m_MsgMode);
   if (m_MsgMode.m_bCloseRequested) PostMessageA(m_MsgMode.m_hWnd, WM_CLOSE, 0, 0);
   SetMenuBusy(1);
@@ -183,10 +186,18 @@ void CKivBase::SyncPatchMenu() {
 }
 
 // ---- descriptors ---------------------------------------------------------------------
-// The screens arrive with the presentation code; until then their
-// descriptors are empty.
-SurfaceDesc CKivBase::DisplayDesc() { return SurfaceDesc{nullptr, nullptr, 0, 0, 0}; }
-SurfaceDesc CKivBase::PreviousDesc() { return SurfaceDesc{nullptr, nullptr, 0, 0, 0}; }
+namespace {
+
+SurfaceDesc ScreenDesc(const VirtualScreen* screen) {
+  if (!screen) return SurfaceDesc{nullptr, nullptr, 0, 0, 0};
+  return SurfaceDesc{screen->dc, screen->pixels, screen->header.biWidth, screen->header.biHeight,
+                     screen->header.biBitCount};
+}
+
+}  // namespace
+
+SurfaceDesc CKivBase::DisplayDesc() { return ScreenDesc(g_pVsScreen); }
+SurfaceDesc CKivBase::PreviousDesc() { return ScreenDesc(g_pVsPrev); }
 
 SurfaceDesc CKivBase::BaseDesc() {
   if (!m_pBackBuffer) return SurfaceDesc{nullptr, nullptr, 0, 0, 0};

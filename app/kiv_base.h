@@ -15,14 +15,8 @@ class CBuffer;
 struct SpriteRecord;
 struct ImageSlot;
 
-// One engine surface as handed to a menu screen.
-struct SurfaceDesc {
-  HDC hDC;
-  void* pBits;
-  int nWidth;
-  int nHeight;  // the bitmap header's height: -600 for the top-down screens
-  int nBpp;
-};
+// SurfaceDesc, the descriptor of one engine surface as handed to a menu
+// screen, is declared with the screens (screens/prog_mode.h).
 
 class CKivBase : public IWinHook {
  public:
@@ -159,6 +153,17 @@ int FindCdFile(char* outPath, CKivBase* engine, const char* pattern);
 int SetupPathsFromRunningPath(CKivBase* engine, const char* runningPath);
 const char* FindGlobalVariable(const char* name, int* outValue);
 void ReturnToTitle(HWND hWnd);
+// The steps that the return to the title and the script's "backtitle" share.
+// First: the message mode normal; the music (unless kept), the environment
+// sound with their fades, the voice and sound-effect slot 0 stopped (a wait
+// for that slot released); PND_AVI until the scene reset, the AVI stopped;
+// the backlog emptied, the current window's cursor at its origin, the page
+// empty.
+void StopStoryForTitle();
+// Then: running macros ended, TITLE loaded at START, the read marks saved,
+// the control stack cut to "top", the caption the bare title, and the scene
+// reset installed as the frame procedure.
+void EnterTitleScript();
 void ShowAboutBox(HWND hWnd);
 
 // ---- input dispatch ------------------------------------------------------------

@@ -33,10 +33,10 @@ void CKivBase::StartUp() {
     m_BlandLogo.m_pHookList = &window->m_HookList;
     m_BlandLogo.m_pKeyManager = m_pKeyManager;
     SurfaceDesc display = DisplayDesc();
-    m_BlandLogo.m_Display = ProgModeSurface{display.hDC, display.pBits, display.nWidth, display.nHeight, display.nBpp};
+    m_BlandLogo.m_Display = display;
     m_BlandLogo.m_pTables = &m_MulTable[0][0];
     window->m_HookList.Add(&m_BlandLogo);
-    m_BlandLogo.ExecuteUnbuilt();
+    m_BlandLogo.Execute(display, BaseDesc(), m_hWnd);
     window->m_HookList.Remove(&m_BlandLogo);
     if (m_BlandLogo.m_bCloseRequested) PostMessageA(m_hWnd, WM_CLOSE, 0, 0);
   }

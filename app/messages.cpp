@@ -56,7 +56,10 @@ LRESULT CKivBase::OnClose(HWND hWnd) {
   if (g_bCloseGuard) return 1;
   g_bCloseGuard = 1;
   int answer = RunConfirmDialog(1);
-  if (answer == -1) answer = MessageBoxA(hWnd, "終了してもよろしいですか？", "確認", MB_OKCANCEL) == IDOK ? 1 : 0;
+  // A window destroyed while the question showed (the session ended) is
+  // not asked again.
+  if (answer == -1 && !m_bQuit)
+    answer = MessageBoxA(hWnd, "終了してもよろしいですか？", "確認", MB_OKCANCEL) == IDOK ? 1 : 0;
   if (answer == 1) {
     g_app.m_nState = 3;
     DestroyWindow(hWnd);
@@ -113,34 +116,14 @@ INT_PTR AboutDlgProc(HWND hDlg, UINT msg, WPARAM wParam, LPARAM) {
 void ReturnToTitle(HWND hWnd) {
   CKivBase* engine = g_app.m_pEngine;
   int answer = engine->RunConfirmDialog(2);
-  if (answer == -1)
+  if (answer == -1 && !engine->m_bQuit)
     answer = MessageBoxA(hWnd, "タイトルに戻ります。よろしいですか？", "確認", MB_OKCANCEL) == IDOK ? 1 : 0;
   if (answer != 1) return;
 
   engine->m_HMode.m_nCurrentPage = -1;
   engine->m_bToTitle = 1;
   engine->m_bSystemSpritesPending = 0;
-  g_nMessageMode = MM_NORMAL;
-
-  if (g_nBgmKeep == 0 && g_szBgmName[0]) {
-    g_nBgmMode = 0;
-    SoundStopChannel(0);
-  }
-  SoundStopChannel(1);
-  SoundChannel& voice = g_SoundSystem.m_aChannel[2];
-  if (voice.m_szName[0]) voice.m_bEndPosted = 1;
-  SoundStopChannel(2);
-  g_nEnvMode = 0;
-  g_szEnvName[0] = 0;
-  if (g_nSeMode == 3 && g_SoundSystem.m_aChannel[3].m_szName[0] && g_nWaitState != PND_HELD)
-    g_nWaitState = g_nWaitState == PND_LOG ? PND_LOG : PND_NONE;
-  SoundStopChannel(3);
-
-  g_nWaitState = PND_AVI;
-  StopAvi();
-  ClearBacklog();
-  ResetCurrentWindowCursor();
-  if (g_pszPageText) g_pszPageText[0] = 0;
+  StopStoryForTitle();
   ResetSpriteLayerSettings();
 
   engine->m_nRasterPhase = 0;
@@ -150,6 +133,43 @@ void ReturnToTitle(HWND hWnd) {
   engine->m_Overlay.SwitchOff();
   SetMonoFilter(0);
 
+  EnterTitleScript();
+}
+
+// ---- the steps the return to the title shares with the script's "backtitle" ----------
+void StopStoryForTitle() {
+  g_nMessageMode = MM_NORMAL;
+
+  // A stopped music or environment sound is forgotten with its fade, so that
+  // a fade still running cannot end the title's own sound later, and the
+  // title's "bgmon" of the same music starts it again.
+  if (g_nBgmKeep == 0 && g_szBgmName[0]) {
+    g_nBgmMode = 0;
+    g_szBgmName[0] = 0;
+    g_abFadeActive[SOUND_BGM] = 0;
+    SoundStopChannel(SOUND_BGM);
+  }
+  g_abFadeActive[SOUND_ENV] = 0;
+  SoundStopChannel(SOUND_ENV);
+  SoundChannel& voice = g_SoundSystem.m_aChannel[SOUND_VOICE];
+  if (voice.m_szName[0]) voice.m_bEndPosted = 1;
+  SoundStopChannel(SOUND_VOICE);
+  g_nEnvMode = 0;
+  g_szEnvName[0] = 0;
+  if (g_nSeMode == 3 && g_SoundSystem.m_aChannel[SOUND_SE].m_szName[0] && g_nWaitState != PND_HELD)
+    g_nWaitState = g_nWaitState == PND_LOG ? PND_LOG : PND_NONE;
+  SoundStopChannel(SOUND_SE);
+
+  g_nWaitState = PND_AVI;
+  StopAvi();
+  ClearBacklog();
+  ResetCurrentWindowCursor();
+  if (g_pszPageText) g_pszPageText[0] = 0;
+}
+
+void EnterTitleScript() {
+  // A macro that ran the return must not go on over the title's lines.
+  EndMacroFrames();
   LoadScript("TITLE", "START");
   SetScriptPosition("TITLE", "START", "");
   SaveReadFlags();

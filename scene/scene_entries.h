@@ -37,6 +37,12 @@ int HandleBtnsetClick(int pressOnly);
 void SetResultVariable(int value);
 
 // ---- backlog -----------------------------------------------------------------------
+// Appends a message (or a chosen item) to the backlog as a new entry.
+void AddMessageToLog(const char* text);
+// Input actions 1024 and 2048: the backlog view opened at (or moved to) its
+// first page, and its newest page.
+void ShowLogFirstPage();
+void ShowLogNewestPage();
 // 1 when a backlog button was hit (pressOnly: only its pressed look).
 int HandleLogButton(int pressOnly);
 void LogHitTestVoice(int x, int y);
@@ -46,3 +52,11 @@ void LeaveLog();
 // ---- auto mode ---------------------------------------------------------------------
 // The voice stops when the click-stops-voice setting is on.
 void StopVoiceOnClick();
+
+// ---- saved games -------------------------------------------------------------------
+// Slots 0 to 99 are the save screen's, 100 the quick-save slot. SaveGame
+// writes the running game (with a thumbnail of width x height 32-bit pixels
+// when pixels is given); LoadGame puts a saved game back, asking the player
+// first when confirm is 1. Both return 1 on success and 0 otherwise.
+int SaveGame(int slot, const void* pixels, int width, int height);
+int LoadGame(int slot, int confirm);

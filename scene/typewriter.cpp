@@ -302,6 +302,9 @@ void StepMessageText() {
     }
     g_dwLastCharTick = now;
   }
+  // The window as a whole is presented with each step, so that a window
+  // cleared at a page prompt reaches the display with the next message.
+  MarkWindowDirty(w, &acc);
   for (;;) {
     if (g_nWaitState == PND_PPROMPT) break;
     if (Step(w, &acc) == Item::kEnd) break;

@@ -9,6 +9,7 @@
 #include "app/window.h"
 #include "gfx/anti_font.h"
 #include "gfx/virtual_screen.h"
+#include "scene/choices.h"
 #include "scene/message_text.h"
 #include "scene/message_window.h"
 #include "scene/scene.h"
@@ -52,6 +53,8 @@ bool Holds(int left, int top, int width, int height, int x, int y) {
   return x >= left && x <= left + width - 1 && y >= top && y <= top + height - 1;
 }
 
+}  // namespace
+
 // A script button's cell with its caption (shadow first), presented.
 void RedrawScriptButton(ButtonRecord* b, int cell) {
   const int x = b->image.x, y = b->image.y;
@@ -65,6 +68,8 @@ void RedrawScriptButton(ButtonRecord* b, int cell) {
   }
   PresentArea(x, y, b->image.width, ImageCellHeight(b->image));
 }
+
+namespace {
 
 void HoverScriptButtons(int x, int y) {
   if (!g_ppButtons) return;

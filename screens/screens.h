@@ -1,6 +1,9 @@
 // The menu screens the engine object embeds.
 #pragma once
 
+#include "gfx/buffer.h"
+#include "screens/bland_logo.h"
+#include "screens/msg_mode.h"
 #include "screens/prog_mode.h"
 
 // A screen that is not built yet cannot run: its Execute returns -1 at once.
@@ -9,7 +12,6 @@ class CUnbuiltScreen : public IProgMode {
   int ExecuteUnbuilt() { return -1; }
 };
 
-class CBlandLogo : public CUnbuiltScreen {};
 class CSaveMode : public CUnbuiltScreen {
  public:
   // The comment text moves to the edit box of the new display mode.
@@ -27,9 +29,15 @@ class CMovieMode : public CUnbuiltScreen {
  public:
   // The movie player's render thread, prepared at start-up.
   void PrepareDirectShow(HWND) {}
+  // What the yes/no dialog asks of the player: whether a movie runs, pause
+  // and resume, and its current frame into an 800x600 picture. No movie
+  // runs before the movie screen is built.
+  int IsMovieRunning() { return 0; }
+  void PauseMovie() {}
+  void ResumeMovie() {}
+  void CopyMovieFrame(CBuffer*) {}
 };
 class CEndMode : public CUnbuiltScreen {};
-class CMsgMode : public CUnbuiltScreen {};
 class CConfigMode : public CUnbuiltScreen {
  public:
   // The factory defaults are built with the settings screen.

@@ -3,8 +3,3 @@
 #include "script/line_step.h"
 #include "script/loader.h"
 #include "script/script.h"
-
-// Branches of the line step.
-void RunEmptyLine(ScriptFrame*) {}
-void RunTextLine(ScriptFrame*, const char*) {}
-void RunChoiceLine(ScriptFrame*, const char*) {}

@@ -172,3 +172,9 @@ void SoundUpdateFades();
 
 // The movie player's AVI overlay (not part of the channels).
 void StopAvi();
+// Plays the AVI file at path in a child window over the whole client area
+// of window; the device is stored in *device. 0, or the error (nothing
+// plays then).
+DWORD PlayAvi(const char* path, UINT* device, HWND window);
+// The open AVI device, 0 when none.
+extern UINT g_nAviDevice;

@@ -4,6 +4,9 @@
 #include "sound/sound.h"
 
 void StopAvi() {}
+// No AVI device yet: every AVI fails to open.
+UINT g_nAviDevice = 0;
+DWORD PlayAvi(const char*, UINT*, HWND) { return 1; }
 
 // The voice lip sync.
 int CCharaCheck::LoadData(CArc*, const char*, const char*) { return 0; }

@@ -1,9 +1,13 @@
-// The program's frame seen from outside: closing and its question, the menu
+// The program's frame seen from outside: closing and its question (the
+// yes/no picture, or the message box when the picture is missing), the menu
 // commands, the About dialog, a second copy.
 #include <gtest/gtest.h>
 
 #include <signal.h>
 
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <thread>
 
 #include "e2e/run_kiv.h"
@@ -16,49 +20,183 @@ bool Has(const std::string& log, const std::string& line) {
   return false;
 }
 
-const char kQuitBoxCancel[] = "box 確認 | 終了してもよろしいですか？ -> IDCANCEL";
-const char kQuitBoxOk[] = "box 確認 | 終了してもよろしいですか？ -> IDOK";
-
-TEST(Frame, CloseCancelledKeepsRunningAndOkEnds) {
-  KivRun r = RunKiv("close", "wait 200\nanswer IDCANCEL\nclose\nwait 500\nclose\nwait 500\n");
-  EXPECT_EQ(r.exitCode, 0) << r.log;
-  std::vector<std::string> lines = Lines(r.log);
-  ASSERT_GE(lines.size(), 3u) << r.log;
-  EXPECT_TRUE(Has(r.log, kQuitBoxCancel)) << r.log;
-  EXPECT_TRUE(Has(r.log, kQuitBoxOk)) << r.log;
-  EXPECT_EQ(lines.back(), "exit 0");
-  // The cancelled question came first, and nothing after the program ended.
-  size_t cancel = r.log.find(kQuitBoxCancel), ok = r.log.find(kQuitBoxOk);
-  EXPECT_LT(cancel, ok);
+size_t Count(const std::string& log, const std::string& line) {
+  size_t n = 0;
+  for (const std::string& l : Lines(log)) n += l == line;
+  return n;
 }
 
-TEST(Frame, EndOfScenarioClosesWithYes) {
-  KivRun r = RunKiv("end", "wait 100\nend\n");
+std::string Last(const std::string& log) {
+  std::vector<std::string> lines = Lines(log);
+  return lines.empty() ? std::string() : lines.back();
+}
+
+std::vector<std::string> Boxes(const std::string& log) {
+  std::vector<std::string> boxes;
+  for (const std::string& l : Lines(log))
+    if (l.rfind("box ", 0) == 0) boxes.push_back(l);
+  return boxes;
+}
+
+const char kQuitBoxCancel[] = "box 確認 | 終了してもよろしいですか？ -> IDCANCEL";
+const char kQuitBoxOk[] = "box 確認 | 終了してもよろしいですか？ -> IDOK";
+// The brand logo plays for about 3.5 s at start; a scenario that acts on the
+// game waits it out first.
+const char kAfterLogo[] = "wait 4000\n";
+// The buttons of the yes/no question (window mode: client = game coordinates).
+const char kYes[] = "click left 324 338\n";
+const char kNo[] = "click left 476 338\n";
+
+// A captured 24-bit BMP (bottom-up rows) as 0xRRGGBB pixels, top row first.
+struct Capture {
+  int w = 0, h = 0;
+  std::vector<uint32_t> px;
+  uint32_t At(int x, int y) const { return px[(size_t)y * w + x]; }
+};
+Capture ReadCapture(const std::string& path) {
+  Capture c;
+  std::string b = ReadFile(path);
+  if (b.size() < 54 || b[0] != 'B' || b[1] != 'M') return c;
+  uint32_t off;
+  int32_t w, h;
+  memcpy(&off, &b[10], 4);
+  memcpy(&w, &b[18], 4);
+  memcpy(&h, &b[22], 4);
+  const size_t stride = ((size_t)w * 3 + 3) & ~(size_t)3;
+  if (w <= 0 || h <= 0 || off + stride * h > b.size()) return c;
+  c.w = w;
+  c.h = h;
+  c.px.resize((size_t)w * h);
+  for (int y = 0; y < h; y++)
+    for (int x = 0; x < w; x++) {
+      const unsigned char* p = reinterpret_cast<const unsigned char*>(&b[off + (size_t)(h - 1 - y) * stride + x * 3]);
+      c.px[(size_t)y * w + x] = (uint32_t)p[2] << 16 | (uint32_t)p[1] << 8 | p[0];
+    }
+  return c;
+}
+int R(uint32_t c) { return (int)(c >> 16 & 255); }
+int G(uint32_t c) { return (int)(c >> 8 & 255); }
+int B(uint32_t c) { return (int)(c & 255); }
+
+// The question's panel (228, 220, 344x160) shows: a bright rim, a deep blue
+// inside, and the two buttons.
+void ExpectQuestion(const Capture& q, const std::string& what) {
+  ASSERT_EQ(q.w, 800) << what;
+  for (auto [x, y] : {std::pair{229, 300}, {400, 221}, {570, 300}}) {
+    uint32_t rim = q.At(x, y);
+    EXPECT_GT(R(rim) + G(rim) + B(rim), 3 * 150) << what << " rim at " << x << "," << y;
+  }
+  for (auto [x, y] : {std::pair{250, 360}, {550, 240}, {400, 370}}) {
+    uint32_t inside = q.At(x, y);
+    EXPECT_GT(B(inside), 40) << what;
+    EXPECT_GT(B(inside), R(inside) + 25) << what;
+  }
+  for (int x : {290, 510}) EXPECT_GT(B(q.At(x, 330)), 100) << what << " button at " << x;
+}
+
+// Pixels that differ by more than a few steps between two captures, in a
+// rectangle.
+int Differing(const Capture& a, const Capture& b, int x0, int y0, int w, int h) {
+  int n = 0;
+  for (int y = y0; y < y0 + h; y++)
+    for (int x = x0; x < x0 + w; x++) {
+      uint32_t p = a.At(x, y), q = b.At(x, y);
+      if (std::abs(R(p) - R(q)) + std::abs(G(p) - G(q)) + std::abs(B(p) - B(q)) > 12) n++;
+    }
+  return n;
+}
+
+TEST(Frame, CloseAsksTheQuestionNoKeepsRunningYesEnds) {
+  const std::string dir = WorkDir("close-shots");
+  KivRun r = RunKiv("close", std::string(kAfterLogo) + "capture " + dir + "/before.bmp\nclose\nwait 300\ncapture " +
+                                 dir + "/question.bmp\n" + kNo + "wait 500\nclose\nwait 300\n" + kYes + "wait 500\n");
   EXPECT_EQ(r.exitCode, 0) << r.log;
-  EXPECT_TRUE(Has(r.log, kQuitBoxOk)) << r.log;
+  std::vector<std::string> lines = Lines(r.log);
+  ASSERT_FALSE(lines.empty()) << r.log;
+  EXPECT_EQ(lines.back(), "exit 0");
+  // The answers came from the picture question: no box, and the program
+  // ended by the Yes, not by the session's end.
+  EXPECT_TRUE(Boxes(r.log).empty()) << r.log;
+  EXPECT_FALSE(Has(r.log, "session end")) << r.log;
+  EXPECT_EQ(Count(r.log, "capture " + dir + "/question.bmp"), 1u) << r.log;
+
+  Capture before = ReadCapture(dir + "/before.bmp"), question = ReadCapture(dir + "/question.bmp");
+  ExpectQuestion(question, "quit");
+  // Around the panel the game's picture is darkened, never brightened.
+  ASSERT_EQ(before.w, 800);
+  int darker = 0, brighter = 0;
+  for (int y = 0; y < 600; y += 10)
+    for (int x = 0; x < 800; x += 10) {
+      if (x >= 220 && x <= 580 && y >= 210 && y <= 390) continue;
+      int b0 = R(before.At(x, y)) + G(before.At(x, y)) + B(before.At(x, y));
+      int b1 = R(question.At(x, y)) + G(question.At(x, y)) + B(question.At(x, y));
+      darker += b1 < b0;
+      brighter += b1 > b0 + 6;
+    }
+  EXPECT_GT(darker, 100);
+  EXPECT_EQ(brighter, 0);
+}
+
+TEST(Frame, EndOfScenarioLeavesTheQuestionOpenAndTheSessionEnds) {
+  KivRun r = RunKiv("end", std::string(kAfterLogo) + "end\n");
+  EXPECT_EQ(r.exitCode, 0) << r.log;
+  EXPECT_TRUE(Has(r.log, "session end")) << r.log;
+  EXPECT_TRUE(Boxes(r.log).empty()) << r.log;
+  std::vector<std::string> lines = Lines(r.log);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), "exit 0");
+}
+
+TEST(Frame, WithoutItsPictureTheQuitQuestionIsAMessageBox) {
+  std::string game = CopyGame("close-box");
+  ASSERT_EQ(system(("rm -f '" + game + "/GRP/end_yn.abm'").c_str()), 0);
+  KivOptions o;
+  o.gameDir = game;
+  KivRun r = RunKiv("close-box", std::string(kAfterLogo) + "answer IDCANCEL\nclose\nwait 500\nclose\nwait 500\n", o);
+  EXPECT_EQ(r.exitCode, 0) << r.log;
+  EXPECT_EQ(Boxes(r.log), (std::vector<std::string>{kQuitBoxCancel, kQuitBoxOk})) << r.log;
+  std::vector<std::string> lines = Lines(r.log);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), "exit 0");
+  EXPECT_FALSE(Has(r.log, "session end")) << r.log;
 }
 
 TEST(Frame, MenuQuitAsksAndAboutOpens) {
-  KivRun r = RunKiv("menu", "wait 100\nmenu 111\nwait 100\nanswer IDCANCEL\nmenu 113\nwait 100\nmenu 113\nwait 200\n");
+  KivRun r = RunKiv("menu", std::string(kAfterLogo) + "menu 111\nwait 100\nmenu 113\nwait 300\n" + kNo +
+                                "wait 300\nmenu 113\nwait 300\n" + kYes + "wait 500\n");
   EXPECT_EQ(r.exitCode, 0) << r.log;
   EXPECT_TRUE(Has(r.log, "menu 111")) << r.log;
   EXPECT_TRUE(Has(r.log, "box バージョン情報 | TidewalkLumora\\nVer.1.00\\n(c) Tidewalk -> 1001")) << r.log;
-  EXPECT_TRUE(Has(r.log, "menu 113")) << r.log;
-  EXPECT_TRUE(Has(r.log, kQuitBoxCancel)) << r.log;
-  EXPECT_TRUE(Has(r.log, kQuitBoxOk)) << r.log;
+  EXPECT_EQ(Count(r.log, "menu 113"), 2u) << r.log;
+  EXPECT_EQ(Boxes(r.log).size(), 1u) << r.log;
+  EXPECT_FALSE(Has(r.log, "session end")) << r.log;
 }
 
 TEST(Frame, ReturnToTitleAnsweredNoChangesNothing) {
-  KivRun r = RunKiv("title", "wait 100\nanswer IDCANCEL\nmenu 112\nwait 100\nend\n");
+  const std::string dir = WorkDir("title-shots");
+  KivRun r = RunKiv("title", std::string(kAfterLogo) + "menu 112\nwait 300\ncapture " + dir + "/title.bmp\n" + kNo +
+                                 "wait 300\nclose\nwait 300\ncapture " + dir + "/quit.bmp\n" + kYes + "wait 500\n");
   EXPECT_EQ(r.exitCode, 0) << r.log;
-  EXPECT_TRUE(Has(r.log, "box 確認 | タイトルに戻ります。よろしいですか？ -> IDCANCEL")) << r.log;
+  EXPECT_TRUE(Boxes(r.log).empty()) << r.log;
+  // No return to the title: its script would show its memo in the caption.
+  for (const std::string& line : Lines(r.log)) EXPECT_EQ(line.find("タイトル"), std::string::npos) << line;
+  EXPECT_FALSE(Has(r.log, "session end")) << r.log;
+  // Both questions are pictures of the same panel that differ in their text.
+  Capture title = ReadCapture(dir + "/title.bmp"), quit = ReadCapture(dir + "/quit.bmp");
+  ExpectQuestion(title, "title");
+  ExpectQuestion(quit, "quit");
+  ASSERT_EQ(title.w, 800);
+  ASSERT_EQ(quit.w, 800);
+  EXPECT_GT(Differing(title, quit, 268, 250, 264, 40), 200);
+  // The Yes button (the pointer is on No in the second).
+  EXPECT_EQ(Differing(title, quit, 276, 322, 96, 32), 0);
 }
 
 TEST(Frame, SecondCopyEndsAtOnceWithoutWindowOrBox) {
   std::string runtime = WorkDir("single-runtime");
   KivOptions first;
   first.env = {{"XDG_RUNTIME_DIR", runtime}, {"KIV_CLOCK", "real"}};
-  KivProcess running = StartKiv("single-first", "wait 6000\nend\n", first);
+  KivProcess running = StartKiv("single-first", std::string("wait 6000\nclose\nwait 500\n") + kYes + "wait 2000\n", first);
   // Wait until the first copy shows its window.
   for (int i = 0; i < 1000 && ReadFile(running.logPath).find("caption") == std::string::npos; i++)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -69,7 +207,8 @@ TEST(Frame, SecondCopyEndsAtOnceWithoutWindowOrBox) {
   EXPECT_EQ(Lines(r.log), (std::vector<std::string>{"exit 0"})) << r.log;
   KivRun r1 = WaitKiv(running);
   EXPECT_EQ(r1.exitCode, 0) << r1.log;
-  EXPECT_TRUE(Has(r1.log, kQuitBoxOk)) << r1.log;
+  EXPECT_FALSE(Has(r1.log, "session end")) << r1.log;
+  EXPECT_EQ(Last(r1.log), "exit 0") << r1.log;
 }
 
 TEST(Frame, AbandonedMutexIsTakenOver) {
@@ -80,9 +219,12 @@ TEST(Frame, AbandonedMutexIsTakenOver) {
   std::this_thread::sleep_for(std::chrono::milliseconds(800));
   kill(crashed.pid, SIGKILL);
   WaitKiv(crashed, 10);
-  KivRun r = RunKiv("abandon-second", "wait 100\nend\n", o);
+  // Closed during the brand logo: the question shows over it.
+  KivRun r = RunKiv("abandon-second", std::string("wait 100\nclose\nwait 500\n") + kYes + "wait 1000\n", o);
   EXPECT_EQ(r.exitCode, 0) << r.log;
-  EXPECT_TRUE(Has(r.log, kQuitBoxOk)) << r.log;
+  EXPECT_TRUE(Boxes(r.log).empty()) << r.log;
+  EXPECT_FALSE(Has(r.log, "session end")) << r.log;
+  EXPECT_EQ(Last(r.log), "exit 0") << r.log;
 }
 
 }  // namespace

@@ -50,12 +50,16 @@ Bytes IntGlobal(const std::string& name, int32_t value) {
   return b + Word(37) + Word(value);
 }
 
+// The brand logo plays for about 3.5 s at start: the scripts run after it.
+// Then the picture question of the quit is answered with its Yes button.
+const char kAfterLogoAndQuit[] = "wait 4300\nclose\nwait 300\nclick left 324 338\nwait 500\n";
+
 bool EndsWith(const Bytes& s, const Bytes& end) {
   return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
 }
 
 TEST(Persist, QuittingWritesTheSettingsTheGlobalsAndTheReadMarks) {
-  KivRun r = RunKiv("persist-fresh", "wait 300\nend\n");
+  KivRun r = RunKiv("persist-fresh", kAfterLogoAndQuit);
   ASSERT_EQ(r.exitCode, 0) << r.log;
   const std::string save = r.gameDir + "/save/";
   EXPECT_EQ(ReadFile(save + "system.dat"), DefaultSettings());
@@ -87,7 +91,7 @@ TEST(Persist, WhatIsReadAtStartComesBackAtTheEnd) {
 
   KivOptions o;
   o.gameDir = game;
-  KivRun r = RunKiv("persist-kept", "wait 300\nend\n", o);
+  KivRun r = RunKiv("persist-kept", kAfterLogoAndQuit, o);
   ASSERT_EQ(r.exitCode, 0) << r.log;
   EXPECT_EQ(ReadFile(game + "/save/system.dat"), settings);
   EXPECT_EQ(ReadFile(game + "/save/global.dat"), IntGlobal("cg01", 1) + IntGlobal("Mode01", 0) + Bytes("RF\0\0", 4));

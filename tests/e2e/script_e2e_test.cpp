@@ -16,7 +16,10 @@ namespace {
 int Shell(const std::string& cmd) { return system(cmd.c_str()); }
 
 const std::string kScriptconv = std::string(KIV_BINARY_DIR) + "/tools/scriptconv/scriptconv";
-const char kQuitBox[] = "box 確認 | 終了してもよろしいですか？ -> IDOK";
+// The brand logo plays for about 3.5 s at start: the scripts run after it.
+// Then the picture question of the quit is answered with its Yes button.
+const char kAfterLogo[] = "wait 4000\n";
+const char kQuitByYes[] = "close\nwait 300\nclick left 324 338\nwait 500\n";
 
 // A copy of the sample game whose START is `text` (UTF-8, "\n" line ends).
 std::string GameWithStart(const std::string& name, const std::string& text) {
@@ -80,7 +83,7 @@ TEST(Script, FaultyLinesShowTheirBoxesInOrderAndTheProgramCarriesOn) {
       "::END\n";
   KivOptions o;
   o.gameDir = GameWithStart("script-faults", script);
-  KivRun r = RunKiv("script-faults", "wait 500\nend\n", o);
+  KivRun r = RunKiv("script-faults", std::string(kAfterLogo) + "wait 500\n" + kQuitByYes, o);
   EXPECT_EQ(r.exitCode, 0) << r.log;
   const std::string first = Box("マクロ名設定エラー", "マクロ名にキーワード wait は使用できません。");
   const std::vector<std::string> expected = {
@@ -104,7 +107,6 @@ TEST(Script, FaultyLinesShowTheirBoxesInOrderAndTheProgramCarriesOn) {
       first,  // the built-in text returned: START is loaded again and refuses the macro again
       Box("デバッグ", "^if に対応する ^endi がありません。"),
       Box("デバッグ", "::END を越えて実行されました。\\n        スクリプトの実行を終了します。"),
-      kQuitBox,
   };
   EXPECT_EQ(BoxesFrom(r.log, first), expected) << r.log;
   std::vector<std::string> lines = Lines(r.log);
@@ -115,22 +117,21 @@ TEST(Script, FaultyLinesShowTheirBoxesInOrderAndTheProgramCarriesOn) {
 TEST(Script, AJumpToAMissingFileEndsTheScriptThroughTheBuiltInText) {
   KivOptions o;
   o.gameDir = GameWithStart("script-nofile", "::START\n^go(NOFILE)\nnop\n::END\n");
-  KivRun r = RunKiv("script-nofile", "wait 300\nend\n", o);
+  KivRun r = RunKiv("script-nofile", std::string(kAfterLogo) + "wait 300\n" + kQuitByYes, o);
   EXPECT_EQ(r.exitCode, 0) << r.log;
   const std::string first = Box("エラー", "「 NOFILE 」スクリプトファイルは存在しません。");
   EXPECT_EQ(BoxesFrom(r.log, first),
             (std::vector<std::string>{first,
                                       Box("デバッグ",
                                           "^gsb / ^jsb のない ^ret が発行されました。\\n        "
-                                          "スクリプトの実行を終了します。"),
-                                      kQuitBox}))
+                                          "スクリプトの実行を終了します。")}))
       << r.log;
 }
 
 TEST(Script, TheSampleGameRunsWithoutABox) {
-  KivRun r = RunKiv("script-sample", "wait 1000\nend\n");
+  KivRun r = RunKiv("script-sample", std::string(kAfterLogo) + "wait 1000\n" + kQuitByYes);
   EXPECT_EQ(r.exitCode, 0) << r.log;
-  EXPECT_EQ(BoxLines(r.log), std::vector<std::string>{kQuitBox}) << r.log;
+  EXPECT_TRUE(BoxLines(r.log).empty()) << r.log;
   std::vector<std::string> lines = Lines(r.log);
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back(), "exit 0");

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The program with the sdl backend in a real window under Xvfb: the window,
-# its title and size, the menu bar, the About box, the close box and Alt+F4.
+# its title and size, the menu bar, the About box, and the quit question
+# by Alt+F4 and by the menu.
 # Usage: sdl_window.sh GAME_DIR WORK_DIR
 set -u
 game=$1
@@ -36,7 +37,7 @@ kiv=$!
 
 win=""
 for _ in $(seq 300); do
-  win=$(xdotool search --onlyvisible --name '^TidewalkLumora$' 2>/dev/null | head -1)
+  win=$(xdotool search --onlyvisible --name '^TidewalkLumora' 2>/dev/null | head -1)
   [ -n "$win" ] && break
   sleep 0.1
 done
@@ -62,6 +63,21 @@ wait_log() {
   fail "no log line: $1"
 }
 
+# Waits until the picture question's panel is on the screen: its blue at
+# (400, 250) of the game, 20 pixels lower below the menu bar.
+wait_question() {
+  for _ in $(seq 50); do
+    import -window "$win" "$work/question.png" 2>/dev/null
+    pixel=$(convert "$work/question.png" -format '%[fx:int(255*p{400,270}.r)] %[fx:int(255*p{400,270}.g)] %[fx:int(255*p{400,270}.b)]' info: 2>/dev/null)
+    set -- $pixel
+    # The panel's own colour, (31, 54, 97), give or take a little.
+    [ -n "${3:-}" ] && [ "$1" -ge 23 ] && [ "$1" -le 39 ] && [ "$2" -ge 46 ] && [ "$2" -le 62 ] && [ "$3" -ge 89 ] &&
+      [ "$3" -le 105 ] && return 0
+    sleep 0.2
+  done
+  fail "no quit question on the screen"
+}
+
 # Help menu, then its first item: the About box; Return closes it.
 click 90 10
 click 110 34
@@ -71,21 +87,22 @@ import -window "$win" "$work/about.png" 2>/dev/null
 xdotool key --window "$win" Return
 wait_log "box バージョン情報 | TidewalkLumora\\nVer.1.00\\n(c) Tidewalk -> 1001"
 
-# Alt+F4 asks; Escape keeps the program running.
+# Alt+F4 asks with the picture question; its No keeps the program running.
+# (The question's buttons lie at game coordinates, below the menu bar.)
 xdotool key --window "$win" alt+F4
-sleep 0.6
-xdotool key --window "$win" Escape
-wait_log "box 確認 | 終了してもよろしいですか？ -> IDCANCEL"
-kill -0 "$kiv" 2>/dev/null || fail "the program ended after Cancel"
+wait_question
+click 476 358
+sleep 0.5
+kill -0 "$kiv" 2>/dev/null || fail "the program ended after No"
 
-# The quit command of the System menu, answered with OK, ends it.
+# The quit command of the System menu asks again; its Yes ends the program.
 click 30 10
 click 60 56
 wait_log "menu 113"
-sleep 0.6
-xdotool key --window "$win" Return
+wait_question
+click 324 358
 for _ in $(seq 100); do kill -0 "$kiv" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$kiv" 2>/dev/null && fail "the program still runs after OK"
+kill -0 "$kiv" 2>/dev/null && fail "the program still runs after Yes"
 wait "$kiv"
 code=$?
 kiv=""

@@ -26,6 +26,10 @@ void WriteStart(const std::string& dir, const std::string& marker) {
   ASSERT_EQ(Shell(kScriptconv + " '" + dir + "/START.utf8' '" + dir + "/START.TXT'"), 0);
 }
 
+// The brand logo plays for about 3.5 s at start: the scripts run after it.
+// Then the picture question of the quit is answered with its Yes button.
+const char kAfterLogoAndQuit[] = "wait 4300\nclose\nwait 300\nclick left 324 338\nwait 500\n";
+
 std::string UnknownCommandBox(const std::string& word) {
   return "box デバッグ | コマンド " + word + " は定義されていません。 -> IDOK";
 }
@@ -40,7 +44,7 @@ TEST(Setup, FirstScriptFromEachOfItsThreeSources) {
             0);
   KivOptions o;
   o.gameDir = game;
-  KivRun r = RunKiv("start-txt", "wait 300\nend\n", o);
+  KivRun r = RunKiv("start-txt", kAfterLogoAndQuit, o);
   EXPECT_EQ(r.exitCode, 0) << r.log;
   EXPECT_TRUE(Has(r.log, UnknownCommandBox("fromtxt"))) << r.log;
 
@@ -51,7 +55,7 @@ TEST(Setup, FirstScriptFromEachOfItsThreeSources) {
                 "/START.TXT' '" + game + "/SCR/START.scr'"),
             0);
   o.gameDir = game;
-  r = RunKiv("start-scr", "wait 300\nend\n", o);
+  r = RunKiv("start-scr", kAfterLogoAndQuit, o);
   EXPECT_EQ(r.exitCode, 0) << r.log;
   EXPECT_TRUE(Has(r.log, UnknownCommandBox("fromscr"))) << r.log;
 
@@ -63,7 +67,7 @@ TEST(Setup, FirstScriptFromEachOfItsThreeSources) {
                 "/SCR.KVA' '" + game + "/START.SCR' >/dev/null"),
             0);
   o.gameDir = game;
-  r = RunKiv("start-kva", "wait 300\nend\n", o);
+  r = RunKiv("start-kva", kAfterLogoAndQuit, o);
   EXPECT_EQ(r.exitCode, 0) << r.log;
   EXPECT_TRUE(Has(r.log, UnknownCommandBox("fromkva"))) << r.log;
 }
@@ -84,10 +88,12 @@ TEST(Setup, MissingSetupIniIsReportedAndTheGameRuns) {
   ASSERT_EQ(Shell("rm -f '" + game + "/setup.ini'"), 0);
   KivOptions o;
   o.gameDir = game;
-  KivRun r = RunKiv("no-ini", "wait 300\nend\n", o);
+  KivRun r = RunKiv("no-ini", kAfterLogoAndQuit, o);
   EXPECT_EQ(r.exitCode, 0) << r.log;
   EXPECT_TRUE(Has(r.log, "box KIV | 初期化ファイルが開けませんでした。 -> IDOK")) << r.log;
-  EXPECT_TRUE(Has(r.log, "box 確認 | 終了してもよろしいですか？ -> IDOK")) << r.log;
+  // It ran on and ended by the answer to its quit question.
+  EXPECT_FALSE(Has(r.log, "session end")) << r.log;
+  EXPECT_TRUE(Has(r.log, "exit 0")) << r.log;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 namespace {
 
 using scripttest::ScriptTest;
+using scripttest::U8;
 
 std::vector<std::string> g_commands;
 int g_titles = 0;
@@ -34,6 +36,12 @@ void RecordCommand() {
   }
   g_commands.push_back(row);
   if (row == "memo タイトル") g_titles++;
+  // The return to the title, as far as the script sees it.
+  if (row == "backtitle") {
+    LoadScript("TITLE", "START");
+    SetScriptPosition("TITLE", "START", "");
+    CutControlStackToTop();
+  }
 }
 
 class GameFlow : public ScriptTest {
@@ -68,11 +76,17 @@ TEST_F(GameFlow, FromStartThroughTheTitleIntoTheFirstChapterAndBack) {
     ExecScriptLine(frame);
   }
   ASSERT_EQ(g_titles, 2);
-  EXPECT_EQ(g_commands, (std::vector<std::string>{"mode 1", "title TidewalkLumora", "memo プロローグ", "wnd 1", "wnd 0",
-                                                  "wnd 0", "wnd 0", "wnd 0",
-                                                  "wait 300",  // the macro, in the prologue
-                                                  "wait 300",  // and in CH01's shore scene, called from START
-                                                  "memo タイトル", "memo 第一章　浜辺", "wait 500", "memo タイトル"}));
+  EXPECT_EQ(g_commands,
+            (std::vector<std::string>{
+                "mode 1", "title TidewalkLumora", "memo プロローグ", "fnt 20", "bgmon bgm02", "wnd 1", "wnd 0",
+                "wnd 0", "wnd 0", "wnd 0", "wnd 0", "wnd 0", "wnd 0", "wnd 0", "wnd 0", "wnd 0", "btn 3",
+                // CH02's picture scene, called from START
+                "spr 4", "ch 1", "bgon bg02", "ud 1", "pause", "chon 1", "ud 2", "pause", "bgon bg01", "ud 1",
+                "wait 300",  // the macro, in the prologue
+                "wait 300",  // and in CH01's shore scene, called from START
+                "memo タイトル", "bgmon bgm01", "btnset 0", "btnset 1", "btnset 2", "wndoff 0", "wndon 300",
+                "btnenable 0", "btnreset -1", "wndoff 0", "memo 第一章　浜辺", "bgmon bgm02", "envon env01",
+                "wait 500", "seon se01", "envoff 1", "bgmoff 0", "backtitle", "memo タイトル"}));
   // The loops counted down in "reg", which took the integer it was given.
   NamedValue* reg = ListFind(g_ScriptFrame.variables, "reg");
   EXPECT_EQ(reg->tag, '%');
@@ -82,7 +96,12 @@ TEST_F(GameFlow, FromStartThroughTheTitleIntoTheFirstChapterAndBack) {
   ASSERT_NE(g_pMacroList, nullptr);
   EXPECT_STREQ(g_pMacroList->name, "wave");
   EXPECT_EQ(g_pMacroList->next, nullptr);
-  EXPECT_TRUE(Boxes().empty());
+  // The window commands were only recorded, so each text line and name
+  // label says that no window is current; nothing else is reported.
+  std::set<std::string> kinds;
+  for (const std::string& box : Boxes()) kinds.insert(box);
+  EXPECT_EQ(kinds, (std::set<std::string>{U8(u8"デバッグ | テキストを表示するカレントウィンドウが設定されていません。"),
+                                          U8(u8"デバッグ | 名前ラベルを表示するカレントウィンドウが設定されていません。")}));
 }
 
 }  // namespace

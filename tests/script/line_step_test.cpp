@@ -11,6 +11,7 @@
 #include "app/globals.h"
 #include "app/kiv_base.h"
 #include "scene/scene.h"
+#include "scene/scene_records.h"
 #include "script/commands.h"
 #include "script/line_step.h"
 #include "script/loader.h"
@@ -39,6 +40,7 @@ class LineStep : public ScriptTest {
   }
   void TearDown() override {
     CommandHandlerTable = saved_;
+    FreeWindowRecords();
     ScriptTest::TearDown();
   }
   void Load(const std::string& body) {
@@ -58,6 +60,8 @@ TEST_F(LineStep, EachLineKindAndWhatTheBatchDoesAfterIt) {
   // The variables the assignment lines set.
   ListAppend("s", &g_ScriptFrame.variables, '$', "", nullptr);
   ListAppend("i", &g_ScriptFrame.variables, '%', nullptr, nullptr);
+  // A window for the text and choice lines.
+  ASSERT_EQ(CreateMessageWindows(1), 1);
   Load("nop\r\n"
        "debug(\"a b\")\r\n"
        "title(\"x\",1)\r\n"

@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "tools/imagegen/image_write.h"
+#include "tools/imagegen/menu_pictures.h"  // the menu screens' pictures
+#include "tools/imagegen/window_pictures.h"  // the message window's pictures
 
 namespace {
 
@@ -449,6 +451,9 @@ bool WriteFile(const std::string& path, const Bytes& data) {
 // The file of one recipe line, or an empty result with a message.
 Bytes Make(const std::string& format, int w, int h, const std::string& painter, int frames, std::string* error) {
   auto picture = [&]() -> Picture {
+    // The menu screens' pictures (logos, questions).
+    if (Picture menu = menu_pictures::Paint(painter, w, h); menu.w) return menu;
+    if (Picture window = window_pictures::Paint(painter, w, h); window.w) return window;
     if (painter == "sea_day") return SeaAndSky(w, h, false);
     if (painter == "sea_dusk") return SeaAndSky(w, h, true);
     if (painter == "girl") return Girl(w, h, false);
