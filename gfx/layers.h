@@ -16,6 +16,7 @@ class CWeather {
   void Start(int) {}
   void Update(CBuffer*, int) {}
   int m_nState = 0;  // 0 off, 1 running, 2 fading out
+  int m_nKind = 0;   // 0 snow, 1 rain, 2 petals
 };
 
 class COverlay {
@@ -29,6 +30,7 @@ class COverlay {
   int Start(const char*) { return 0; }
   void Update(CBuffer*, int) {}
   int m_nState = 0;  // 0 off, 1 shown or fading in, 2 fading out
+  char m_szName[16] = {};  // the picture's name
   int m_nSpeedX = 0;
   int m_nSpeedY = 0;
 };

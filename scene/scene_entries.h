@@ -48,6 +48,8 @@ int HandleLogButton(int pressOnly);
 void LogHitTestVoice(int x, int y);
 void ReplayLogVoice();
 void LeaveLog();
+// The voice name of the newest backlog entry, "" when the backlog is empty.
+const char* NewestLogVoiceName();
 
 // ---- auto mode ---------------------------------------------------------------------
 // The voice stops when the click-stops-voice setting is on.

@@ -39,6 +39,7 @@ int HandleLogButton(int) { return 0; }
 void LogHitTestVoice(int, int) {}
 void ReplayLogVoice() {}
 void LeaveLog() {}
+const char* NewestLogVoiceName() { return ""; }
 void StopVoiceOnClick() {
   if (g_bClickStopsVoice != 1) return;
   SoundChannel& voice = g_SoundSystem.m_aChannel[SOUND_VOICE];
