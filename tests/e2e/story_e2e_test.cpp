@@ -60,8 +60,8 @@ bool Grey(uint32_t c) { return R(c) >= 0xB0 && R(c) <= 0xD0 && G(c) >= 0xB0 && G
 // The message window: at (20, 400); its frame from y 430; text lines 26
 // pixels apart from (60, 478), thirty characters wide.
 constexpr int kTextLeft = 60, kTextTop = 478, kLine = 26, kTextRight = 660;
-// The title's first button, 220 x 48 at (290, 170).
-constexpr int kButtonX = 290, kButtonY = 170;
+// The title's first button, 220 x 48 at (290, 110); the others 56 pixels apart.
+constexpr int kButtonX = 290, kButtonY = 110, kButtonStep = 56;
 // A place off the window and the buttons, for the clicks that advance.
 const char kAdvance[] = "click left 400 100\nwait 2500\n";
 
@@ -73,7 +73,7 @@ std::string StoryScenario(int pick) {
   std::string s = "wait 8000\nclick left 400 100\nwait 2500\nclick left 400 100\nwait 4000\ncapture page1.bmp\n";
   for (int i = 0; i < 7; i++) s += kAdvance;
   s += "capture title.bmp\n";
-  s += "move 400 194\nwait 300\nclick left 400 194\nwait 3000\n";
+  s += "move 400 134\nwait 300\nclick left 400 134\nwait 3000\n";
   s += kAdvance;
   const int itemY = kTextTop + kLine * (1 + pick) + 12;
   s += "move 200 " + std::to_string(itemY) + "\nwait 300\ncapture choice.bmp\n";
@@ -100,13 +100,13 @@ TEST(Story, PagesButtonsAndAChoiceThatChangesWhatFollows) {
   EXPECT_GT(Count(page, kTextLeft, kTextTop + kLine, kTextRight, kTextTop + kLine + 20, White), 200);
   EXPECT_EQ(Count(page, kTextLeft, kTextTop + 2 * kLine, kTextRight, kTextTop + 2 * kLine + 20, White), 0);
 
-  // The title: three blue buttons with their captions, the first one below
+  // The title: its first three blue buttons with their captions, the first one below
   // the pointer in its hover look after the move (checked by the choice).
   const Capture title = ReadCapture(r.workDir + "/title.bmp");
   ASSERT_TRUE(title.ok);
   for (int i = 0; i < 3; i++) {
     SCOPED_TRACE(i);
-    const int top = kButtonY + 70 * i;
+    const int top = kButtonY + kButtonStep * i;
     const uint32_t body = title.At(kButtonX + 20, top + 30);
     EXPECT_GT(B(body), R(body) + 30) << std::hex << body;
     EXPECT_GT(Count(title, kButtonX + 40, top + 12, kButtonX + 180, top + 36, White), 30);

@@ -79,12 +79,12 @@ TEST_F(GameFlow, FromStartThroughTheTitleIntoTheFirstChapterAndBack) {
   EXPECT_EQ(g_commands,
             (std::vector<std::string>{
                 "mode 1", "title TidewalkLumora", "memo プロローグ", "fnt 20", "bgmon bgm02", "wnd 1", "wnd 0",
-                "wnd 0", "wnd 0", "wnd 0", "wnd 0", "wnd 0", "wnd 0", "wnd 0", "wnd 0", "wnd 0", "btn 3",
+                "wnd 0", "wnd 0", "wnd 0", "wnd 0", "wnd 0", "wnd 0", "wnd 0", "wnd 0", "wnd 0", "btn 5",
                 // CH02's picture scene, called from START
                 "spr 4", "ch 1", "bgon bg02", "ud 1", "pause", "chon 1", "ud 2", "pause", "bgon bg01", "ud 1",
                 "wait 300",  // the macro, in the prologue
                 "wait 300",  // and in CH01's shore scene, called from START
-                "memo タイトル", "bgmon bgm01", "btnset 0", "btnset 1", "btnset 2", "wndoff 0", "wndon 300",
+                "memo タイトル", "bgmon bgm01", "btnset 0", "btnset 1", "btnset 2", "btnset 3", "btnset 4", "wndoff 0", "wndon 300",
                 "btnenable 0", "btnreset -1", "wndoff 0", "memo 第一章　浜辺", "bgmon bgm02", "envon env01",
                 "wait 500", "seon se01", "envoff 1", "bgmoff 0", "backtitle", "memo タイトル"}));
   // The loops counted down in "reg", which took the integer it was given.
