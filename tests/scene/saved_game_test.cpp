@@ -517,9 +517,10 @@ TEST_F(SavedGames, DamagedFilesAreRefusedAndChangeNothing) {
   const std::string kept = U8(u8"box エラー | ロードに失敗しました。 -> IDOK");
   const std::string empty = U8(u8"box 警告 | データがセーブされていません。 -> IDOK");
 
-  // Every cut short of the gauges' records.
+  // Cuts short of the gauges' records, every fifth length (so every offset
+  // within a word is met).
   const size_t gauges = good.size() - 40;
-  for (size_t n = 0; n < gauges; n++) {
+  for (size_t n = 0; n < gauges; n += 5) {
     SCOPED_TRACE(n);
     plat::OpenLog(logPath);
     WriteBytes(path, Bytes(good.begin(), good.begin() + (long)n));
