@@ -367,7 +367,8 @@ void ScanSaveSlots() {
   for (int slot = 0; slot < kQuickSaveSlot; slot++) {
     std::string mainFile, thumbnail;
     if (!SavedGamePaths(slot, &mainFile, &thumbnail)) continue;
-    HANDLE file = CreateFileA(mainFile.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file =
+        CreateFileA(mainFile.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
   }
   LoadGlobalVars();

@@ -26,7 +26,8 @@ bool Has(const std::string& log, const std::string& line) {
 
 bool HasSuffix(const std::string& log, const std::string& prefix, const std::string& suffix) {
   for (const std::string& l : Lines(log))
-    if (l.rfind(prefix, 0) == 0 && l.size() >= suffix.size() && l.compare(l.size() - suffix.size(), suffix.size(), suffix) == 0)
+    if (l.rfind(prefix, 0) == 0 && l.size() >= suffix.size() &&
+        l.compare(l.size() - suffix.size(), suffix.size(), suffix) == 0)
       return true;
   return false;
 }
