@@ -580,3 +580,24 @@ TEST_F(SavedGames, TheSlotScanReadsTheGlobalsAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SavedGames, AGameSavedAtAChoiceResumesAtTheChoiceAfterTheCrossFade) {
+  BuildGame();
+  g_nWaitState = PND_SLCT;
+  ASSERT_EQ(SaveGame(10, nullptr, 0, 0), 1);
+  Scramble();
+  ASSERT_EQ(LoadGame(10, 0), 1);
+  EXPECT_EQ(g_nWaitState, PND_BUSY);
+  Passes(30, 33);
+  EXPECT_EQ(g_nWaitState, PND_SLCT);
+  EXPECT_NE(g_EffectQueue[0].code, kEffectLoadResume);
+  EXPECT_NE(g_EffectQueue[0].code, kEffectMessageOutput);
+  EXPECT_EQ(g_nChoiceCount, 2);
+  EXPECT_STREQ(g_apChoices[1]->text, "戻る");
+  // The restored scene is on the screen.
+  EXPECT_TRUE(scene_test::Near(ScreenPx(5, 5), 0x2040A0));
+}
+
+}  // namespace
