@@ -9,6 +9,7 @@
 #include "app/key_manager.h"
 #include "gfx/buffer.h"
 #include "gfx/virtual_screen.h"
+#include "scene/scene_entries.h"
 #include "script/script.h"
 
 BYTE** g_ppAlphaMul = nullptr;
@@ -141,7 +142,12 @@ int CKivBase::RunLoadMode() {
 
 void CKivBase::QuickSave() {}
 
-int CKivBase::LoadQuickSlot() { return 0; }
+int CKivBase::LoadQuickSlot() {
+  if (!m_bLoadAllowed) return 0;
+  const int result = LoadGame(100, 1);
+  if (result == 1) m_SaveMode.m_nResult = 101;
+  return result;
+}
 
 void CKivBase::RunCGMode() { RunScreen(this, &m_CGMode, [&] { return m_CGMode.ExecuteUnbuilt(); }); }
 void CKivBase::RunBGMMode() { RunScreen(this, &m_BGMMode, [&] { return m_BGMMode.ExecuteUnbuilt(); }); }

@@ -21,11 +21,6 @@
 void OnMouseWheel(WPARAM) {}
 void ClearBacklog() {}
 void SkipWait() {}
-void ScanSaveSlots() {}
-
-// ---- saved games --------------------------------------------------------------------
-int SaveGame(int, const void*, int, int) { return 0; }
-int LoadGame(int, int) { return 0; }
 
 // ---- the effect steppers ------------------------------------------------------------
 int StepSpriteEffect(CBuffer*, CBuffer*, CBuffer*, CBuffer*) { return 0; }

@@ -94,7 +94,8 @@ TEST(Setup, StepsInOrderAndTheirResults) {
   ASSERT_EQ(engine->Init(&keys, &window, p.hInstance), 1);
   std::vector<std::string> setup{"SetupPaths",   "EnsureSaveFolder",     "LoadSystemData",
                                  "LoadGlobalVars", "LoadReadFlags",      "BuildFontList",
-                                 "ScanSaveSlots", "SoundInit",           "AllocateSceneRecords",
+                                 "ScanSaveSlots", "LoadGlobalVars",      "SoundInit",
+                                 "AllocateSceneRecords",
                                  "AppendPredefinedConstants", "LoadScript START START", "MarkTextRead"};
   EXPECT_EQ(g_calls, setup);
 

@@ -1,0 +1,49 @@
+// The saved-game loader on arbitrary bytes: the file is read and taken
+// apart within its bytes. No script lies beside it, so a file that reads
+// whole is refused at its script and nothing of the (empty) game changes.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "app/globals.h"
+#include "platform/internal/backend.h"
+#include "platform/internal/env.h"
+#include "scene/scene_entries.h"
+
+namespace {
+
+struct Game {
+  std::string dir;
+  Game() {
+    plat::DriverSettings s;
+    s.driver = plat::Driver::Headless;
+    plat::OverrideSettings(s);
+    if (!plat::StartPlatform()) abort();
+    char pattern[] = "/tmp/kiv_fuzz_saves_XXXXXX";
+    if (!mkdtemp(pattern)) abort();
+    dir = pattern;
+    mkdir((dir + "/save").c_str(), 0700);
+    snprintf(g_szBaseDir, sizeof g_szBaseDir, "%s", dir.c_str());
+  }
+  ~Game() {
+    unlink((dir + "/save/file01.dat").c_str());
+    rmdir((dir + "/save").c_str());
+    rmdir(dir.c_str());
+  }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static Game game;
+  FILE* f = fopen((game.dir + "/save/file01.dat").c_str(), "wb");
+  if (!f) abort();
+  if (size && fwrite(data, 1, size, f) != size) abort();
+  fclose(f);
+  if (LoadGame(0, 0) != 0) abort();
+  return 0;
+}

@@ -1,0 +1,161 @@
+// The saved-game file shared by its writer (saved_game.cpp) and its loader
+// (load_game.cpp): the slot's file names, the section tags, and the word and
+// string codings. Every field is a 32-bit little-endian word; a "word
+// string" is the bytes, a zero byte and zero bytes up to a whole word; a
+// fixed field of n words holds a name, a zero byte and zeros.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+// The scratch image of a saved game. States that need more (long pages,
+// many variables) still save: the file is as long as the words written.
+constexpr size_t kSavedGameImageSize = 65536;
+// Byte offsets of the fixed header.
+constexpr size_t kSavedMemoAt = 16;
+constexpr size_t kSavedCommentAt = 80;
+constexpr size_t kSavedVoiceAt = 112;
+constexpr size_t kSavedFileAt = 144;
+constexpr size_t kSavedLabelAt = 160;
+constexpr size_t kSavedBlockAt = 192;
+constexpr size_t kSavedLineAt = 224;
+constexpr size_t kSavedCursorAt = 228;
+constexpr size_t kSavedPageAt = 232;
+// The quick-save slot.
+constexpr int kQuickSaveSlot = 100;
+
+// The main file and the thumbnail of a slot ("<base>\save\fileNN.dat" and
+// "fileNNc.dat"): slots 0 to 98 are files 01 to 99, slot 99 file 00, slot
+// 100 file 101. False for any other slot.
+bool SavedGamePaths(int slot, std::string* mainFile, std::string* thumbnail);
+
+// The image of the running game as SaveGame writes it.
+std::vector<uint8_t> BuildSavedGameImage();
+
+// A section tag as its word: two or three ASCII letters and zero bytes.
+constexpr uint32_t SavedTag(const char (&t)[4]) {
+  return (uint32_t)(uint8_t)t[0] | (uint32_t)(uint8_t)t[1] << 8 | (uint32_t)(uint8_t)t[2] << 16;
+}
+constexpr uint32_t SavedTag(const char (&t)[3]) { return (uint32_t)(uint8_t)t[0] | (uint32_t)(uint8_t)t[1] << 8; }
+
+// Builds an image word by word.
+class SavedGameWriter {
+ public:
+  SavedGameWriter() { bytes.reserve(kSavedGameImageSize); }
+  void Word(int32_t value) {
+    const uint32_t v = (uint32_t)value;
+    for (int i = 0; i < 4; i++) bytes.push_back((uint8_t)(v >> (8 * i)));
+  }
+  void Tag(uint32_t tag) { Word((int32_t)tag); }
+  void Float(float value) {
+    int32_t bits;
+    memcpy(&bits, &value, 4);
+    Word(bits);
+  }
+  // At most `max` bytes of the text (none past its NUL).
+  void String(const char* text, size_t max = SIZE_MAX) {
+    const size_t len = text ? strnlen(text, max) : 0;
+    bytes.insert(bytes.end(), text, text + len);
+    bytes.resize(bytes.size() + (len + 4) / 4 * 4 - len, 0);
+  }
+  // A fixed field of `words` words: the name cut to leave its zero byte.
+  void Fixed(const char* name, size_t fieldBytes, int words) {
+    const size_t field = (size_t)words * 4;
+    const size_t len = name ? strnlen(name, std::min(fieldBytes, field - 1)) : 0;
+    const size_t at = bytes.size();
+    bytes.resize(at + field, 0);
+    if (len) memcpy(bytes.data() + at, name, len);
+  }
+
+  std::vector<uint8_t> bytes;
+};
+
+// Reads an image within its bytes: each read that would leave them fails,
+// moves nothing, and marks the reader as failed.
+class SavedGameReader {
+ public:
+  SavedGameReader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+
+  bool Failed() const { return failed_; }
+  size_t Left() const { return size_ - pos_; }
+  size_t Position() const { return pos_; }
+  void Seek(size_t pos) { pos_ = pos <= size_ ? pos : size_; }
+
+  int32_t Word() {
+    int32_t v = 0;
+    if (!PeekAt(0, &v)) {
+      failed_ = true;
+      return 0;
+    }
+    pos_ += 4;
+    return v;
+  }
+  // The word `ahead` words after the position, false past the end.
+  bool PeekAt(size_t ahead, int32_t* value) const {
+    if (Left() < 4 || (Left() - 4) / 4 < ahead) return false;
+    const uint8_t* p = data_ + pos_ + ahead * 4;
+    *value = (int32_t)((uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24);
+    return true;
+  }
+  bool TagAt(size_t ahead, uint32_t tag) const {
+    int32_t v;
+    return PeekAt(ahead, &v) && (uint32_t)v == tag;
+  }
+  // Consumes the tag when it is next.
+  bool Take(uint32_t tag) {
+    if (!TagAt(0, tag)) return false;
+    pos_ += 4;
+    return true;
+  }
+  // The tag must come next.
+  void Expect(uint32_t tag) {
+    if (!Take(tag)) failed_ = true;
+  }
+  float Float() {
+    const int32_t bits = Word();
+    float f;
+    memcpy(&f, &bits, 4);
+    return f;
+  }
+  // A word string; its zero byte must lie within the data. The text is cut
+  // to `max` bytes.
+  std::string String(size_t max) {
+    const void* nul = failed_ ? nullptr : memchr(data_ + pos_, 0, Left());
+    if (!nul) {
+      failed_ = true;
+      return std::string();
+    }
+    const size_t len = (size_t)((const uint8_t*)nul - (data_ + pos_));
+    const size_t field = (len + 4) / 4 * 4;
+    if (field > Left()) {
+      failed_ = true;
+      return std::string();
+    }
+    std::string text((const char*)data_ + pos_, std::min(len, max));
+    pos_ += field;
+    return text;
+  }
+  // A fixed field of `words` words; the name ends at its first zero byte or
+  // the field's end, and is cut to `max` bytes.
+  std::string Fixed(int words, size_t max) {
+    const size_t field = (size_t)words * 4;
+    if (failed_ || field > Left()) {
+      failed_ = true;
+      return std::string();
+    }
+    const char* p = (const char*)data_ + pos_;
+    std::string name(p, strnlen(p, std::min(field, max)));
+    pos_ += field;
+    return name;
+  }
+
+ private:
+  const uint8_t* data_;
+  size_t size_;
+  size_t pos_ = 0;
+  bool failed_ = false;
+};
