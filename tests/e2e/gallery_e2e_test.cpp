@@ -77,4 +77,33 @@ TEST(Gallery, CgGalleryShowsSeenItemsAndTheViewerStepsThroughThem) {
     if (line.rfind("box ", 0) == 0) EXPECT_NE(line.find("終了してもよろしいですか"), std::string::npos) << line;
 }
 
+TEST(Gallery, ReplayPlaysTheChosenSceneAndComesBackToItsPage) {
+  // The first scene is unlocked, the second not; the replay script runs the
+  // gallery, the chosen scene (the seaside pictures, a click a pause), and
+  // the gallery again.
+  std::string game = GameWithStart("gallery-replay", "mode(1)\r\nglobal(%hs01, 1)\r\n^go(REPLAY)\r\n");
+  KivOptions o;
+  o.gameDir = game;
+  KivRun r = RunKiv("gallery-replay",
+                    "wait 5500\nmove 370 155\nwait 300\ncapture page.bmp\n"
+                    // The locked scene does nothing.
+                    "click left 370 155\nwait 500\ncapture locked.bmp\n"
+                    "click left 175 155\nwait 2500\ncapture scene.bmp\n"
+                    "click left 400 300\nwait 3000\nclick left 400 300\nwait 3000\ncapture again.bmp\n" +
+                        std::string(kQuit),
+                    o);
+  ASSERT_EQ(r.exitCode, 0) << r.log;
+  const std::string dir = r.workDir + "/";
+  const std::string page = ReadFile(dir + "page.bmp"), scene = ReadFile(dir + "scene.bmp"),
+                    again = ReadFile(dir + "again.bmp");
+  // The page: the unlocked thumbnail bright, the locked one (hovered) dark.
+  EXPECT_GT(Brightness(At(page, 175, 130)), Brightness(At(page, 400, 130)));
+  EXPECT_EQ(Brightness(At(ReadFile(dir + "locked.bmp"), 175, 130)), Brightness(At(page, 175, 130)));
+  // The scene's dusk sea fills the screen, then the page is back.
+  EXPECT_GT(Brightness(At(scene, 400, 100)), 150);
+  EXPECT_NEAR(Brightness(At(again, 175, 130)), Brightness(At(page, 175, 130)), 6);
+  for (const std::string& line : Lines(r.log))
+    if (line.rfind("box ", 0) == 0) EXPECT_NE(line.find("終了してもよろしいですか"), std::string::npos) << line;
+}
+
 }  // namespace
