@@ -310,6 +310,37 @@ TEST_F(Gallery, ReplayAnswersTheSceneNumberAndRemembersItsPage) {
   EXPECT_EQ(engine->m_HMode.m_nCurrentPage, -1);
 }
 
+TEST_F(Gallery, ViewerPansATallPictureFromTheEndTheTableGives) {
+  // 800x1200: the top half one colour, the bottom half another.
+  imagegen::Picture tall(800, 1200);
+  for (int y = 0; y < 1200; y++)
+    for (int x = 0; x < 800; x++) tall.At(x, y) = 0xFF000000u | (y < 600 ? kPicture1 : kPicture3);
+  PutPicture("tall.bmp", imagegen::WriteBmp24(tall));
+  Unlock("tall");
+  struct Case {
+    int group, effectCut;
+    uint32_t start, end;
+  } cases[] = {
+      {5, 0, kPicture3, kPicture1},  // in the table: from the bottom up
+      {9, 0, kPicture1, kPicture3},  // not in it: from the top down
+      {5, 1, kPicture1, kPicture1},  // effects cut: at the end at once
+  };
+  for (const Case& c : cases) {
+    PutList("cglist00.dat", CgList({{"tall", c.group}}, 1, 1));
+    g_bEffectCut = c.effectCut;
+    uint32_t start = 0, end = 0;
+    // The pan takes 150 steps of 33 ms.
+    RunWith(&CKivBase::RunCGMode, Join({Click(800, CellX(0), CellY(0)),
+                                        {{1400, [&] { start = DisplayPx(400, 300); }}},
+                                        {{7000, [&] { end = DisplayPx(400, 300); }}},
+                                        Tap(7100, Key::Space), Tap(8000, Key::Space)}));
+    EXPECT_EQ(start, c.start) << c.group << " " << c.effectCut;
+    EXPECT_EQ(end, c.end) << c.group << " " << c.effectCut;
+    EXPECT_EQ(engine->m_CGMode.m_nResult, 0);
+    EXPECT_EQ(engine->m_CGMode.m_nPanMode, 0);  // reset after every view
+  }
+}
+
 TEST(GalleryNeighbours, ArrowMovesFollowTheTable) {
   ButtonInfo b[kGalleryButtons];
   memcpy(b, g_aGalleryButtons, sizeof b);
