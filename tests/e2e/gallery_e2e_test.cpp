@@ -65,6 +65,7 @@ TEST(Gallery, CgGalleryShowsSeenItemsAndTheViewerStepsThroughThem) {
   // Thumbnail 1 (hovered, tint 64) and 2 (tint 128) show pictures with their
   // counts; the third cell is empty (the background's frame).
   EXPECT_GT(Brightness(At(page, 175, 200)), 60);
+  EXPECT_LT(Brightness(At(page, 565, 155)), Brightness(At(page, 370, 130)));
   const std::string dusk = ReadFile(dir + "dusk.bmp"), night0 = ReadFile(dir + "night_start.bmp"),
                     night1 = ReadFile(dir + "night_end.bmp");
   // The dusk sea fills the screen; the page is back after the item.
@@ -74,7 +75,9 @@ TEST(Gallery, CgGalleryShowsSeenItemsAndTheViewerStepsThroughThem) {
   // The night: the moon (upper part of the tall picture) only at the end.
   EXPECT_LT(Brightness(At(night0, 496, 240)), Brightness(At(night1, 496, 240)));
   for (const std::string& line : Lines(r.log))
-    if (line.rfind("box ", 0) == 0) EXPECT_NE(line.find("終了してもよろしいですか"), std::string::npos) << line;
+    if (line.rfind("box ", 0) == 0) {
+      EXPECT_NE(line.find("終了してもよろしいですか"), std::string::npos) << line;
+    }
 }
 
 TEST(Gallery, ReplayPlaysTheChosenSceneAndComesBackToItsPage) {
@@ -103,7 +106,9 @@ TEST(Gallery, ReplayPlaysTheChosenSceneAndComesBackToItsPage) {
   EXPECT_GT(Brightness(At(scene, 400, 100)), 150);
   EXPECT_NEAR(Brightness(At(again, 175, 130)), Brightness(At(page, 175, 130)), 6);
   for (const std::string& line : Lines(r.log))
-    if (line.rfind("box ", 0) == 0) EXPECT_NE(line.find("終了してもよろしいですか"), std::string::npos) << line;
+    if (line.rfind("box ", 0) == 0) {
+      EXPECT_NE(line.find("終了してもよろしいですか"), std::string::npos) << line;
+    }
 }
 
 }  // namespace

@@ -51,9 +51,12 @@ inline Picture MoonNight(int w, int h) {
         c = Blend({30, 44, 90}, {4, 8, 28}, t);
         // The moon's path: bright ripples under the moon, narrowing far off.
         double spread = mr * (1.2 + 5 * t);
-        double ripple = std::sin(y * 0.9 + std::sin(x * 0.05) * 3) > 0.35 ? 1.0 : 0.25;
+        uint32_t hsh = static_cast<uint32_t>(x) * 2246822519u ^ static_cast<uint32_t>(y) * 3266489917u;
+        double sparkle = ((hsh >> 7) & 255) / 255.0;
+        double ripple = 0.45 + 0.35 * std::sin((y - horizon) * (0.9 - 0.3 * t) + std::sin(x * 0.03) * 1.5) +
+                        0.2 * sparkle;
         double path = std::exp(-std::pow((x - mx) / spread, 2)) * ripple;
-        c = Blend(c, {220, 226, 240}, path * 0.8);
+        c = Blend(c, {220, 226, 240}, path * 0.7);
       }
       p.At(x, y) = Argb(255, static_cast<int>(c.r), static_cast<int>(c.g), static_cast<int>(c.b));
     }
