@@ -149,9 +149,20 @@ int CKivBase::LoadQuickSlot() {
   return result;
 }
 
-void CKivBase::RunCGMode() { RunScreen(this, &m_CGMode, [&] { return m_CGMode.ExecuteUnbuilt(); }); }
+void CKivBase::RunCGMode() {
+  CWinHookList* hooks = g_app.m_pWindow ? &g_app.m_pWindow->m_HookList : nullptr;
+  RunScreen(this, &m_CGMode, [&] {
+    m_CGMode.m_dwStepTime = 33;
+    return m_CGMode.Execute(hooks, m_hWnd, DisplayDesc(), BaseDesc(), PreviousDesc(), m_pKeyManager);
+  });
+}
 void CKivBase::RunBGMMode() { RunScreen(this, &m_BGMMode, [&] { return m_BGMMode.ExecuteUnbuilt(); }); }
-void CKivBase::RunHMode() { RunScreen(this, &m_HMode, [&] { return m_HMode.ExecuteUnbuilt(); }); }
+void CKivBase::RunHMode() {
+  CWinHookList* hooks = g_app.m_pWindow ? &g_app.m_pWindow->m_HookList : nullptr;
+  RunScreen(this, &m_HMode, [&] {
+    return m_HMode.Execute(hooks, m_hWnd, DisplayDesc(), BaseDesc(), PreviousDesc(), m_pKeyManager);
+  });
+}
 void CKivBase::RunEndMode() { RunScreen(this, &m_EndMode, [&] { return m_EndMode.ExecuteUnbuilt(); }); }
 
 int CKivBase::RunConfigMode() {

@@ -3,6 +3,8 @@
 
 #include "gfx/buffer.h"
 #include "screens/bland_logo.h"
+#include "screens/cg_mode.h"
+#include "screens/h_mode.h"
 #include "screens/msg_mode.h"
 #include "screens/prog_mode.h"
 
@@ -19,12 +21,7 @@ class CSaveMode : public CUnbuiltScreen {
   // The two comment edit boxes of the save screen, made at start-up.
   void CreateCommentEdits(HWND) {}
 };
-class CCGMode : public CUnbuiltScreen {};
 class CBGMMode : public CUnbuiltScreen {};
-class CHMode : public CUnbuiltScreen {
- public:
-  int m_nCurrentPage = -1;  // the remembered page, -1 when none
-};
 class CMovieMode : public CUnbuiltScreen {
  public:
   // The movie player's render thread, prepared at start-up.

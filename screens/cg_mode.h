@@ -1,0 +1,154 @@
+// The CG gallery: the event pictures of one album at a time, nine
+// thumbnails a page, the unlocked ones with their seen and total counts,
+// and the viewer that shows an item's unlocked pictures full screen.
+//
+// Also what the scene replay gallery shares with it: the button table (0-9
+// albums, 10-19 pages, 20 return, 21-29 thumbnails), the list files and the
+// arrow-key moves.
+#pragma once
+
+#include <cstdint>
+
+#include "gfx/buffer.h"
+#include "gfx/images.h"
+#include "screens/prog_mode.h"
+
+// ---- shared with the scene replay ----------------------------------------------------
+constexpr int kGalleryButtons = 30;
+constexpr int kGalleryReturn = 20;
+constexpr int kGalleryFirstThumb = 21;
+constexpr int kGallerySlots = 9;
+// The table both galleries copy and then write their state words into.
+extern const ButtonInfo g_aGalleryButtons[kGalleryButtons];
+
+// The number of albums: lists "format" (a "%02d" name) from 00 on that exist
+// as a loose file in the program's folder or as a member of the script
+// archive (counted up to 10).
+int CountGalleryLists(const char* format);
+// The whole list file "name" (the loose file first, else the script
+// archive's member) in an engine block, its size in *size. Null after the
+// message box: missingText when there is neither, memoryText when no
+// memory can be had.
+BYTE* LoadGalleryList(HWND hWnd, const char* name, DWORD* size, const char* missingText, const char* memoryText);
+// 1 when the persistent global variable list holds this name (ASCII letter
+// case ignored; only the first 31 bytes of the name count).
+int IsUnlockName(const char* name);
+
+// The button an arrow key moves to from `hovered` (kNoButton: thumbnail
+// 21), or -1 for none. `replay`: up from the top thumbnails always goes to
+// the current page's button.
+int GalleryNeighbour(int keyBit, int hovered, const ButtonInfo* buttons, int album, int albumCount, int page,
+                     int pageCount, int replay);
+
+// One 48-byte entry of a CG list.
+struct CGListEntry {
+  char name[32];
+  int32_t seen;
+  int32_t group;
+  int32_t reserved[2];
+};
+static_assert(sizeof(CGListEntry) == 48, "a list entry is 48 bytes");
+
+// The pan mode of an item's group id for the viewer: 1 (start at the
+// bottom, scroll up) for the ids of the table, else 0.
+int CGPanMode(int groupId);
+
+class CCGMode : public IProgMode {
+ public:
+  CCGMode();
+  ~CCGMode() override;
+
+  // 0, or -1 when the list, a buffer or a picture is missing or the window
+  // closed. The caller has pointed the tables at the engine's.
+  int Execute(CWinHookList* hookList, HWND hWnd, const SurfaceDesc& display, const SurfaceDesc& base,
+              const SurfaceDesc& previous, CKeyManager* keyManager);
+
+  void Load() override;
+  void Frame() override;
+  void OnDecide() override;
+  void OnCancel() override;
+  void OnUp() override;
+  void OnDown() override;
+  void OnLeft() override;
+  void OnRight() override;
+
+  void CountAlbums();
+  // The current album's list into memory (N and G from its last two words,
+  // kept to what the file holds): 1, or 0 after the message box.
+  int LoadList();
+  void FreeList();
+  // The first entry of item g; -1 when the list has no such item.
+  int FindGroupStart(int g);
+  // The page layout: state words, seen flags and counts of the nine slots.
+  void ScanUnlocked();
+  // Offered by the hit test and drawn: albums and pages only when there is
+  // more than one, thumbnails that have an item.
+  int IsOffered(int button);
+  void HitTest();
+  // On the display unless another 800x600 target is given.
+  void DrawButton(int button, int pressed, CBuffer* target = nullptr);
+  void RedrawAll();
+  void DrawAllFadeIn();
+  void DrawAllButtons();
+
+  // ---- the viewer ----
+  void ViewCG();
+  int LoadCGImage();
+
+  CGListEntry* Entry(int i);
+
+  CBuffer m_DisplayView;
+  CBuffer m_BackView;
+  CBuffer m_PrevView;
+  CBuffer m_Background;
+  CBuffer m_Chip;
+  CBuffer m_Sheet;
+  CBuffer m_Locked;
+  CBuffer m_Backup;
+  CBuffer m_AlbumBackup;
+  CAbmImage m_Picture;
+  HWND m_hMsgWnd;
+  int m_nPage;
+  int m_nPageCount;
+  int m_nHovered;
+  int m_nLastHovered;
+  int m_nAlbum;
+  int m_nAlbumCount;
+  CScreenFont m_Font;
+  int m_nVariant;
+  int m_nViewEnd;  // 0 while viewing, 2 when the viewer ended
+  int m_nItemStart;
+  int m_abAnySeen[kGallerySlots];
+  int m_anSeen[kGallerySlots];
+  int m_anTotal[kGallerySlots];
+  BYTE* m_pCGListData;
+  DWORD m_dwListSize;
+  int m_nGroups;   // G: items of the list
+  int m_nEntries;  // N
+  int m_nPanMode;
+  int m_nCell;
+  int16_t m_wTrack;
+  int16_t m_wStep;
+  DWORD m_dwLastStep;
+  DWORD m_dwStepTime;  // the viewer's step, set by the runner
+  int m_bComposite;
+  int m_nViewY;  // the visible part's offset in the picture's first frame
+  ButtonInfo m_aButtons[kGalleryButtons];
+
+ private:
+  void DestroyBuffers();
+  int LoadAlbumPicture(const char* format, CBuffer* buffer);
+  void ChipLook(int button, int lookX, int lookY, CBuffer* target);
+  void MoveByArrow(int keyBit);
+  // Viewer steps.
+  int FrameHeight();
+  int PanStart();
+  int PanEnd();
+  void DrawPicture(int y, int step);
+  int Dissolve(CBuffer* source);
+  int DissolveToPicture();
+  int Pan();
+  void NextPicture();
+  void LeaveViewer();
+  int FadeDisplayToBlack();
+};

@@ -1,0 +1,391 @@
+#include "screens/h_mode.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "app/app_base.h"
+#include "app/display.h"
+#include "app/key_manager.h"
+#include "gfx/blit.h"
+#include "gfx/images.h"
+#include "scene/scene.h"
+#include "scene/scene_entries.h"
+#include "screens/config.h"
+#include "sound/sound.h"
+
+namespace {
+
+int LoadAbmPicture(const char* name, CBuffer* buffer) {
+  DWORD size = 0;
+  BYTE* file = ReadGrpFile(name, &size);
+  if (!file) return 0;
+  int ok = DecodeAbm(file, size, buffer);
+  EngineFree(file);
+  return ok;
+}
+
+DWORD BlackTint(int level) { return (DWORD)level << 24; }
+
+// The music's volume between the player's music level and silence: level
+// 0 keeps the player's level, 255 is silent.
+void SetBgmFadeLevel(int level) {
+  const int attenuation = std::min(100, g_nBgmAtten + level * (100 - g_nBgmAtten) / 255);
+  SoundSetChannelVolume(attenuation, SOUND_BGM);
+}
+
+}  // namespace
+
+CHMode::CHMode()
+    : m_hMsgWnd(nullptr),
+      m_nCurrentPage(-1),
+      m_nPageCount(0),
+      m_nHovered(kNoButton),
+      m_nLastHovered(kNoButton),
+      m_nAlbum(0),
+      m_nAlbumCount(0),
+      m_abUnlocked{},
+      m_pHmListData(nullptr),
+      m_dwListSize(0),
+      m_nEntries(0),
+      m_bSceneChosen(0),
+      m_bComposite(0) {
+  memcpy(m_aButtons, g_aGalleryButtons, sizeof m_aButtons);
+}
+
+CHMode::~CHMode() {
+  FreeList();
+  DestroyBuffers();
+}
+
+HmListEntry* CHMode::Entry(int i) {
+  if (!m_pHmListData || i < 0 || i >= m_nEntries) return nullptr;
+  return reinterpret_cast<HmListEntry*>(m_pHmListData + (size_t)i * sizeof(HmListEntry));
+}
+
+int CHMode::Execute(CWinHookList* hookList, HWND hWnd, const SurfaceDesc& display, const SurfaceDesc& base,
+                    const SurfaceDesc& previous, CKeyManager* keyManager) {
+  if (m_bCloseRequested) return -1;
+  Attach(hWnd, hookList, display, keyManager);
+  m_hMsgWnd = hWnd;
+  CountHmLists();
+  if (!LoadList()) return -1;
+
+  InitImageHeader(&m_DisplayView, 800, 32, 600, display.pBits);
+  InitImageHeader(&m_BackView, 800, 32, 600, base.pBits);
+  if (m_DisplayView.m_pPixels && m_BackView.m_pPixels)
+    CopyImageRect(&m_DisplayView, &m_BackView, 0, 0, 800, 600, 0, 0);
+  InitImageHeader(&m_PrevView, 800, 32, 600, previous.pBits);
+
+  if (!CreateOwnBuffer(&m_Background, 800, 600, "Back Surface の作成に失敗しました。") ||
+      !CreateOwnBuffer(&m_Chip, 376, 288, "Chip Surface の作成に失敗しました。") ||
+      !CreateOwnBuffer(&m_Sheet, 480, 360, "CGボタン Surface の作成に失敗しました。") ||
+      !CreateOwnBuffer(&m_Locked, 160, 120, "CGボタン（非選択）Surface の作成に失敗しました。") ||
+      !CreateOwnBuffer(&m_Backup, 800, 600, "Backup Surface の作成に失敗しました。") ||
+      !CreateOwnBuffer(&m_Album, 800, 600, "Album Surface の作成に失敗しました。")) {
+    DestroyBuffers();
+    FreeList();
+    return -1;
+  }
+
+  const int inPass = SaveInPass();
+  m_Font.Create(display.hDC, 16, 0);
+  if (m_PrevView.m_pPixels && m_DisplayView.m_pPixels) {
+    CopyImageRect(&m_PrevView, &m_DisplayView, 0, 0, 800, 600, 0, 0);
+    PresentWhole();
+  }
+  Run();
+
+  SoundChannel& voice = g_SoundSystem.m_aChannel[SOUND_VOICE];
+  if (voice.m_szName[0]) voice.m_bEndPosted = 1;
+  SoundStopChannel(SOUND_VOICE);
+  m_Font.Restore();
+  DestroyBuffers();
+  FreeList();
+
+  // The story's text state starts afresh for the scene (or the script)
+  // that comes next: as the script's "clrbacklog".
+  ClearBacklog();
+  ResetCurrentWindowCursor();
+  if (g_pszPageText) g_pszPageText[0] = 0;
+  if (!IsHeld(KEY_CTRL)) g_nMessageMode = MM_NORMAL;
+  if (!m_bSceneChosen) m_nCurrentPage = -1;
+  RestoreInPass(inPass);
+  // The picture is not restored: the scene or the calling script draws next.
+  return m_nResult;
+}
+
+void CHMode::DestroyBuffers() {
+  for (CBuffer* b : {&m_Background, &m_Chip, &m_Sheet, &m_Locked, &m_Backup, &m_Album}) b->Destroy();
+}
+
+void CHMode::CountHmLists() {
+  if (m_nCurrentPage == -1) m_nAlbum = 0;
+  m_nAlbumCount = CountGalleryLists("hmlist%02d.dat");
+}
+
+void CHMode::FreeList() {
+  FreeAndNull(m_pHmListData);
+  m_dwListSize = 0;
+  m_nEntries = 0;
+}
+
+int CHMode::LoadList() {
+  FreeList();
+  char name[32];
+  snprintf(name, sizeof name, "hmlist%02d.dat", m_nAlbum);
+  m_pHmListData = LoadGalleryList(m_hWnd, name, &m_dwListSize, "hmlist.datのファイルデータ取得に失敗しました。",
+                                  "m_pHmListDataのメモリ取得に失敗しました。");
+  if (!m_pHmListData) return 0;
+  // Only the count word's lowest byte counts, and never more entries than
+  // the file holds before that word.
+  int n = m_dwListSize >= 4 ? m_pHmListData[m_dwListSize - 4] : 0;
+  m_nEntries = std::min(n, (int)((m_dwListSize >= 4 ? m_dwListSize - 4 : 0) / sizeof(HmListEntry)));
+  for (int i = 0; i < m_nEntries; i++) Entry(i)->name[31] = 0;
+  return 1;
+}
+
+void CHMode::ScanUnlocked() {
+  const int first = m_nCurrentPage * kGallerySlots;
+  const int end = std::max(0, std::min(first + kGallerySlots, m_nEntries));
+  for (int& u : m_abUnlocked) u = 0;
+  for (int b = 0; b < 10; b++) m_aButtons[b].state = b < m_nAlbumCount ? 1 : 0;
+  for (int b = 10; b < 20; b++) m_aButtons[b].state = b - 10 < m_nPageCount ? 1 : 0;
+  m_aButtons[kGalleryReturn].state = 1;
+  for (int b = kGalleryFirstThumb; b < kGalleryButtons; b++) m_aButtons[b].state = 0;
+  for (int e = first; e < end; e++) {
+    const int k = e - first;
+    if (IsUnlockName(Entry(e)->name)) {
+      Entry(e)->unlocked = 1;
+      m_abUnlocked[k] = 1;
+    }
+    m_aButtons[kGalleryFirstThumb + k].state = 1;
+  }
+}
+
+int CHMode::IsOffered(int b) {
+  if (b < 0 || b >= kGalleryButtons) return 0;
+  if (b < 10) return m_nAlbumCount > 1 && b < m_nAlbumCount;
+  if (b < 20) return m_nPageCount > 1 && b - 10 < m_nPageCount;
+  if (b == kGalleryReturn) return 1;
+  return m_nCurrentPage * kGallerySlots + (b - kGalleryFirstThumb) < m_nEntries;
+}
+
+void CHMode::HitTest() {
+  m_nHovered = HitTestButtons(m_aButtons, 0, kGalleryButtons, m_nPointerX, m_nPointerY,
+                              [this](int b) { return IsOffered(b) != 0; });
+}
+
+void CHMode::ChipLook(int button, int lookX, int lookY, CBuffer* target) {
+  const ButtonInfo& b = m_aButtons[button];
+  CopyImageRect(&m_Background, target, b.x, b.y, b.w, b.h, b.x, b.y);
+  AlphaBlend32(&m_Chip, target, b.x, b.y, b.w, b.h, lookX, lookY);
+}
+
+void CHMode::DrawButton(int button, int pressed, CBuffer* target) {
+  if (!target) target = &m_DisplayView;
+  if (button < 0 || button >= kGalleryButtons || !target->m_pPixels) return;
+  const ButtonInfo& b = m_aButtons[button];
+  const bool hovered = button == m_nHovered;
+  if (button <= kGalleryReturn) {
+    if (!IsOffered(button)) return;
+    if (!hovered)
+      ChipLook(button, b.normalX, b.normalY, target);
+    else if (!pressed)
+      ChipLook(button, b.hoverX, b.hoverY, target);
+    else
+      ChipLook(button, b.pressedX, b.pressedY, target);
+    if (button == m_nAlbum || button == 10 + m_nCurrentPage) ChipLook(button, b.pressedX, b.pressedY, target);
+    return;
+  }
+  CopyImageRect(&m_Background, target, b.x, b.y, b.w, b.h, b.x, b.y);
+  if (!IsOffered(button)) return;
+  const int level = !hovered ? 128 : !pressed ? 64 : 0;
+  if (m_abUnlocked[button - kGalleryFirstThumb])
+    TintDrawPacked(&m_Sheet, target, b.x, b.y, b.w, b.h, b.normalX, b.normalY, BlackTint(level), m_bComposite);
+  else
+    TintDrawPacked(&m_Locked, target, b.x, b.y, b.w, b.h, 0, 0, BlackTint(level), m_bComposite);
+}
+
+void CHMode::DrawAllButtons() {
+  for (int b = 0; b < kGalleryButtons; b++) DrawButton(b, 0);
+}
+
+void CHMode::Compose(CBuffer* target) {
+  CopyImageRect(&m_Background, target, 0, 0, 800, 600, 0, 0);
+  for (int b = kGalleryFirstThumb; b < kGalleryButtons; b++) {
+    if (!IsOffered(b)) continue;
+    const ButtonInfo& r = m_aButtons[b];
+    // The page shows a locked scene's picture blended over the background.
+    if (m_abUnlocked[b - kGalleryFirstThumb])
+      TintDrawPacked(&m_Sheet, target, r.x, r.y, r.w, r.h, r.normalX, r.normalY, BlackTint(128), m_bComposite);
+    else
+      TintDrawPacked(&m_Locked, target, r.x, r.y, r.w, r.h, 0, 0, BlackTint(128), 1);
+  }
+  auto row = [&](int first, int count, int current) {
+    if (count <= 1) return;
+    for (int i = 0; i < count && i < 10; i++) {
+      const ButtonInfo& b = m_aButtons[first + i];
+      if (i == current)
+        ChipLook(first + i, b.pressedX, b.pressedY, target);
+      else
+        AlphaBlend32(&m_Chip, target, b.x, b.y, b.w, b.h, b.normalX, b.normalY);
+    }
+  };
+  row(10, m_nPageCount, m_nCurrentPage);
+  row(0, m_nAlbumCount, m_nAlbum);
+  const ButtonInfo& r = m_aButtons[kGalleryReturn];
+  AlphaBlend32(&m_Chip, target, r.x, r.y, r.w, r.h, r.normalX, r.normalY);
+}
+
+void CHMode::RedrawAll() {
+  if (!m_DisplayView.m_pPixels) return;
+  Compose(&m_DisplayView);
+  PresentWhole();
+}
+
+void CHMode::DrawAllFadeIn() {
+  Compose(&m_Backup);
+  FadeFromBlack(&m_Backup, 1, 15);
+}
+
+int CHMode::LoadAlbumPicture(const char* format, CBuffer* buffer) {
+  char name[32];
+  snprintf(name, sizeof name, format, m_nAlbum, m_nCurrentPage);
+  return LoadBmpToBuffer(name, buffer);
+}
+
+void CHMode::Load() {
+  m_bRunning = 1;
+  m_nResult = 0;
+  if (m_nCurrentPage == -1) m_nCurrentPage = 0;
+  m_bSceneChosen = 0;
+  m_nHovered = m_nLastHovered = kNoButton;
+  if (LoadList()) {
+    if (m_nCurrentPage == -1) m_nCurrentPage = 0;
+    m_nPageCount = m_nEntries / kGallerySlots + (m_nEntries % kGallerySlots ? 1 : 0);
+    // A remembered page that the list no longer has: its last page.
+    m_nCurrentPage = std::clamp(m_nCurrentPage, 0, std::max(0, m_nPageCount - 1));
+  }
+  ScanUnlocked();
+  if (!m_pHmListData || !LoadAlbumPicture("hm_bk%01d.bmp", &m_Background) || !LoadAbmPicture("hm_cp.abm", &m_Chip) ||
+      !LoadAlbumPicture("hm%01d%02d.bmp", &m_Sheet) || !LoadAbmPicture("hm_no.abm", &m_Locked)) {
+    m_nResult = -1;
+    m_bRunning = 0;
+    return;
+  }
+  DrawAllFadeIn();
+}
+
+void CHMode::Frame() {
+  HitTest();
+  if (m_nHovered == m_nLastHovered) return;
+  DrawButton(m_nLastHovered, 0);
+  DrawButton(m_nHovered, 0);
+  m_nLastHovered = m_nHovered;
+  PresentWhole();
+}
+
+void CHMode::FadeOutWithBgm(int ramp) {
+  CopyImageRect(&m_DisplayView, &m_Backup, 0, 0, 800, 600, 0, 0);
+  if (!g_bEffectCut && m_pTables) {
+    for (int k = 0; k < 7; k++) {
+      if (!PumpAndWait()) return;
+      DWORD start = GetProgramTime();
+      MapDisplay(MulRow(224 - 32 * k), &m_Backup);
+      if (ramp) SetBgmFadeLevel(31 + 32 * k);
+      PresentWhole();
+      while (GetProgramTime() - start < 15)
+        if (!PumpAndWait()) return;
+      if (IsHeld(KEY_CTRL)) break;
+    }
+  }
+  if (m_DisplayView.m_pPixels) FillRectColor(&m_DisplayView, 0, 0, 800, 600, 0);
+  PresentWhole();
+  if (ramp) SoundStopChannel(SOUND_BGM);
+}
+
+void CHMode::OnDecide() {
+  // The hover follows the pointer to where the press is (the pass may have
+  // read the pointer just before a jump to the press).
+  POINT pt;
+  GetCursorGamePos(&pt);
+  m_nPointerX = pt.x;
+  m_nPointerY = pt.y;
+  Frame();
+  const int b = m_nHovered;
+  if (b == kNoButton) {
+    PresentWhole();
+    WaitKeyRelease(KEY_DECIDE);
+    return;
+  }
+  if (b < 10 && b == m_nAlbum) return;
+  DrawButton(b, 1);
+  PresentWhole();
+  WaitKeyRelease(KEY_DECIDE);
+  if (b < 10) {
+    m_nAlbum = b;
+    // A list that cannot be loaded (the message is shown) ends the screen:
+    // the previous list is gone.
+    if (!LoadList()) {
+      m_nResult = -1;
+      m_bRunning = 0;
+      return;
+    }
+    m_nCurrentPage = 0;
+    m_nPageCount = m_nEntries / kGallerySlots + (m_nEntries % kGallerySlots ? 1 : 0);
+    ScanUnlocked();
+    if (!LoadAlbumPicture("hm_bk%01d.bmp", &m_Background) || !LoadAlbumPicture("hm%01d%02d.bmp", &m_Sheet)) {
+      m_nResult = -1;
+      m_bRunning = 0;
+      return;
+    }
+    RedrawAll();
+  } else if (b < 20) {
+    m_nCurrentPage = b - 10;
+    ScanUnlocked();
+    if (!LoadAlbumPicture("hm%01d%02d.bmp", &m_Sheet)) {
+      m_nResult = -1;
+      m_bRunning = 0;
+      return;
+    }
+    DrawAllButtons();
+  } else if (b == kGalleryReturn) {
+    SetResultVariable(-1);
+    FadeOutWithBgm(0);
+    m_bRunning = 0;
+  } else {
+    HmListEntry* e = Entry(m_nCurrentPage * kGallerySlots + b - kGalleryFirstThumb);
+    if (e && e->unlocked) {
+      SetResultVariable(e->scene);
+      FadeOutWithBgm(1);
+      m_bRunning = 0;
+      m_bSceneChosen = 1;
+    } else {
+      DrawAllButtons();
+    }
+  }
+  PresentWhole();
+  WaitKeyRelease(KEY_DECIDE);
+}
+
+void CHMode::OnCancel() {
+  WaitKeyRelease(KEY_CANCEL);
+  SetResultVariable(-1);
+  FadeOutWithBgm(0);
+  m_bRunning = 0;
+  WaitKeyRelease(KEY_CANCEL);
+}
+
+void CHMode::MoveByArrow(int keyBit) {
+  WaitKeyRelease(keyBit);
+  int next =
+      GalleryNeighbour(keyBit, m_nHovered, m_aButtons, m_nAlbum, m_nAlbumCount, m_nCurrentPage, m_nPageCount, 1);
+  if (next >= 0 && m_aButtons[next].state == 1) SetCursorGamePos(ButtonCentre(m_aButtons[next]));
+  WaitKeyRelease(keyBit);
+}
+
+void CHMode::OnUp() { MoveByArrow(KEY_UP); }
+void CHMode::OnDown() { MoveByArrow(KEY_DOWN); }
+void CHMode::OnLeft() { MoveByArrow(KEY_LEFT); }
+void CHMode::OnRight() { MoveByArrow(KEY_RIGHT); }
