@@ -61,4 +61,7 @@ void StopVoiceOnClick();
 // when pixels is given); LoadGame puts a saved game back, asking the player
 // first when confirm is 1. Both return 1 on success and 0 otherwise.
 int SaveGame(int slot, const void* pixels, int width, int height);
+// The comment of the next saved game (at most 31 bytes), emptied after each
+// save.
+extern char g_szSaveComment[32];
 int LoadGame(int slot, int confirm);

@@ -24,6 +24,7 @@ void SkipWait() {}
 void ScanSaveSlots() {}
 
 // ---- saved games --------------------------------------------------------------------
+char g_szSaveComment[32] = {};
 int SaveGame(int, const void*, int, int) { return 0; }
 int LoadGame(int, int) { return 0; }
 
