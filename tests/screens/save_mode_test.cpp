@@ -482,6 +482,42 @@ TEST_F(SaveMode, QuickSaveWritesSlot100WithoutCommentAndShowsNothing) {
   EXPECT_TRUE(Boxes().empty());
 }
 
+TEST_F(SaveMode, TheTypedTextMovesToTheBoxOfTheNewDisplayMode) {
+  CSaveMode& s = screen();
+  // Box 101 lies where the scaled picture puts the comment on the 1024x768
+  // desktop.
+  POINT at{};
+  SIZE size{};
+  s.m_ScaledEdit.GetPos(&at);
+  s.m_ScaledEdit.GetSize(&size);
+  EXPECT_EQ(at.x, 360);
+  EXPECT_EQ(at.y, 373);
+  EXPECT_EQ(size.cx, 302);
+  EXPECT_EQ(size.cy, 25);
+  // Nothing moves while no box is shown.
+  s.SwitchCommentEdit(0);
+  EXPECT_FALSE(IsWindowVisible(s.m_ScaledEdit.m_hWnd));
+
+  s.m_WindowEdit.Show(SW_SHOW);
+  s.m_bEditShown = 1;
+  SetWindowTextA(s.m_WindowEdit.m_hWnd, "typed so far");
+  g_nDisplayMode = 1;
+  s.SwitchCommentEdit(0);
+  char text[64] = {};
+  GetWindowTextA(s.m_ScaledEdit.m_hWnd, text, sizeof text);
+  EXPECT_STREQ(text, "typed so far");
+  EXPECT_TRUE(IsWindowVisible(s.m_ScaledEdit.m_hWnd));
+  EXPECT_FALSE(IsWindowVisible(s.m_WindowEdit.m_hWnd));
+  EXPECT_EQ(BoxText(), "");
+  EXPECT_EQ(s.CurrentCommentEdit(), &s.m_ScaledEdit);
+  g_nDisplayMode = 0;
+  s.SwitchCommentEdit(1);
+  EXPECT_EQ(BoxText(), "typed so far");
+  s.HideCommentEdits();
+  EXPECT_EQ(BoxText(), "");
+  EXPECT_EQ(GetFocus(), mainWindow->m_hWnd);
+}
+
 TEST(SaveThumbnail, HalfQuarterOrStretched) {
   struct Case {
     int w, h;
