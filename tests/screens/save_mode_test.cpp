@@ -448,7 +448,12 @@ TEST_F(SaveMode, LoadScreenLoadsOnlyExistingSlotsAndTheQuickSlot) {
   EXPECT_EQ(engine->m_bLoadAllowed, 1);
 
   g_loads.clear();
-  result = Open(1, Join({ClickAt(100, Centre(kQuickSaveRow)), ClickAt(400, {324, 338})}));
+  PutThumbnail(101, 0x445566);
+  uint32_t quickPreview = 0;
+  result = Open(1, Join({{{50, [] { MoveTo(Centre(kQuickSaveRow).x, Centre(kQuickSaveRow).y); }},
+                          {200, [&] { quickPreview = DisplayPx(500, 100); }}},
+                         ClickAt(300, Centre(kQuickSaveRow)), ClickAt(600, {324, 338})}));
+  EXPECT_EQ(quickPreview, 0x445566u) << "the quick-save slot's own thumbnail";
   ReleaseAll();
   EXPECT_EQ(result, 101);
   ASSERT_EQ(g_loads.size(), 1u);
