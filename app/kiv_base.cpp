@@ -130,17 +130,27 @@ int CKivBase::RunConfirmDialog(int type) {
 
 int CKivBase::RunSaveMode() {
   if (!m_bSaveAllowed) return 0;
-  RunScreen(this, &m_SaveMode, [&] { return m_SaveMode.ExecuteUnbuilt(); });
+  CWinHookList* hooks = g_app.m_pWindow ? &g_app.m_pWindow->m_HookList : nullptr;
+  RunScreen(this, &m_SaveMode, [&] {
+    return m_SaveMode.Execute(m_hWnd, BaseDesc(), DisplayDesc(), nullptr, m_pKeyManager, hooks, 0);
+  });
   return 1;
 }
 
 int CKivBase::RunLoadMode() {
   if (!m_bLoadAllowed) return 0;
-  int result = RunScreen(this, &m_SaveMode, [&] { return m_SaveMode.ExecuteUnbuilt(); });
+  CWinHookList* hooks = g_app.m_pWindow ? &g_app.m_pWindow->m_HookList : nullptr;
+  SurfaceDesc previous = PreviousDesc();
+  int result = RunScreen(this, &m_SaveMode, [&] {
+    return m_SaveMode.Execute(m_hWnd, BaseDesc(), DisplayDesc(), previous.pBits ? &previous : nullptr,
+                              m_pKeyManager, hooks, 1);
+  });
   return result != 0 ? 1 : 0;
 }
 
-void CKivBase::QuickSave() {}
+void CKivBase::QuickSave() {
+  if (m_bSaveAllowed == 1) m_SaveMode.QuickSave(m_hWnd, DisplayDesc());
+}
 
 int CKivBase::LoadQuickSlot() {
   if (!m_bLoadAllowed) return 0;

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "scene/scene_entries.h"
+
 // The scratch image of a saved game. States that need more (long pages,
 // many variables) still save: the file is as long as the words written.
 constexpr size_t kSavedGameImageSize = 65536;
@@ -25,8 +27,6 @@ constexpr size_t kSavedBlockAt = 192;
 constexpr size_t kSavedLineAt = 224;
 constexpr size_t kSavedCursorAt = 228;
 constexpr size_t kSavedPageAt = 232;
-// The quick-save slot.
-constexpr int kQuickSaveSlot = 100;
 
 // The main file and the thumbnail of a slot ("<base>\save\fileNN.dat" and
 // "fileNNc.dat"): slots 0 to 98 are files 01 to 99, slot 99 file 00, slot

@@ -60,6 +60,7 @@ void StopVoiceOnClick();
 // writes the running game (with a thumbnail of width x height 32-bit pixels
 // when pixels is given); LoadGame puts a saved game back, asking the player
 // first when confirm is 1. Both return 1 on success and 0 otherwise.
+constexpr int kQuickSaveSlot = 100;
 int SaveGame(int slot, const void* pixels, int width, int height);
 // The comment stored with the next saved game (at most 31 bytes).
 extern char g_szSaveComment[32];

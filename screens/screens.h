@@ -7,6 +7,7 @@
 #include "screens/h_mode.h"
 #include "screens/msg_mode.h"
 #include "screens/prog_mode.h"
+#include "screens/save_mode.h"
 
 // A screen that is not built yet cannot run: its Execute returns -1 at once.
 class CUnbuiltScreen : public IProgMode {
@@ -14,13 +15,6 @@ class CUnbuiltScreen : public IProgMode {
   int ExecuteUnbuilt() { return -1; }
 };
 
-class CSaveMode : public CUnbuiltScreen {
- public:
-  // The comment text moves to the edit box of the new display mode.
-  void SwitchCommentEdit(int) {}
-  // The two comment edit boxes of the save screen, made at start-up.
-  void CreateCommentEdits(HWND) {}
-};
 class CBGMMode : public CUnbuiltScreen {};
 class CMovieMode : public CUnbuiltScreen {
  public:

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 #include <climits>
 #include <map>
 
@@ -545,5 +546,75 @@ BOOL CreateDirectoryA(LPCSTR name, LPSECURITY_ATTRIBUTES) {
     SetLastError(errno == EEXIST ? ERROR_ALREADY_EXISTS : ErrnoToWin(errno));
     return FALSE;
   }
+  return TRUE;
+}
+
+// ---- file times -------------------------------------------------------------------------
+namespace {
+
+constexpr uint64_t kUnixEpochIn100ns = 11644473600ull * 10000000ull;
+
+FILETIME FromTimespec(const struct timespec& ts) {
+  uint64_t t = ((uint64_t)ts.tv_sec + 11644473600ull) * 10000000ull + (uint64_t)ts.tv_nsec / 100;
+  return FILETIME{(DWORD)t, (DWORD)(t >> 32)};
+}
+
+uint64_t Ticks(const FILETIME* t) { return (uint64_t)t->dwHighDateTime << 32 | t->dwLowDateTime; }
+
+}  // namespace
+
+BOOL GetFileTime(HANDLE file, FILETIME* creation, FILETIME* lastAccess, FILETIME* lastWrite) {
+  auto f = GetFile(file);
+  if (!f) return FALSE;
+  struct stat st;
+  if (fstat(f->fd, &st) != 0) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  // Linux keeps no creation time in stat: the status change time stands in.
+  if (creation) *creation = FromTimespec(st.st_ctim);
+  if (lastAccess) *lastAccess = FromTimespec(st.st_atim);
+  if (lastWrite) *lastWrite = FromTimespec(st.st_mtim);
+  return TRUE;
+}
+
+BOOL FileTimeToLocalFileTime(const FILETIME* utc, FILETIME* local) {
+  if (!utc || !local) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  time_t now = time(nullptr);
+  struct tm parts;
+  localtime_r(&now, &parts);
+  int64_t t = (int64_t)Ticks(utc) + (int64_t)parts.tm_gmtoff * 10000000;
+  if (t < 0) t = 0;
+  *local = FILETIME{(DWORD)(uint64_t)t, (DWORD)((uint64_t)t >> 32)};
+  return TRUE;
+}
+
+BOOL FileTimeToSystemTime(const FILETIME* time, LPSYSTEMTIME out) {
+  uint64_t t = time ? Ticks(time) : 0;
+  // Windows refuses times from the year 30828 on (the top bit set).
+  if (!time || !out || (t >> 63)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  int64_t unixTicks = (int64_t)t - (int64_t)kUnixEpochIn100ns;
+  int64_t seconds = unixTicks >= 0 ? unixTicks / 10000000 : -((-unixTicks + 9999999) / 10000000);
+  int64_t rest = unixTicks - seconds * 10000000;
+  time_t s = (time_t)seconds;
+  struct tm parts;
+  if (!gmtime_r(&s, &parts)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  out->wYear = (WORD)(parts.tm_year + 1900);
+  out->wMonth = (WORD)(parts.tm_mon + 1);
+  out->wDayOfWeek = (WORD)parts.tm_wday;
+  out->wDay = (WORD)parts.tm_mday;
+  out->wHour = (WORD)parts.tm_hour;
+  out->wMinute = (WORD)parts.tm_min;
+  out->wSecond = (WORD)parts.tm_sec;
+  out->wMilliseconds = (WORD)(rest / 10000);
   return TRUE;
 }

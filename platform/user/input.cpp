@@ -347,17 +347,3 @@ HCURSOR SetCursor(HCURSOR cursor) {
   current = cursor;
   return old;
 }
-
-BOOL WINNLSEnableIME(HWND hwnd, BOOL enable) {
-  Wnd* w = Find(hwnd);
-  if (!w) return FALSE;
-  if (HasBackend()) {
-    POINT o = ClientOriginOnScreen(w);
-    Wnd* main = MainWindow();
-    RECT area{o.x - (main ? main->rect.left : 0), o.y - (main ? main->rect.top : 0), 0, 0};
-    area.right = area.left + (w->rect.right - w->rect.left);
-    area.bottom = area.top + (w->rect.bottom - w->rect.top);
-    GetBackend().SetTextInput(enable != 0, &area);
-  }
-  return TRUE;
-}

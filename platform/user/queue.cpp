@@ -266,6 +266,9 @@ BOOL TranslateMessage(const MSG* msg) {
   else if (vk == VK_ESCAPE) c = 0x1B;
   if (!c) return FALSE;
   if (Input().keys[VK_CONTROL] && vk >= 'A' && vk <= 'Z') c = (char)(vk - 'A' + 1);
+  // A window that takes its text from the input method gets its printable
+  // characters from there, not once more from the keys.
+  if ((uint8_t)c >= 0x20 && msg->message == WM_KEYDOWN && ImeTakesCharacters(msg->hwnd)) return FALSE;
   Post(msg->hwnd, msg->message == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR, (WPARAM)(uint8_t)c, msg->lParam);
   return TRUE;
 }

@@ -177,6 +177,14 @@ void FrameSurface(PixelSurface* s, const RECT& r, COLORREF color);
 void DrawTextUtf8(PixelSurface* s, const RECT& r, const std::string& utf8, COLORREF color, HFONT font, UINT format);
 SIZE MeasureTextUtf8(const std::string& utf8, HFONT font, int maxWidth);
 
+// ---- input method and edit controls -----------------------------------------------
+// True while the window takes its characters from the input method: its key
+// presses are then not translated into printable WM_CHAR.
+bool ImeTakesCharacters(HWND hwnd);
+void ForgetIme(HWND hwnd);
+// The procedure of the built-in class "EDIT".
+LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
 // One iteration of a modal loop: backend events, other messages, present, a short sleep.
 void ModalStep();
 

@@ -142,6 +142,7 @@ void ResizeClientSurface(Wnd* w) {
 void RegisterBuiltInClasses() {
   RegisterBuiltIn("STATIC", StaticProc);
   RegisterBuiltIn("BUTTON", StaticProc);
+  RegisterBuiltIn("EDIT", EditProc);
   RegisterBuiltIn("#32770", DefWindowProcA);
 }
 
@@ -283,6 +284,7 @@ BOOL DestroyWindow(HWND hwnd) {
     ch.erase(std::remove(ch.begin(), ch.end(), hwnd), ch.end());
   }
   if (g_focus == hwnd) g_focus = nullptr;
+  ForgetIme(hwnd);
   if (hwnd == g_main) {
     g_main = nullptr;
     if (HasBackend() && wasVisible) GetBackend().ShowWindow(false);
@@ -605,7 +607,9 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) {
   BOOL wasDisabled = !w->enabled;
   if (w->enabled != (enable != 0)) {
     w->enabled = enable != 0;
-    if (!w->enabled && g_focus == hwnd) g_focus = nullptr;
+    // A window that is disabled loses the focus, and is told so.
+    if (!w->enabled && g_focus == hwnd) SetFocus(nullptr);
+    if (!Find(hwnd)) return wasDisabled;
     Send(hwnd, WM_ENABLE, enable, 0);
     MarkFrameDirty();
   }
