@@ -144,9 +144,17 @@ void CKivBase::QuickSave() {}
 int CKivBase::LoadQuickSlot() { return 0; }
 
 void CKivBase::RunCGMode() { RunScreen(this, &m_CGMode, [&] { return m_CGMode.ExecuteUnbuilt(); }); }
-void CKivBase::RunBGMMode() { RunScreen(this, &m_BGMMode, [&] { return m_BGMMode.ExecuteUnbuilt(); }); }
+void CKivBase::RunBGMMode() {
+  CWinHookList* hooks = g_app.m_pWindow ? &g_app.m_pWindow->m_HookList : nullptr;
+  RunScreen(this, &m_BGMMode, [&] {
+    return m_BGMMode.Execute(m_hWnd, hooks, DisplayDesc(), BaseDesc(), PreviousDesc(), m_pKeyManager);
+  });
+}
 void CKivBase::RunHMode() { RunScreen(this, &m_HMode, [&] { return m_HMode.ExecuteUnbuilt(); }); }
-void CKivBase::RunEndMode() { RunScreen(this, &m_EndMode, [&] { return m_EndMode.ExecuteUnbuilt(); }); }
+void CKivBase::RunEndMode() {
+  CWinHookList* hooks = g_app.m_pWindow ? &g_app.m_pWindow->m_HookList : nullptr;
+  RunScreen(this, &m_EndMode, [&] { return m_EndMode.Execute(m_hWnd, hooks, DisplayDesc(), BaseDesc(), m_pKeyManager); });
+}
 
 int CKivBase::RunConfigMode() {
   int result = RunScreen(this, &m_ConfigMode, [&] { return m_ConfigMode.ExecuteUnbuilt(); });

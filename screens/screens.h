@@ -2,7 +2,9 @@
 #pragma once
 
 #include "gfx/buffer.h"
+#include "screens/bgm_mode.h"
 #include "screens/bland_logo.h"
+#include "screens/end_mode.h"
 #include "screens/msg_mode.h"
 #include "screens/prog_mode.h"
 
@@ -20,7 +22,6 @@ class CSaveMode : public CUnbuiltScreen {
   void CreateCommentEdits(HWND) {}
 };
 class CCGMode : public CUnbuiltScreen {};
-class CBGMMode : public CUnbuiltScreen {};
 class CHMode : public CUnbuiltScreen {
  public:
   int m_nCurrentPage = -1;  // the remembered page, -1 when none
@@ -37,7 +38,6 @@ class CMovieMode : public CUnbuiltScreen {
   void ResumeMovie() {}
   void CopyMovieFrame(CBuffer*) {}
 };
-class CEndMode : public CUnbuiltScreen {};
 class CConfigMode : public CUnbuiltScreen {
  public:
   // The factory defaults are built with the settings screen.
