@@ -17,6 +17,7 @@
 
 #include "tools/imagegen/image_write.h"
 #include "tools/imagegen/menu_pictures.h"  // the menu screens' pictures
+#include "tools/imagegen/music_pictures.h"  // the music room's and the endings list's pictures
 #include "tools/imagegen/window_pictures.h"  // the message window's pictures
 
 namespace {
@@ -454,6 +455,7 @@ Bytes Make(const std::string& format, int w, int h, const std::string& painter, 
     // The menu screens' pictures (logos, questions).
     if (Picture menu = menu_pictures::Paint(painter, w, h); menu.w) return menu;
     if (Picture window = window_pictures::Paint(painter, w, h); window.w) return window;
+    if (Picture music = music_pictures::Paint(painter, w, h); music.w) return music;
     if (painter == "sea_day") return SeaAndSky(w, h, false);
     if (painter == "sea_dusk") return SeaAndSky(w, h, true);
     if (painter == "girl") return Girl(w, h, false);
