@@ -284,7 +284,14 @@ void CBGMMode::OnCancel() {
 void CBGMMode::Leave() {
   // A close of the window meanwhile leaves the game's music unplayed.
   if (!FadeOutWithBgm()) return;
-  PlaySoundByCategory(0, m_szRemembered, "bgm", 0);
+  if (m_szRemembered[0]) {
+    PlaySoundByCategory(0, m_szRemembered, "bgm", 0);
+  } else {
+    // The game had no music: nothing plays (an empty name would be looked
+    // for in the music archive and reported missing), and the room's last
+    // track is not kept as the game's music.
+    g_szBgmName[0] = 0;
+  }
   if (!FadeInPrevious()) return;
   m_bRunning = 0;
 }

@@ -6,10 +6,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "app/app_base.h"
+#include "app/globals.h"
 #include "gfx/virtual_screen.h"
 #include "screens/bgm_mode.h"
 #include "screens/config.h"
@@ -17,6 +19,7 @@
 #include "script/frame.h"
 #include "script/lists.h"
 #include "sound/sound.h"
+#include "tools/kvatool/kva_write.h"
 
 namespace {
 
@@ -299,6 +302,22 @@ TEST_F(BgmMode, AMissingTrackEndsContinuousPlay) {
   EXPECT_EQ(playingTrack, kBgmNone);
   EXPECT_TRUE(names.empty()) << names.front();
   EXPECT_EQ(room.m_nPlayMode, BGM_PLAY_CONTINUOUS);
+}
+
+TEST_F(BgmMode, WithoutGameMusicLeavingPlaysNothingAndAsksForNothing) {
+  // With the music archive open, an empty name would be looked for there.
+  const std::string kva = gameDir + "/BGM.KVA";
+  imagegen::Bytes archive = kvatool::BuildKva({{"other.ogg", {1, 2, 3}}});
+  std::ofstream(kva, std::ios::binary).write(reinterpret_cast<const char*>(archive.data()), (std::streamsize)archive.size());
+  ASSERT_EQ(engine->m_BgmArc.Open(kva.c_str(), 0), 1);
+  g_pBgmArc = &engine->m_BgmArc;
+  ListClear(&g_ScriptFrame.variables);
+  EXPECT_EQ(Visit(Join({Click(400, 4), Cancel(600)})), 0);
+  g_pBgmArc = nullptr;
+  engine->m_BgmArc.Close();
+  EXPECT_TRUE(Boxes().empty()) << Boxes().front();
+  EXPECT_STREQ(Channel0().m_szName, "");
+  EXPECT_STREQ(g_szBgmName, "");
 }
 
 TEST_F(BgmMode, AMissingPictureEndsTheRoomAtOnce) {
