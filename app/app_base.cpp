@@ -245,7 +245,7 @@ void AppTerm() {
     app.m_pEngine = nullptr;
   }
   if (app.m_pCharaCheck) {
-    EngineFree(app.m_pCharaCheck->m_pData);
+    EngineFree(app.m_pCharaCheck->m_pCogData);
     delete app.m_pCharaCheck;
     app.m_pCharaCheck = nullptr;
   }

@@ -166,14 +166,22 @@ void CKivBase::RunCGMode() {
     return m_CGMode.Execute(hooks, m_hWnd, DisplayDesc(), BaseDesc(), PreviousDesc(), m_pKeyManager);
   });
 }
-void CKivBase::RunBGMMode() { RunScreen(this, &m_BGMMode, [&] { return m_BGMMode.ExecuteUnbuilt(); }); }
+void CKivBase::RunBGMMode() {
+  CWinHookList* hooks = g_app.m_pWindow ? &g_app.m_pWindow->m_HookList : nullptr;
+  RunScreen(this, &m_BGMMode, [&] {
+    return m_BGMMode.Execute(m_hWnd, hooks, DisplayDesc(), BaseDesc(), PreviousDesc(), m_pKeyManager);
+  });
+}
 void CKivBase::RunHMode() {
   CWinHookList* hooks = g_app.m_pWindow ? &g_app.m_pWindow->m_HookList : nullptr;
   RunScreen(this, &m_HMode, [&] {
     return m_HMode.Execute(hooks, m_hWnd, DisplayDesc(), BaseDesc(), PreviousDesc(), m_pKeyManager);
   });
 }
-void CKivBase::RunEndMode() { RunScreen(this, &m_EndMode, [&] { return m_EndMode.ExecuteUnbuilt(); }); }
+void CKivBase::RunEndMode() {
+  CWinHookList* hooks = g_app.m_pWindow ? &g_app.m_pWindow->m_HookList : nullptr;
+  RunScreen(this, &m_EndMode, [&] { return m_EndMode.Execute(m_hWnd, hooks, DisplayDesc(), BaseDesc(), m_pKeyManager); });
+}
 
 int CKivBase::RunConfigMode() {
   int result = RunScreen(this, &m_ConfigMode, [&] { return m_ConfigMode.ExecuteUnbuilt(); });

@@ -325,7 +325,7 @@ void DrawPartsSprite(SpriteRecord* s, VirtualScreen* screen, int x, int y, int o
     const int moving = count == 0 ? 0 : e.Cell(st->position);
     if (type == 2 && st->mode == 1) {
       // Once one mouth of this picture rests, its later mouths rest too.
-      if (!mouthRested) mouthRested = !voice || LipSyncMouthRests(GetProgramTime() - voice->m_dwStartTick) != 0;
+      if (!mouthRested) mouthRested = !voice || LipSyncMouthRests(GetProgramTime() - voice->m_dwVoiceStart) != 0;
       cell = mouthRested ? 0 : moving;
     } else {
       cell = st->mode == 0 ? 0 : moving;

@@ -2,8 +2,10 @@
 #pragma once
 
 #include "gfx/buffer.h"
+#include "screens/bgm_mode.h"
 #include "screens/bland_logo.h"
 #include "screens/cg_mode.h"
+#include "screens/end_mode.h"
 #include "screens/h_mode.h"
 #include "screens/msg_mode.h"
 #include "screens/prog_mode.h"
@@ -15,7 +17,6 @@ class CUnbuiltScreen : public IProgMode {
   int ExecuteUnbuilt() { return -1; }
 };
 
-class CBGMMode : public CUnbuiltScreen {};
 class CMovieMode : public CUnbuiltScreen {
  public:
   // The movie player's render thread, prepared at start-up.
@@ -28,7 +29,6 @@ class CMovieMode : public CUnbuiltScreen {
   void ResumeMovie() {}
   void CopyMovieFrame(CBuffer*) {}
 };
-class CEndMode : public CUnbuiltScreen {};
 class CConfigMode : public CUnbuiltScreen {
  public:
   // The factory defaults are built with the settings screen.

@@ -1,9 +1,11 @@
 // soundgen: the sample game's sounds, synthesised and written as Ogg Vorbis
 // (or RIFF WAVE). Exit code 0 on success, 1 on failure, 2 on wrong usage.
-//   soundgen music title|town OUT.ogg               a short piece, 44100 Hz stereo
+//   soundgen music KIND OUT.ogg                     a short piece, 44100 Hz stereo: title, town,
+//                                                   shore, akari, bottle, night, festival, promise, dawn
 //   soundgen env waves|wind OUT.ogg                 an environment loop, 22050 Hz stereo
 //   soundgen se chime|click|knock|sparkle OUT.ogg   a sound effect, 22050 Hz stereo (OUT.wav: WAVE)
-//   soundgen voice aa|ha OUT.ogg                    a short voice, 44100 Hz mono
+//   soundgen voice aa|ha|mwd OUT.ogg                a short voice, 44100 Hz mono
+//   soundgen cog mwd OUT.cog                        the lip-sync times of the voice "mwd"
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -265,6 +267,75 @@ Piece TownPiece() {
   return p;
 }
 
+// A piece over a chord per bar (root in semitones above the key, minor or
+// major) with a melody of chord tones that moves by small steps in rhythms
+// chosen from the seed, ending on the key's root.
+Piece Generated(double bpm, int key, const std::vector<std::pair<int, bool>>& bars, uint32_t seed) {
+  Piece p{bpm, (int)bars.size(), {}, {}};
+  static const std::vector<std::vector<double>> rhythms = {
+      {1, 0.5, 0.5, 2}, {1, 1, 1, 1}, {1.5, 0.5, 2}, {0.5, 0.5, 1, 0.5, 0.5, 1}, {2, 1, 1}, {3, 1}};
+  Random rnd(seed);
+  int previous = 72 + key % 12;
+  for (size_t b = 0; b < bars.size(); b++) {
+    const int root = (key + bars[b].first) % 12, third = bars[b].second ? 3 : 4;
+    int bass = 36 + root;
+    if (bass > 45) bass -= 12;
+    const int pad = 55 + (root + 12 - 55 % 12) % 12;
+    p.chords.push_back({4.0 * b, 4, bass, {pad, pad + third, pad + 7}});
+    std::vector<int> tones;
+    for (int n = 64; n <= 86; n++) {
+      const int pc = (n - root + 120) % 12;
+      if (pc == 0 || pc == third || pc == 7) tones.push_back(n);
+    }
+    const bool last = b + 1 == bars.size();
+    const std::vector<double>& rhythm = last ? rhythms[5] : rhythms[rnd.Next() % rhythms.size()];
+    double at = 4.0 * b;
+    for (size_t k = 0; k < rhythm.size(); k++) {
+      size_t nearest = 0;
+      for (size_t i = 0; i < tones.size(); i++)
+        if (std::abs(tones[i] - previous) < std::abs(tones[nearest] - previous)) nearest = i;
+      int index = (int)nearest;
+      if (last && k == 0) {
+        // The close: the root nearest to where the melody is.
+        while (index > 0 && (tones[index] - root) % 12) index--;
+      } else {
+        index = std::clamp(index + (int)(rnd.Next() % 5) - 2, 0, (int)tones.size() - 1);
+      }
+      p.melody.push_back({at, rhythm[k], last && k == 1 ? 0 : tones[index]});
+      previous = tones[index];
+      at += rhythm[k];
+    }
+  }
+  return p;
+}
+
+// The music room's further pieces: tempo, key (semitones above C), the bars'
+// chords, drums, the melody's seed.
+struct PieceSpec {
+  const char* kind;
+  double bpm;
+  int key;
+  std::vector<std::pair<int, bool>> bars;
+  bool drums;
+  uint32_t seed;
+};
+const PieceSpec kPieces[] = {
+    // The morning shore, G major: I V vi IV | I V IV I.
+    {"shore", 96, 7, {{0, 0}, {7, 0}, {9, 1}, {5, 0}, {0, 0}, {7, 0}, {5, 0}, {0, 0}}, false, 31},
+    // Akari's thoughts, A minor: i VI III VII | i VI V i.
+    {"akari", 72, 9, {{0, 1}, {8, 0}, {3, 0}, {10, 0}, {0, 1}, {8, 0}, {7, 0}, {0, 1}}, false, 47},
+    // The glass bottle, D major, light: I vi IV V | I vi V I.
+    {"bottle", 104, 2, {{0, 0}, {9, 1}, {5, 0}, {7, 0}, {0, 0}, {9, 1}, {7, 0}, {0, 0}}, true, 53},
+    // The waves at night, E minor: i VI iv V | i VI V i.
+    {"night", 66, 4, {{0, 1}, {8, 0}, {5, 1}, {7, 0}, {0, 1}, {8, 0}, {7, 0}, {0, 1}}, false, 61},
+    // The sea-wind festival, C major, quick: I IV V I | vi IV V I.
+    {"festival", 132, 0, {{0, 0}, {5, 0}, {7, 0}, {0, 0}, {9, 1}, {5, 0}, {7, 0}, {0, 0}}, true, 71},
+    // A promise long ago, E flat major: I vi IV V | I vi IV I.
+    {"promise", 80, 3, {{0, 0}, {9, 1}, {5, 0}, {7, 0}, {0, 0}, {9, 1}, {5, 0}, {0, 0}}, false, 83},
+    // Toward the dawn, F major: I iii IV V | ii IV V I.
+    {"dawn", 92, 5, {{0, 0}, {4, 1}, {5, 0}, {7, 0}, {2, 1}, {5, 0}, {7, 0}, {0, 0}}, true, 97},
+};
+
 Track Render(const Piece& p, bool drums) {
   const double beat = 60.0 / p.bpm;
   Track t(44100, p.bars * 4 * beat);
@@ -379,18 +450,29 @@ bool Effect(const std::string& kind, Track* out) {
 }
 
 // ---- voices ---------------------------------------------------------------------------------
+struct Syllable {
+  double seconds;
+  double f1, f2, f3;  // the vowel's formants; f1 0: a pause
+  double noise;       // consonant at its start
+};
+// The line of a speaker: "aa" and "ha" one phrase, "mwd" (a voice with lip
+// sync) two phrases with a pause between them.
+std::vector<Syllable> VoiceLine(const std::string& who) {
+  if (who == "mwd")
+    return {{0.20, 800, 1200, 2800, 0.0}, {0.18, 450, 850, 2800, 0.7}, {0.22, 300, 2300, 3000, 0.6},
+            {0.26, 800, 1200, 2800, 0.8}, {0.40, 0, 0, 0, 0},         {0.18, 330, 1000, 2500, 0.7},
+            {0.20, 800, 1200, 2800, 0.6}, {0.22, 450, 850, 2800, 0.0}, {0.30, 300, 2300, 3000, 0.5}};
+  return {{0.22, 800, 1200, 2800, 0.0}, {0.18, 300, 2300, 3000, 0.6}, {0.20, 800, 1200, 2800, 0.9},
+          {0.24, 450, 850, 2800, 0.7}, {0.34, 330, 1000, 2500, 0.0}};
+}
+constexpr double kVoiceLead = 0.05;  // silence before the first syllable
+
 // A few syllables: a pulse train at the speaker's pitch through three
 // formant resonators per vowel, with noise for the consonants.
 Track Voice(const std::string& who) {
   const int rate = 44100;
-  const double pitch = who == "aa" ? 250 : 135;
-  struct Syllable {
-    double seconds;
-    double f1, f2, f3;  // the vowel's formants
-    double noise;       // consonant at its start
-  };
-  const Syllable line[] = {{0.22, 800, 1200, 2800, 0.0},  {0.18, 300, 2300, 3000, 0.6}, {0.20, 800, 1200, 2800, 0.9},
-                           {0.24, 450, 850, 2800, 0.7},   {0.34, 330, 1000, 2500, 0.0}};
+  const double pitch = who == "ha" ? 135 : who == "mwd" ? 230 : 250;
+  const std::vector<Syllable> line = VoiceLine(who);
   double total = 0.1;
   for (const Syllable& s : line) total += s.seconds;
   Track t(rate, total + 0.15);
@@ -405,8 +487,12 @@ Track Voice(const std::string& who) {
       return y;
     }
   } res[3];
-  double phase = 0, at = 0.05;
+  double phase = 0, at = kVoiceLead;
   for (const Syllable& s : line) {
+    if (s.f1 == 0) {
+      at += s.seconds;
+      continue;
+    }
     const size_t from = (size_t)(at * rate), n = (size_t)(s.seconds * rate);
     for (size_t i = 0; i < n; i++) {
       double time = at + (double)i / rate;
@@ -424,6 +510,34 @@ Track Voice(const std::string& who) {
     at += s.seconds;
   }
   return t;
+}
+
+// The lip-sync file of a voice: 20 header bytes (bytes 16..19 the end of the
+// line), then the times in which the mouth rests, {start, end} in ms: the
+// lead silence, each pause, and the time after the last syllable; then the
+// end marker.
+std::vector<uint8_t> LipSync(const std::string& who) {
+  std::vector<std::pair<uint32_t, uint32_t>> rests;
+  double at = kVoiceLead;
+  rests.push_back({0, (uint32_t)(at * 1000)});
+  for (const Syllable& s : VoiceLine(who)) {
+    if (s.f1 == 0) rests.push_back({(uint32_t)(at * 1000), (uint32_t)((at + s.seconds) * 1000)});
+    at += s.seconds;
+  }
+  const uint32_t end = (uint32_t)(at * 1000);
+  rests.push_back({end, end + 1});
+  std::vector<uint8_t> out(20, 0);
+  auto put = [&](uint32_t v) {
+    for (int i = 0; i < 4; i++) out.push_back((uint8_t)(v >> (8 * i)));
+  };
+  for (int i = 0; i < 4; i++) out[16 + i] = (uint8_t)(end >> (8 * i));
+  for (auto [start, stop] : rests) {
+    put(start);
+    put(stop);
+  }
+  put(0xFFFFFFFFu);
+  put(0xFFFFFFFFu);
+  return out;
 }
 
 bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
@@ -454,10 +568,11 @@ int Write(const Track& t, int channels, const std::string& path, double peak, fl
 
 int Usage() {
   fprintf(stderr,
-          "usage: soundgen music title|town OUT.ogg\n"
+          "usage: soundgen music title|town|shore|akari|bottle|night|festival|promise|dawn OUT.ogg\n"
           "       soundgen env waves|wind OUT.ogg\n"
           "       soundgen se chime|click|knock|sparkle OUT.ogg|OUT.wav\n"
-          "       soundgen voice aa|ha OUT.ogg\n");
+          "       soundgen voice aa|ha|mwd OUT.ogg\n"
+          "       soundgen cog mwd OUT.cog\n");
   return 2;
 }
 
@@ -474,6 +589,11 @@ int main(int argc, char** argv) {
     if (!Effect(kind, &t)) return Usage();
     return Write(t, 2, out, 0.8, 0.4f);
   }
-  if (what == "voice" && (kind == "aa" || kind == "ha")) return Write(Voice(kind), 1, out, 0.8, 0.4f);
+  if (what == "music")
+    for (const PieceSpec& spec : kPieces)
+      if (kind == spec.kind)
+        return Write(Render(Generated(spec.bpm, spec.key, spec.bars, spec.seed), spec.drums), 2, out, 0.8, 0.4f);
+  if (what == "voice" && (kind == "aa" || kind == "ha" || kind == "mwd")) return Write(Voice(kind), 1, out, 0.8, 0.4f);
+  if (what == "cog" && kind == "mwd") return WriteFile(out, LipSync(kind)) ? 0 : 1;
   return Usage();
 }
