@@ -27,9 +27,6 @@ void ScanSaveSlots() {}
 int SaveGame(int, const void*, int, int) { return 0; }
 int LoadGame(int, int) { return 0; }
 
-// ---- the effect steppers ------------------------------------------------------------
-int StepSpriteEffect(CBuffer*, CBuffer*, CBuffer*, CBuffer*) { return 0; }
-
 // ---- backlog, auto mode ----------------------------------------------------------------
 uint32_t g_nSavedWaitState = 0;
 void AddMessageToLog(const char*) {}
@@ -39,6 +36,7 @@ int HandleLogButton(int) { return 0; }
 void LogHitTestVoice(int, int) {}
 void ReplayLogVoice() {}
 void LeaveLog() {}
+void RedrawMessageText() {}
 const char* NewestLogVoiceName() { return ""; }
 void StopVoiceOnClick() {
   if (g_bClickStopsVoice != 1) return;
