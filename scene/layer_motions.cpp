@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "app/app_base.h"
@@ -554,30 +555,94 @@ int RowWipe(CBuffer* screen, CBuffer* prev, CBuffer* scene, CBuffer* next) {
 
 // ---- rotation, path moves ----------------------------------------------------------------
 
+// The turning layer's picture with room above and left of it: the kernel's
+// destination box begins where its source does, so a picture that turns
+// past its own top or left edge needs clear pixels there. Made once per
+// picture, size and room, and freed when the turn ends.
+struct TurnSource {
+  CBuffer buffer;
+  const BYTE* from = nullptr;
+  int w = 0, h = 0, padX = 0, padY = 0;
+  int start = 0;  // the turn's start tick: a new turn makes its picture afresh
+  bool made = false;
+};
+TurnSource g_turn;
+
+void ReleaseTurnSource() {
+  if (g_turn.made) g_turn.buffer.Destroy();
+  g_turn.made = false;
+  g_turn.from = nullptr;
+}
+
+// The cell (w x h pixels at `from`) at (padX, padY) of a clear picture, its
+// fourth bytes made opaque for a kind-24 layer; null when it cannot be made.
+CBuffer* PaddedCell(const BYTE* from, int w, int h, int padX, int padY, bool opaque, int start) {
+  if (g_turn.made && g_turn.from == from && g_turn.w == w && g_turn.h == h && g_turn.padX == padX &&
+      g_turn.padY == padY && g_turn.start == start)
+    return &g_turn.buffer;
+  ReleaseTurnSource();
+  if (g_turn.buffer.Create(1, w + padX, h + padY, &g_app.m_bMmx) != 0) {
+    g_turn.buffer.Destroy();
+    return nullptr;
+  }
+  for (int y = 0; y < h; y++) {
+    BYTE* row = g_turn.buffer.m_pPixels + (size_t)(y + padY) * g_turn.buffer.m_nStride + (size_t)padX * 4;
+    memcpy(row, from + (size_t)y * w * 4, (size_t)w * 4);
+    if (opaque)
+      for (int x = 0; x < w; x++) row[4 * x + 3] = 255;
+  }
+  g_turn.from = from, g_turn.w = w, g_turn.h = h, g_turn.padX = padX, g_turn.padY = padY, g_turn.start = start;
+  g_turn.made = true;
+  return &g_turn.buffer;
+}
+
+// The layer's cell turned about the screen point (qx, qy).
+void FxDrawLayerRotate(SpriteRecord* s, int64_t qx, int64_t qy, double degrees, int start, CBuffer* screen) {
+  CBuffer view;
+  const int cellHeight = CellHeight(s);
+  if (!SpriteView(s, &view) || cellHeight <= 0) return;
+  const int cell = std::clamp<int>(s->cell, 0, std::max<int>(s->cells, 0));
+  const BYTE* cellPixels = s->pixels + (size_t)cell * cellHeight * s->width * 4;
+  InitImageHeader(&view, s->width, 32, cellHeight, const_cast<BYTE*>(cellPixels));
+  // How far the turned picture reaches from the point: the room it needs
+  // left of and above the layer, never more than lies on the screen.
+  double reach = 0;
+  for (int corner = 0; corner < 4; corner++) {
+    const double cx = s->x + (corner & 1 ? s->width : 0), cy = s->y + (corner & 2 ? cellHeight : 0);
+    reach = std::max(reach, std::hypot(cx - (double)qx, cy - (double)qy));
+  }
+  const int padX = (int)std::clamp<double>(std::ceil(s->x - (qx - reach)), 0, std::max<int>(s->x, 0));
+  const int padY = (int)std::clamp<double>(std::ceil(s->y - (qy - reach)), 0, std::max<int>(s->y, 0));
+  CBuffer* source = &view;
+  int alpha = s->kind == kKindRle32 ? 1 : 0;
+  if (padX || padY) {
+    if (CBuffer* padded = PaddedCell(cellPixels, s->width, cellHeight, padX, padY, s->kind == kKindBgr24, start)) {
+      source = padded;
+      alpha = 1;
+    }
+  }
+  const int usePad = source == &view ? 0 : 1;
+  const int dx = s->x - padX * usePad, dy = s->y - padY * usePad;
+  // The destination box reaches the screen's right and bottom edges; the
+  // kernel cuts it to the screen. The centre is given in the source's terms.
+  const int64_t cx = qx - dx, cy = qy - dy;
+  RotateBlit(screen, dx, dy, source, std::max(800 - dx, 0), std::max(600 - dy, 0),
+             (int)std::clamp<int64_t>(cx, -100000, 100000), (int)std::clamp<int64_t>(cy, -100000, 100000), degrees,
+             alpha);
+}
+
 // Code 64: the layer turns about a point up to 180 degrees and vanishes.
 int Rotate(const EffectSlot& e, CBuffer* screen, CBuffer* prev, CBuffer* scene) {
   const int64_t raw = Progress(Elapsed(e.p[4]), e.p[3]);
   SpriteRecord* target = SpriteAt(e.p[0]);
   if (FinishAtOnce() || raw >= 255 || !target) {
+    ReleaseTurnSource();
     if (target) HideSprite(e.p[0]);
     return CommitAndFinish(screen, prev, scene);
   }
   const int t = (int)std::clamp<int64_t>(raw, 1, 255);
   const double degrees = (double)(t * (double)kTurnPerStep) * (e.p[5] == 0 ? -1 : 1);
-  DrawLayersOnScreen(e.p[0], [&](SpriteRecord* s) {
-    CBuffer view;
-    const int cellHeight = CellHeight(s);
-    if (!SpriteView(s, &view) || cellHeight <= 0) return;
-    // The cell's rows as the source; the turn's centre relative to the layer.
-    const int cell = std::clamp<int>(s->cell, 0, std::max<int>(s->cells, 0));
-    InitImageHeader(&view, s->width, 32, cellHeight, s->pixels + (size_t)cell * cellHeight * s->width * 4);
-    // The destination box starts at the layer and reaches the screen's
-    // right and bottom edges; the kernel cuts it to the screen.
-    const int64_t cx = (int64_t)e.p[1] - s->x, cy = (int64_t)e.p[2] - s->y;
-    RotateBlit(screen, s->x, s->y, &view, std::max(800 - s->x, 0), std::max(600 - s->y, 0),
-               (int)std::clamp<int64_t>(cx, -100000, 100000), (int)std::clamp<int64_t>(cy, -100000, 100000), degrees,
-               s->kind == kKindRle32 ? 1 : 0);
-  });
+  DrawLayersOnScreen(e.p[0], [&](SpriteRecord* s) { FxDrawLayerRotate(s, e.p[1], e.p[2], degrees, e.p[4], screen); });
   return Running();
 }
 

@@ -231,8 +231,11 @@ TEST_F(LayerMotions, RotationTurnsThenHidesTheLayer) {
     g_nWaitState = PND_BUSY;
     SetEffect(64, 1, 350, 300, 1000, Now(), direction);
     Step(500);
-    // About 90 degrees: clockwise brings the green end below the centre.
+    // About 90 degrees: clockwise brings the green end below the centre,
+    // counter-clockwise above it, past the layer's own top edge.
     EXPECT_EQ(Green(ScreenPx(350, 345)), direction == 1) << direction;
+    EXPECT_EQ(Green(ScreenPx(350, 255)), direction == 0) << direction;
+    EXPECT_TRUE(Red(ScreenPx(350, direction == 1 ? 270 : 330))) << direction;
     EXPECT_FALSE(Green(ScreenPx(395, 300)));
     Step(600);
     ExpectEnded();
