@@ -315,9 +315,10 @@ int ShakenFrame(CBuffer* screen, CBuffer* scene) {
   return 1;
 }
 
-// The end of a shake or quake: everything back in place, the text on top.
+// The end of a shake or quake (FxShakeAll): everything back in place with
+// the system sprites (the window stayed shown), the text on top.
 int EndShake(CBuffer* screen, CBuffer* prev, CBuffer* scene) {
-  ComposeShaken(-2, [](int, int*, int*) {});
+  ComposeScene(1);
   Finish(screen, prev, scene);
   ReprintText();
   return 1;
