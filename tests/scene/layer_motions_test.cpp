@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdio>
 #include <cstring>
 
 #include "app/app_base.h"
@@ -301,6 +302,26 @@ TEST_F(LayerMotions, RecompositionForTheWeatherPutsTheWindowBack) {
   memset(g_pPixScreen, 0, 800 * 600 * 4);
   EXPECT_EQ(Step(33), 0);
   EXPECT_EQ(ScreenPx(400, 50), 0u);
+}
+
+TEST_F(LayerMotions, EveryLayerEffectDrawsAndEndsOnTheEffectCut) {
+  for (int code = 39; code <= 67; code++) {
+    for (int target : {1, -1, 9}) {
+      SCOPED_TRACE(testing::Message() << "code " << code << " layer " << target);
+      snprintf(layer()->name, sizeof layer()->name, "bar");
+      layer()->x = 300, layer()->y = 200;
+      g_nWaitState = PND_BUSY;
+      SetEffect(code, target, 10, 6, 30, 5000, Now(), 1);
+      if (code >= 65) g_EffectQueue[0].p[0] = 5000, g_EffectQueue[0].p[1] = Now();
+      for (int n = 0; n < 3 && g_EffectQueue[0].code; n++) Step(33);
+      g_bEffectCut = 1;
+      Step();
+      g_bEffectCut = 0;
+      EXPECT_EQ(g_EffectQueue[0].code, 0);
+      EXPECT_EQ(g_nWaitState, PND_NONE);
+      EXPECT_EQ(g_nFxProgress, 0);
+    }
+  }
 }
 
 }  // namespace
