@@ -38,7 +38,7 @@ inline Picture Mist(int w, int h) {
       const double thick = t * t * (3 - 2 * t);
       const double lower = 0.55 + 0.45 * std::sin(kPi * y / h);
       int a = static_cast<int>(std::lround(thick * lower * 150));
-      a = a < 12 ? 0 : a / 6 * 6;  // clear gaps, and fewer distinct runs
+      if (a < 12) a = 0;  // clear gaps between the wisps
       const int r = 246 + static_cast<int>(9 * thick), g = 244 + static_cast<int>(6 * thick), b = 240;
       p.At(x, y) = a ? Argb(a, r, g, b) : 0;
     }
