@@ -74,7 +74,7 @@ int CKivBase::Init(CKeyManager* keyManager, CWindow* window, HINSTANCE hInstance
   if (m_pKeyManager) m_pKeyManager->m_bCursorGlide = g_bCursorGlide;
   m_bContentFlag = g_bContentFlag == 1 ? 1 : 0;
   SyncPatchMenu();
-  m_Weather.SetEffectCut(&g_bEffectCut);
+  m_Weather.Init(&g_bEffectCut);
   m_Overlay.SetEffectCut(&g_bEffectCut);
   m_bQuit = 0;
   return 1;

@@ -48,6 +48,8 @@ int HandleLogButton(int pressOnly);
 void LogHitTestVoice(int x, int y);
 void ReplayLogVoice();
 void LeaveLog();
+// The backlog page at the view's position drawn again.
+void RedrawMessageText();
 // The voice name of the newest backlog entry, "" when the backlog is empty.
 const char* NewestLogVoiceName();
 

@@ -22,9 +22,6 @@ void OnMouseWheel(WPARAM) {}
 void ClearBacklog() {}
 void SkipWait() {}
 
-// ---- the effect steppers ------------------------------------------------------------
-int StepSpriteEffect(CBuffer*, CBuffer*, CBuffer*, CBuffer*) { return 0; }
-
 // ---- backlog, auto mode ----------------------------------------------------------------
 uint32_t g_nSavedWaitState = 0;
 void AddMessageToLog(const char*) {}
@@ -34,6 +31,7 @@ int HandleLogButton(int) { return 0; }
 void LogHitTestVoice(int, int) {}
 void ReplayLogVoice() {}
 void LeaveLog() {}
+void RedrawMessageText() {}
 const char* NewestLogVoiceName() { return ""; }
 void StopVoiceOnClick() {
   if (g_bClickStopsVoice != 1) return;

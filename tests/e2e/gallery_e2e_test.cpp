@@ -92,6 +92,7 @@ TEST(Gallery, ReplayPlaysTheChosenSceneAndComesBackToItsPage) {
                     // The locked scene does nothing.
                     "click left 370 155\nwait 500\ncapture locked.bmp\n"
                     "click left 175 155\nwait 2500\ncapture scene.bmp\n"
+                    "click left 400 300\nwait 3000\nclick left 400 300\nwait 3000\n"
                     "click left 400 300\nwait 3000\nclick left 400 300\nwait 3000\ncapture again.bmp\n" +
                         std::string(kQuit),
                     o);

@@ -1,7 +1,9 @@
 // The sample game's picture scene seen from outside: the dusk sea fades in
 // and waits for a click, the girl appears through a rule mask at the
 // screen's centre and waits again, then the sea crosses over to the morning
-// with the girl in place. Captured frames are checked at chosen pixels
+// with the girl in place; at the next click cherry petals fall and a sea mist
+// drifts over the morning while the girl walks to the right, and the click
+// after that lets them fade. Captured frames are checked at chosen pixels
 // against the game's own pictures.
 #include <gtest/gtest.h>
 
@@ -128,6 +130,46 @@ TEST(Pictures, TheSeasideSceneShowsItsPicturesWhereTheScriptPutsThem) {
     EXPECT_EQ(morning.At(p.first, p.second), daySea.At(p.first, p.second)) << p.first << "," << p.second;
   EXPECT_TRUE(Near(morning.At(400, 160), skin));
   EXPECT_TRUE(Near(morning.At(400, 360), dress));
+}
+
+TEST(Pictures, PetalsAndMistOverTheMorningSeaAndTheirFadeOut) {
+  KivRun r = RunKiv("petals",
+                    "wait 8000\nclick left 400 300\nwait 2500\nclick left 400 300\nwait 2500\n"
+                    "capture morning.bmp\n"
+                    "click left 400 300\nwait 2500\ncapture petals.bmp\n"
+                    "click left 400 300\nwait 2500\ncapture after.bmp\n"
+                    "end\n");
+  ASSERT_EQ(r.exitCode, 0) << r.log;
+  const Picture daySea = Load(r.gameDir + "/GRP/bg01.bmp");
+  const Picture morning = Load(r.workDir + "/morning.bmp");
+  const Picture petals = Load(r.workDir + "/petals.bmp");
+  const Picture after = Load(r.workDir + "/after.bmp");
+  if (::testing::Test::HasFailure()) return;
+
+  // Left of the girl: the petals (pink, redder than the sea and the sky)
+  // and the mist (the picture brighter on the whole).
+  auto pink = [](const Rgb& c) { return c.r > 200 && c.r > c.g + 20 && c.r > c.b + 10; };
+  int pinkBefore = 0, pinkNow = 0;
+  long lightBefore = 0, lightNow = 0;
+  for (int y = 0; y < 600; y += 2)
+    for (int x = 0; x < 220; x += 2) {
+      pinkBefore += pink(morning.At(x, y));
+      pinkNow += pink(petals.At(x, y));
+      const Rgb a = morning.At(x, y), b = petals.At(x, y);
+      lightBefore += a.r + a.g + a.b;
+      lightNow += b.r + b.g + b.b;
+    }
+  EXPECT_GT(pinkNow, pinkBefore + 20) << pinkBefore;
+  EXPECT_GT(lightNow, lightBefore + lightBefore / 50);
+  // The girl walked 120 pixels to the right: her face at x 520.
+  const Rgb skin{252, 222, 200};
+  EXPECT_TRUE(Near(morning.At(400, 160), skin));
+  EXPECT_FALSE(Near(petals.At(400, 160), skin, 20));
+
+  // After the fade: the morning sea as painted, the girl back in place.
+  for (const auto& p : {std::pair{100, 100}, std::pair{700, 300}, std::pair{0, 0}, std::pair{150, 250}})
+    EXPECT_EQ(after.At(p.first, p.second), daySea.At(p.first, p.second)) << p.first << "," << p.second;
+  EXPECT_TRUE(Near(after.At(400, 160), skin));
 }
 
 }  // namespace

@@ -65,12 +65,13 @@ constexpr int kButtonX = 290, kButtonY = 110, kButtonStep = 56;
 // A place off the window and the buttons, for the clicks that advance.
 const char kAdvance[] = "click left 400 100\nwait 2500\n";
 
-// The scenario: past the logo and the seaside picture scene (two pauses),
+// The scenario: past the logo and the seaside picture scene (four pauses),
 // the seven prologue pages, the title's first
 // button, the chapter's first message, then the choice's item `pick` with
 // the pointer resting on it first.
 std::string StoryScenario(int pick) {
-  std::string s = "wait 8000\nclick left 400 100\nwait 2500\nclick left 400 100\nwait 4000\ncapture page1.bmp\n";
+  std::string s = "wait 8000\nclick left 400 100\nwait 2500\nclick left 400 100\nwait 2500\n";
+  s += "click left 400 100\nwait 2500\nclick left 400 100\nwait 4000\ncapture page1.bmp\n";
   for (int i = 0; i < 7; i++) s += kAdvance;
   s += "capture title.bmp\n";
   s += "move 400 134\nwait 300\nclick left 400 134\nwait 3000\n";

@@ -82,6 +82,8 @@ TEST_F(GameFlow, FromStartThroughTheTitleIntoTheFirstChapterAndBack) {
                 "wnd 0", "wnd 0", "wnd 0", "wnd 0", "wnd 0", "wnd 0", "wnd 0", "wnd 0", "wnd 0", "btn 5",
                 // CH02's picture scene, called from START
                 "spr 4", "ch 1", "bgon bg02", "ud 1", "pause", "chon 1", "ud 2", "pause", "bgon bg01", "ud 1",
+                // its petals, mist and walk
+                "pause", "fall 3", "filter 1", "ef 1", "pause", "fall 0", "filter 0", "ef 1",
                 "wait 300",  // the macro, in the prologue
                 "wait 300",  // and in CH01's shore scene, called from START
                 "memo タイトル", "bgmon bgm01", "btnset 0", "btnset 1", "btnset 2", "btnset 3", "btnset 4", "wndoff 0", "wndon 300",
