@@ -18,9 +18,6 @@
 #include "screens/config.h"
 #include "sound/sound.h"
 
-void OnMouseWheel(WPARAM) {}
-void ClearBacklog() {}
-void SkipWait() {}
 void ScanSaveSlots() {}
 
 // ---- saved games --------------------------------------------------------------------
@@ -29,21 +26,3 @@ int LoadGame(int, int) { return 0; }
 
 // ---- the effect steppers ------------------------------------------------------------
 int StepSpriteEffect(CBuffer*, CBuffer*, CBuffer*, CBuffer*) { return 0; }
-
-// ---- backlog, auto mode ----------------------------------------------------------------
-uint32_t g_nSavedWaitState = 0;
-void AddMessageToLog(const char*) {}
-void ShowLogFirstPage() {}
-void ShowLogNewestPage() {}
-int HandleLogButton(int) { return 0; }
-void LogHitTestVoice(int, int) {}
-void ReplayLogVoice() {}
-void LeaveLog() {}
-const char* NewestLogVoiceName() { return ""; }
-void StopVoiceOnClick() {
-  if (g_bClickStopsVoice != 1) return;
-  SoundChannel& voice = g_SoundSystem.m_aChannel[SOUND_VOICE];
-  if (voice.m_szName[0]) voice.m_bEndPosted = 1;
-  SoundStopChannel(SOUND_VOICE);
-}
-
