@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tools/imagegen/image_write.h"
+#include "tools/imagegen/log_pictures.h"  // the backlog view's pictures
 #include "tools/imagegen/menu_pictures.h"  // the menu screens' pictures
 #include "tools/imagegen/window_pictures.h"  // the message window's pictures
 
@@ -454,6 +455,7 @@ Bytes Make(const std::string& format, int w, int h, const std::string& painter, 
     // The menu screens' pictures (logos, questions).
     if (Picture menu = menu_pictures::Paint(painter, w, h); menu.w) return menu;
     if (Picture window = window_pictures::Paint(painter, w, h); window.w) return window;
+    if (Picture log = log_pictures::Paint(painter, w, h); log.w) return log;
     if (painter == "sea_day") return SeaAndSky(w, h, false);
     if (painter == "sea_dusk") return SeaAndSky(w, h, true);
     if (painter == "girl") return Girl(w, h, false);
