@@ -194,8 +194,7 @@ LogEntry* LogEntryOf(NamedValue* node) {
 }
 
 const char* LogEntryText(const NamedValue* node) {
-  return node && node->tag == '@' && node->value ? static_cast<const char*>(node->value) + sizeof(LogEntry)
-                                                  : nullptr;
+  return node && node->tag == '@' && node->value ? static_cast<const char*>(node->value) + sizeof(LogEntry) : nullptr;
 }
 
 // ---- layout and entries ------------------------------------------------------------
@@ -220,7 +219,8 @@ int LayoutMessageText(MsgWindowRecord* w, const char* text, int* out) {
         size_t length = 0;
         while (length < 16) {
           const BYTE c = name[length];
-          if (c == 0 || c == '@' || c == '\\' || c == '[' || IsSjisLeadByte(c) || (c == '\r' && name[length + 1] == '\n'))
+          if (c == 0 || c == '@' || c == '\\' || c == '[' || IsSjisLeadByte(c) ||
+              (c == '\r' && name[length + 1] == '\n'))
             break;
           length++;
         }
@@ -390,12 +390,11 @@ void RedrawMessageText() {
   if (w->bgWidth > 0 && w->bgHeight > 0) {
     RECT r{w->x + w->bgX, w->y + w->bgY, w->x + w->bgX + w->bgWidth - 1, w->y + w->bgY + w->bgHeight - 1};
     auto lower = [w](int c) { return -((255 - c) * (int)w->tintPercent / 100); };
-    AddColorRect(&r, g_pPixScreen, g_pPixScene, lower(w->tintColor[0]), lower(w->tintColor[1]),
-                 lower(w->tintColor[2]));
+    AddColorRect(&r, g_pPixScreen, g_pPixScene, lower(w->tintColor[0]), lower(w->tintColor[1]), lower(w->tintColor[2]));
   }
   if (ImageLoaded(w->frame))
-    DrawSpriteCell(&w->frame, 0, 0, w->frame.width, ImageCellHeight(w->frame), w->x + w->frame.x,
-                   w->y + w->frame.y, g_pPixScreen, 255);
+    DrawSpriteCell(&w->frame, 0, 0, w->frame.width, ImageCellHeight(w->frame), w->x + w->frame.x, w->y + w->frame.y,
+                   g_pPixScreen, 255);
   w->shown = kWindowShown;
   w->cursorX = w->originX;
   w->cursorY = w->originY;

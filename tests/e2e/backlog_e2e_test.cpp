@@ -33,7 +33,8 @@ Capture ReadCapture(const std::string& path) {
   c.px.resize(800 * 600);
   for (int y = 0; y < 600; y++)
     for (int x = 0; x < 800; x++) {
-      const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes.data()) + offset + ((599 - y) * 800 + x) * 3;
+      const unsigned char* p =
+          reinterpret_cast<const unsigned char*>(bytes.data()) + offset + ((599 - y) * 800 + x) * 3;
       c.px[(size_t)y * 800 + x] = (uint32_t)p[2] << 16 | (uint32_t)p[1] << 8 | p[0];
     }
   c.ok = true;

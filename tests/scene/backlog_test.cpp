@@ -1,6 +1,8 @@
 // The backlog: entries with their page geometry, page ends and voices; the
 // view opened and paged by the wheel and the page keys, its picture with the
 // entry colours and the voice hover, its buttons, voice replay, and leaving.
+#include "scene/backlog.h"
+
 #include <unistd.h>
 
 #include <cstdio>
@@ -13,7 +15,6 @@
 #include "app/globals.h"
 #include "app/window.h"
 #include "gfx/virtual_screen.h"
-#include "scene/backlog.h"
 #include "scene/message_text.h"
 #include "scene/message_window.h"
 #include "scene/scene.h"
@@ -86,7 +87,9 @@ class Backlog : public SceneTest {
       for (int x = x0; x < x1; x++) n += Near(ScreenPx(x, y), colour) ? 1 : 0;
     return n;
   }
-  static int CountNear(uint32_t colour, const LogEntry& e) { return CountNear(colour, e.left, e.top, e.right, e.bottom); }
+  static int CountNear(uint32_t colour, const LogEntry& e) {
+    return CountNear(colour, e.left, e.top, e.right, e.bottom);
+  }
 };
 
 TEST_F(Backlog, EntriesArePlacedOnPagesThatCloseWhenFull) {
@@ -99,12 +102,12 @@ TEST_F(Backlog, EntriesArePlacedOnPagesThatCloseWhenFull) {
   } steps[] = {
       {1, "あいう", 24, 24 + h},
       {1, "[灯]「ほら」", 24 + 2 * h, 24 + 4 * h},  // name line, text line, spacing
-      {1, "えお\\f", 24, 24 + h},                     // 7 lines: a new page
-      {1, "かき", 24 + 2 * h, 24 + 3 * h},            // fits: the page end before it goes
-      {1, "くけ", 24, 24 + h},                        // a new page again
-      {2, "さ", 24, 24 + h},                          // another script mode: a new page
-      {2, "し\\f", 24 + h, 24 + 2 * h},               // mode 2: one line each
-      {2, "す", 24, 24 + h},                          // after a page end in mode 2
+      {1, "えお\\f", 24, 24 + h},                   // 7 lines: a new page
+      {1, "かき", 24 + 2 * h, 24 + 3 * h},          // fits: the page end before it goes
+      {1, "くけ", 24, 24 + h},                      // a new page again
+      {2, "さ", 24, 24 + h},                        // another script mode: a new page
+      {2, "し\\f", 24 + h, 24 + 2 * h},             // mode 2: one line each
+      {2, "す", 24, 24 + h},                        // after a page end in mode 2
   };
   for (const Step& s : steps) {
     g_nScriptMode = s.mode;

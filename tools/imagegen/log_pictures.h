@@ -35,13 +35,18 @@ inline Picture LogFrame(int w, int h) {
         return RoundRect(x0 - 2, y0 - 2, x1 + 2, y1 + 2, 16)(x, y) && !RoundRect(x0, y0, x1, y1, 14)(x, y);
       },
       Solid({200, 222, 246}), 0.85);
-  Fill(p, x0, y0, x1, y1, RoundRect(x0, y0, x1, y1, 14),
-       [=](double, double y) { return Mix({20, 44, 92}, {6, 14, 40}, (y - y0) / (y1 - y0)); }, 0.72);
+  Fill(
+      p, x0, y0, x1, y1, RoundRect(x0, y0, x1, y1, 14),
+      [=](double, double y) {
+        return Mix({20, 44, 92}, {6, 14, 40}, (y - y0) / (y1 - y0));
+      },
+      0.72);
   // A fine inner line.
   Fill(
       p, x0 + 6, y0 + 6, x1 - 6, y1 - 6,
       [=](double x, double y) {
-        return RoundRect(x0 + 6, y0 + 6, x1 - 6, y1 - 6, 9)(x, y) && !RoundRect(x0 + 7, y0 + 7, x1 - 7, y1 - 7, 8)(x, y);
+        return RoundRect(x0 + 6, y0 + 6, x1 - 6, y1 - 6, 9)(x, y) &&
+               !RoundRect(x0 + 7, y0 + 7, x1 - 7, y1 - 7, 8)(x, y);
       },
       Solid({130, 170, 220}), 0.5);
   // The title band.
@@ -75,8 +80,9 @@ inline Picture LogButton(int w, int h, const std::string& icon) {
     const Tone glyph = k == 0 ? Tone{200, 222, 246} : k == 1 ? Tone{255, 255, 255} : Tone{255, 246, 214};
     auto disc = [=](double rr) { return [=](double x, double y) { return std::hypot(x - cx, y - cy) <= rr; }; };
     Fill(p, 0, top, w - 1, top + cell - 1, disc(r), Solid({220, 235, 250}), 0.92);
-    Fill(p, 0, top, w - 1, top + cell - 1, disc(r - 2),
-         [=](double, double y) { return Mix(body, {body.r * 0.55, body.g * 0.55, body.b * 0.55}, (y - top) / cell); });
+    Fill(p, 0, top, w - 1, top + cell - 1, disc(r - 2), [=](double, double y) {
+      return Mix(body, {body.r * 0.55, body.g * 0.55, body.b * 0.55}, (y - top) / cell);
+    });
     const double s = r / 16;
     auto arrow = [&](double dy, bool up) {
       const double tip = up ? cy + dy - 5 * s : cy + dy + 5 * s, base = up ? cy + dy + 3 * s : cy + dy - 3 * s;
@@ -96,7 +102,8 @@ inline Picture LogButton(int w, int h, const std::string& icon) {
       // Close: a cross.
       auto stroke = [=](double dir) {
         return [=](double x, double y) {
-          const double u = ((x - cx) + dir * (y - cy)) / std::sqrt(2.0), v = ((x - cx) - dir * (y - cy)) / std::sqrt(2.0);
+          const double u = ((x - cx) + dir * (y - cy)) / std::sqrt(2.0),
+                       v = ((x - cx) - dir * (y - cy)) / std::sqrt(2.0);
           return std::abs(u) <= 1.6 * s && std::abs(v) <= 7.5 * s;
         };
       };
