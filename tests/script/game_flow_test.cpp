@@ -79,7 +79,9 @@ TEST_F(GameFlow, FromStartThroughTheTitleIntoTheFirstChapterAndBack) {
   EXPECT_EQ(g_commands,
             (std::vector<std::string>{
                 "mode 1", "title TidewalkLumora", "memo プロローグ", "fnt 20", "bgmon bgm02", "wnd 1", "wnd 0",
-                "wnd 0", "wnd 0", "wnd 0", "wnd 0", "wnd 0", "wnd 0", "wnd 0", "wnd 0", "wnd 0", "btn 5",
+                "wnd 0", "wnd 0", "wnd 0", "wnd 0", "wnd 0", "wnd 0", "wnd 0", "wnd 0", "wnd 0",
+                // the backlog view's window and buttons
+                "wbl 5", "wbl 4", "wbl 6", "wbl 9", "wbl 9", "wbl 9", "wbl 9", "wbl 9", "btn 5",
                 // CH02's picture scene, called from START
                 "spr 4", "ch 1", "bgon bg02", "ud 1", "pause", "chon 1", "ud 2", "pause", "bgon bg01", "ud 1",
                 // its petals, mist and walk

@@ -18,6 +18,7 @@
 #include "tools/imagegen/image_write.h"
 #include "tools/imagegen/gallery_pictures.h"  // the galleries' pictures
 #include "tools/imagegen/layer_pictures.h"  // the overlay layer's pictures
+#include "tools/imagegen/log_pictures.h"  // the backlog view's pictures
 #include "tools/imagegen/menu_pictures.h"  // the menu screens' pictures
 #include "tools/imagegen/save_pictures.h"  // the save and load screen's pictures
 #include "tools/imagegen/music_pictures.h"  // the music room's and the endings list's pictures
@@ -462,6 +463,7 @@ Bytes Make(const std::string& format, int w, int h, const std::string& painter, 
     if (Picture save = save_pictures::Paint(painter, w, h); save.w) return save;
     if (Picture music = music_pictures::Paint(painter, w, h); music.w) return music;
     if (Picture layer = layer_pictures::Paint(painter, w, h); layer.w) return layer;
+    if (Picture log = log_pictures::Paint(painter, w, h); log.w) return log;
     if (painter == "sea_day") return SeaAndSky(w, h, false);
     if (painter == "sea_dusk") return SeaAndSky(w, h, true);
     if (painter == "girl") return Girl(w, h, false);
