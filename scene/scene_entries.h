@@ -48,6 +48,8 @@ int HandleLogButton(int pressOnly);
 void LogHitTestVoice(int x, int y);
 void ReplayLogVoice();
 void LeaveLog();
+// The page of the open backlog view drawn again.
+void RedrawMessageText();
 // The voice name of the newest backlog entry, "" when the backlog is empty.
 const char* NewestLogVoiceName();
 

@@ -39,6 +39,7 @@ int HandleLogButton(int) { return 0; }
 void LogHitTestVoice(int, int) {}
 void ReplayLogVoice() {}
 void LeaveLog() {}
+void RedrawMessageText() {}
 const char* NewestLogVoiceName() { return ""; }
 void StopVoiceOnClick() {
   if (g_bClickStopsVoice != 1) return;

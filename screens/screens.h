@@ -3,6 +3,7 @@
 
 #include "gfx/buffer.h"
 #include "screens/bland_logo.h"
+#include "screens/config_mode.h"
 #include "screens/msg_mode.h"
 #include "screens/prog_mode.h"
 
@@ -38,8 +39,3 @@ class CMovieMode : public CUnbuiltScreen {
   void CopyMovieFrame(CBuffer*) {}
 };
 class CEndMode : public CUnbuiltScreen {};
-class CConfigMode : public CUnbuiltScreen {
- public:
-  // The factory defaults are built with the settings screen.
-  CConfigMode();
-};

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/imagegen/config_pictures.h"  // the settings screen's pictures
 #include "tools/imagegen/image_write.h"
 #include "tools/imagegen/menu_pictures.h"  // the menu screens' pictures
 #include "tools/imagegen/window_pictures.h"  // the message window's pictures
@@ -453,6 +454,7 @@ Bytes Make(const std::string& format, int w, int h, const std::string& painter, 
   auto picture = [&]() -> Picture {
     // The menu screens' pictures (logos, questions).
     if (Picture menu = menu_pictures::Paint(painter, w, h); menu.w) return menu;
+    if (Picture config = config_pictures::Paint(painter, w, h); config.w) return config;
     if (Picture window = window_pictures::Paint(painter, w, h); window.w) return window;
     if (painter == "sea_day") return SeaAndSky(w, h, false);
     if (painter == "sea_dusk") return SeaAndSky(w, h, true);
