@@ -27,11 +27,13 @@ int g_bConfigConfirming = 0;
 namespace {
 
 // Looks shared by several items.
-#define RADIO(x, y) {x, y, 24, 24, 0, 144, 24, 144, 72, 144, 0, 144, 0, 0}
-#define SLIDER(x, y, length) {x, y, 8, 24, 96, 144, 104, 144, 112, 144, length, 0, 0, 1}
-#define TOGGLE(x, y) {x, y, 48, 24, 120, 144, 168, 144, 216, 144, 216, 144, 0, 0}
-#define INITIALIZE {574, 540, 88, 24, 0, 0, 0, 24, 0, 48, 0, 48, 0, 0}
-#define RETURN {683, 540, 88, 24, 88, 0, 88, 24, 88, 48, 88, 48, 0, 0}
+constexpr ButtonInfo Radio(int x, int y) { return {x, y, 24, 24, 0, 144, 24, 144, 72, 144, 0, 144, 0, 0}; }
+constexpr ButtonInfo Slider(int x, int y, int length) {
+  return {x, y, 8, 24, 96, 144, 104, 144, 112, 144, length, 0, 0, 1};
+}
+constexpr ButtonInfo Toggle(int x, int y) { return {x, y, 48, 24, 120, 144, 168, 144, 216, 144, 216, 144, 0, 0}; }
+constexpr ButtonInfo kInitialize = {574, 540, 88, 24, 0, 0, 0, 24, 0, 48, 0, 48, 0, 0};
+constexpr ButtonInfo kReturn = {683, 540, 88, 24, 88, 0, 88, 24, 88, 48, 88, 48, 0, 0};
 
 enum ItemKindValue { KIND_TAB, KIND_BUTTON, KIND_RADIO, KIND_SLIDER, KIND_TOGGLE, KIND_SAMPLE };
 
@@ -62,38 +64,56 @@ int EqualNoCase(const char* a, const char* b) {
 const ButtonInfo g_aConfigItems[kConfigItems] = {
     {402, 23, 144, 24, 0, 72, 0, 96, 0, 120, 0, 120, 0, 0},
     {645, 23, 120, 24, 144, 72, 144, 96, 144, 120, 144, 120, 0, 0},
-    RADIO(289, 108), RADIO(409, 108), RADIO(586, 108),
-    RADIO(401, 156), RADIO(538, 156),
-    RADIO(401, 205), RADIO(538, 205),
-    RADIO(348, 277), RADIO(435, 277), RADIO(521, 277), RADIO(607, 277),
-    SLIDER(364, 326, 312),
+    Radio(289, 108),
+    Radio(409, 108),
+    Radio(586, 108),
+    Radio(401, 156),
+    Radio(538, 156),
+    Radio(401, 205),
+    Radio(538, 205),
+    Radio(348, 277),
+    Radio(435, 277),
+    Radio(521, 277),
+    Radio(607, 277),
+    Slider(364, 326, 312),
     {364, 372, 320, 40, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
     {318, 370, 32, 32, 0, 168, 32, 168, 64, 168, 64, 168, 0, 0},
     {693, 370, 32, 32, 0, 200, 32, 200, 64, 200, 64, 200, 0, 0},
-    RADIO(401, 423), RADIO(538, 423),
-    RADIO(401, 470), RADIO(538, 470),
-    INITIALIZE, RETURN,
-    SLIDER(200, 108, 152), TOGGLE(124, 108),
-    SLIDER(200, 156, 152), TOGGLE(124, 156),
-    SLIDER(200, 205, 152), TOGGLE(124, 205),
-    RADIO(611, 108), RADIO(699, 108),
-    RADIO(611, 156), RADIO(699, 156),
-    RADIO(611, 205), RADIO(699, 205),
-    SLIDER(200, 278, 152), TOGGLE(124, 278),
-    SLIDER(200, 341, 152), TOGGLE(124, 341),
-    SLIDER(200, 407, 152), TOGGLE(124, 407),
-    SLIDER(589, 278, 152), TOGGLE(513, 278),
-    SLIDER(589, 341, 152), TOGGLE(513, 341),
-    SLIDER(589, 407, 152), TOGGLE(513, 407),
-    SLIDER(383, 468, 152), TOGGLE(308, 468),
-    INITIALIZE, RETURN,
+    Radio(401, 423),
+    Radio(538, 423),
+    Radio(401, 470),
+    Radio(538, 470),
+    kInitialize,
+    kReturn,
+    Slider(200, 108, 152),
+    Toggle(124, 108),
+    Slider(200, 156, 152),
+    Toggle(124, 156),
+    Slider(200, 205, 152),
+    Toggle(124, 205),
+    Radio(611, 108),
+    Radio(699, 108),
+    Radio(611, 156),
+    Radio(699, 156),
+    Radio(611, 205),
+    Radio(699, 205),
+    Slider(200, 278, 152),
+    Toggle(124, 278),
+    Slider(200, 341, 152),
+    Toggle(124, 341),
+    Slider(200, 407, 152),
+    Toggle(124, 407),
+    Slider(589, 278, 152),
+    Toggle(513, 278),
+    Slider(589, 341, 152),
+    Toggle(513, 341),
+    Slider(589, 407, 152),
+    Toggle(513, 407),
+    Slider(383, 468, 152),
+    Toggle(308, 468),
+    kInitialize,
+    kReturn,
 };
-
-#undef RADIO
-#undef SLIDER
-#undef TOGGLE
-#undef INITIALIZE
-#undef RETURN
 
 CConfigMode::CConfigMode() {
   BuildConfigDefaults(&g_ConfigDefault);
@@ -369,8 +389,10 @@ void CConfigMode::ApplyBgmOn(int on) {
   NamedValue* bgm = ListFind(g_ScriptFrame.variables, "bgm");
   if (!on) {
     // The script's music variable remembers what played.
-    if (bgm && bgm->tag == '$') StoreVariable(bgm, '$', g_szBgmName);
-    else if (bgm && bgm->tag == '%') StoreVariable(bgm, '%', &g_nBgmKeep);
+    if (bgm && bgm->tag == '$')
+      StoreVariable(bgm, '$', g_szBgmName);
+    else if (bgm && bgm->tag == '%')
+      StoreVariable(bgm, '%', &g_nBgmKeep);
     if (g_szBgmName[0]) SoundStopChannel(SOUND_BGM);
   } else if (bgm && bgm->tag == '$' && NodeText(bgm)[0] && g_nBgmMode == SPM_LOOP) {
     char name[256];

@@ -29,7 +29,7 @@ enum ConfigItem {
   CFG_FONT_SAMPLE = 14,
   CFG_FONT_PREVIOUS = 15,
   CFG_FONT_NEXT = 16,
-  CFG_SKIP_READ_ON = 17,   // 17, 18: skip read-only 1, 0
+  CFG_SKIP_READ_ON = 17,    // 17, 18: skip read-only 1, 0
   CFG_CLICK_STOPS_ON = 19,  // 19, 20: click stops voice 1, 0
   CFG_INITIALIZE0 = 21,
   CFG_RETURN0 = 22,
@@ -39,9 +39,9 @@ enum ConfigItem {
   CFG_VOICE_TOGGLE = 26,
   CFG_SE_SLIDER = 27,
   CFG_SE_TOGGLE = 28,
-  CFG_DUCK_ON = 29,     // 29, 30: duck 1, 0
-  CFG_GROUP_B_ON = 31,  // 31, 32: voice group bit 0 set, clear
-  CFG_GROUP_A_ON = 33,  // 33, 34: voice group bit 1 set, clear
+  CFG_DUCK_ON = 29,      // 29, 30: duck 1, 0
+  CFG_GROUP_B_ON = 31,   // 31, 32: voice group bit 0 set, clear
+  CFG_GROUP_A_ON = 33,   // 33, 34: voice group bit 1 set, clear
   CFG_CHARA_FIRST = 35,  // 35 .. 48: per character, slider then toggle
   CFG_CHARA_LAST = 48,
   CFG_INITIALIZE1 = 49,

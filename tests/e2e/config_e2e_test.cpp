@@ -43,12 +43,19 @@ TEST(Config, ChangedSettingsAreKeptAfterLeaving) {
   // After the brand logo: page 0, the slowest text speed, page 1, the music
   // slider pressed at its left end (silent), return; then quit with Yes.
   KivRun r = RunKiv("config",
-                    "wait 4500\ncapture " + dir + "/page0.bmp\n"
-                    "click left 360 289\nwait 300\ncapture " + dir + "/speed.bmp\n"
-                    "click left 705 35\nwait 300\n"
-                    "click left 205 120\nwait 300\ncapture " + dir + "/page1.bmp\n"
-                    "click left 727 552\nwait 500\ncapture " + dir + "/left.bmp\n"
-                    "close\nwait 300\nclick left 324 338\nwait 500\n",
+                    "wait 4500\ncapture " + dir +
+                        "/page0.bmp\n"
+                        "click left 360 289\nwait 300\ncapture " +
+                        dir +
+                        "/speed.bmp\n"
+                        "click left 705 35\nwait 300\n"
+                        "click left 205 120\nwait 300\ncapture " +
+                        dir +
+                        "/page1.bmp\n"
+                        "click left 727 552\nwait 500\ncapture " +
+                        dir +
+                        "/left.bmp\n"
+                        "close\nwait 300\nclick left 324 338\nwait 500\n",
                     o);
   ASSERT_EQ(r.exitCode, 0) << r.log;
   const std::string settings = ReadFile(r.gameDir + "/save/system.dat");

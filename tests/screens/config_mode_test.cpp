@@ -3,6 +3,8 @@
 // follow the pointer, "initialize" asks first (and a close during the
 // question answers nothing), the font face follows on leaving, and the
 // screen ends at once without its pictures.
+#include "screens/config_mode.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -18,7 +20,6 @@
 #include "gfx/sprites.h"
 #include "scene/scene.h"
 #include "screens/config.h"
-#include "screens/config_mode.h"
 #include "screens/msg_mode.h"
 #include "screens/screens.h"
 #include "screens_fixture.h"
@@ -137,16 +138,17 @@ TEST_F(ConfigScreen, PageZeroItemsChangeTheLiveSettingsAtOnce) {
   char faceDuringRun[32] = {};
   const POINT ret = Centre(CFG_RETURN0);
   std::vector<Step> steps = Join({
-      ClickItem(150, 9),                        // text speed 0
-      ClickItem(300, 6),                        // effect cut on
-      ClickItem(450, 7),                        // glide on
-      ClickItem(600, 18),                       // skip everything
-      ClickItem(750, 19),                       // a click stops the voice
-      ClickAt(900, 364 + 4 + 156, 326 + 12),    // the auto slider's track, half way
-      ClickItem(1050, CFG_FONT_NEXT),           // FaceB
-      ClickItem(1200, CFG_FONT_PREVIOUS),       // back to the first face
-      ClickItem(1350, CFG_FONT_PREVIOUS),       // wraps to the last
-      ClickItem(1500, CFG_TAB1), ClickItem(1650, CFG_TAB0),
+      ClickItem(150, 9),                      // text speed 0
+      ClickItem(300, 6),                      // effect cut on
+      ClickItem(450, 7),                      // glide on
+      ClickItem(600, 18),                     // skip everything
+      ClickItem(750, 19),                     // a click stops the voice
+      ClickAt(900, 364 + 4 + 156, 326 + 12),  // the auto slider's track, half way
+      ClickItem(1050, CFG_FONT_NEXT),         // FaceB
+      ClickItem(1200, CFG_FONT_PREVIOUS),     // back to the first face
+      ClickItem(1350, CFG_FONT_PREVIOUS),     // wraps to the last
+      ClickItem(1500, CFG_TAB1),
+      ClickItem(1650, CFG_TAB0),
       {{1850,
         [&] {
           MoveTo(10, 590);
@@ -186,7 +188,9 @@ TEST_F(ConfigScreen, PageZeroItemsChangeTheLiveSettingsAtOnce) {
 TEST_F(ConfigScreen, DisplayModeRadiosSwitchTheDisplay) {
   int during = -1;
   // Long presses: the full-screen switch takes its time.
-  EXPECT_EQ(Open(Join({ClickItem(150, 4, 300), {{800, [&] { during = g_nDisplayMode; }}}, ClickItem(1000, 2, 300),
+  EXPECT_EQ(Open(Join({ClickItem(150, 4, 300),
+                       {{800, [&] { during = g_nDisplayMode; }}},
+                       ClickItem(1000, 2, 300),
                        ClickItem(2000, CFG_RETURN0, 300)})),
             0);
   EXPECT_EQ(during, 2);
@@ -248,9 +252,9 @@ TEST_F(ConfigScreen, SoundPageSlidersAndToggles) {
         }}},
       ClickItem(1200, CFG_SE_TOGGLE),  // sound effects off
       {{1350, [&] { waitAfterSeOff = g_nWaitState; }}},
-      ClickItem(1400, CFG_CHARA_LAST),      // "da" and the "h" voices off
+      ClickItem(1400, CFG_CHARA_LAST),        // "da" and the "h" voices off
       ClickAt(1550, 383 + 4 + 76, 468 + 12),  // and their level at 50
-      ClickItem(1700, 32),                  // table-B voices off
+      ClickItem(1700, 32),                    // table-B voices off
       ClickItem(1850, CFG_DUCK_ON),
       ClickItem(2000, CFG_RETURN1),
   });
@@ -321,7 +325,8 @@ TEST_F(ConfigScreen, InitializeAsksFirst) {
     std::vector<std::string> boxes = Boxes();
     EXPECT_EQ(boxes.size(), c.picture ? 0u : 1u) << c.name;
     if (!c.picture && !boxes.empty()) {
-      EXPECT_NE(boxes[0].find(reinterpret_cast<const char*>(u8"確認 | 初期化してもよろしいですか？")), std::string::npos);
+      EXPECT_NE(boxes[0].find(reinterpret_cast<const char*>(u8"確認 | 初期化してもよろしいですか？")),
+                std::string::npos);
     }
     PutPicture("init_yn.abm", Question());
     ReleaseAll();

@@ -69,8 +69,8 @@ inline void ButtonLook(Picture& p, int x, int y, int w, int h, const Look& l, co
   menu_pictures::FillRoundRect(p, x + 1.5, y + 1.5, x + w - 1.5, y + h - 1.5, 6, l.top, l.bottom);
   menu_pictures::StrokeRoundRect(p, x + 1.5, y + 1.5, x + w - 1.5, y + h - 1.5, 6, 1.4, l.rim);
   if (!label.empty())
-    menu_pictures::DrawShadowedText(p, label, Style(size, l.label, 0.3), x + w / 2.0 + shift, y + h / 2 + size / 2 - 1 + shift,
-                                    1);
+    menu_pictures::DrawShadowedText(p, label, Style(size, l.label, 0.3), x + w / 2.0 + shift,
+                                    y + h / 2 + size / 2 - 1 + shift, 1);
 }
 
 // ---- the chip picture (264x232) ---------------------------------------------------------
@@ -103,7 +103,8 @@ inline Picture Chip() {
   const Colour knobs[3] = {{200, 214, 236}, {255, 255, 255}, kGold};
   for (int k = 0; k < 3; k++) {
     const int x = 96 + 8 * k;
-    menu_pictures::FillRoundRect(p, x + 0.5, 144.5, x + 7.5, 167.5, 3, knobs[k], {knobs[k].r * 0.7, knobs[k].g * 0.7, knobs[k].b * 0.7});
+    menu_pictures::FillRoundRect(p, x + 0.5, 144.5, x + 7.5, 167.5, 3, knobs[k],
+                                 {knobs[k].r * 0.7, knobs[k].g * 0.7, knobs[k].b * 0.7});
     menu_pictures::StrokeRoundRect(p, x + 0.5, 144.5, x + 7.5, 167.5, 3, 1, {20, 30, 60}, 0.8);
   }
   // Toggles: on, on under the pointer, off.
