@@ -184,7 +184,10 @@ void CKivBase::RunEndMode() {
 }
 
 int CKivBase::RunConfigMode() {
-  int result = RunScreen(this, &m_ConfigMode, [&] { return m_ConfigMode.ExecuteUnbuilt(); });
+  int result = RunScreen(this, &m_ConfigMode, [&] {
+    CWinHookList* hooks = g_app.m_pWindow ? &g_app.m_pWindow->m_HookList : nullptr;
+    return m_ConfigMode.Execute(m_hWnd, hooks, DisplayDesc(), BaseDesc(), PreviousDesc(), m_pKeyManager);
+  });
   return result != 0 ? 1 : 0;
 }
 

@@ -54,7 +54,7 @@ int ChooseNeighbour(int keyBit, int hovered, const ButtonNeighbours* neighbours,
 POINT ButtonCentre(const ButtonInfo& button) { return POINT{button.x + button.w / 2, button.y + button.h / 2}; }
 
 // ---- caption font ---------------------------------------------------------------------
-void CScreenFont::Create(HDC displayDc, int height, int bold) {
+void CScreenFont::Create(HDC displayDc, int height, int bold, const char* face) {
   LOGFONTA request{};
   m_bRendererSaved = 0;
   if (g_AntiFont.m_hFont) {
@@ -71,7 +71,7 @@ void CScreenFont::Create(HDC displayDc, int height, int bold) {
   }
   request.lfHeight = height;
   request.lfWidth = 0;
-  snprintf(request.lfFaceName, sizeof request.lfFaceName, "%s", "ＭＳ ゴシック");
+  snprintf(request.lfFaceName, sizeof request.lfFaceName, "%s", face ? face : "ＭＳ ゴシック");
   m_hDC = displayDc;
   m_hFont = CreateFontIndirectA(&request);
   m_hOldFont = (m_hDC && m_hFont) ? SelectObject(m_hDC, m_hFont) : nullptr;

@@ -65,10 +65,10 @@ POINT ButtonCentre(const ButtonInfo& button);
 // renderer back its previous description.
 class CScreenFont {
  public:
-  // The face "ＭＳ ゴシック" at `height` pixels; the other fields from the
-  // renderer's current description, or (bold) weight 700 and the Shift-JIS
-  // character set with every other field at its default.
-  void Create(HDC displayDc, int height, int bold);
+  // The face "ＭＳ ゴシック" (or `face`) at `height` pixels; the other fields
+  // from the renderer's current description, or (bold) weight 700 and the
+  // Shift-JIS character set with every other field at its default.
+  void Create(HDC displayDc, int height, int bold, const char* face = nullptr);
   void Restore();
 
  private:

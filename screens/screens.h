@@ -5,6 +5,7 @@
 #include "screens/bgm_mode.h"
 #include "screens/bland_logo.h"
 #include "screens/cg_mode.h"
+#include "screens/config_mode.h"
 #include "screens/end_mode.h"
 #include "screens/h_mode.h"
 #include "screens/msg_mode.h"
@@ -28,9 +29,4 @@ class CMovieMode : public CUnbuiltScreen {
   void PauseMovie() {}
   void ResumeMovie() {}
   void CopyMovieFrame(CBuffer*) {}
-};
-class CConfigMode : public CUnbuiltScreen {
- public:
-  // The factory defaults are built with the settings screen.
-  CConfigMode();
 };

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/imagegen/config_pictures.h"  // the settings screen's pictures
 #include "tools/imagegen/image_write.h"
 #include "tools/imagegen/gallery_pictures.h"  // the galleries' pictures
 #include "tools/imagegen/layer_pictures.h"  // the overlay layer's pictures
@@ -458,6 +459,7 @@ Bytes Make(const std::string& format, int w, int h, const std::string& painter, 
   auto picture = [&]() -> Picture {
     // The menu screens' pictures (logos, questions).
     if (Picture menu = menu_pictures::Paint(painter, w, h); menu.w) return menu;
+    if (Picture config = config_pictures::Paint(painter, w, h); config.w) return config;
     if (Picture window = window_pictures::Paint(painter, w, h); window.w) return window;
     if (Picture gallery = gallery_pictures::Paint(painter, w, h, SeaAndSky); gallery.w) return gallery;
     if (Picture save = save_pictures::Paint(painter, w, h); save.w) return save;
