@@ -3,6 +3,7 @@
 
 #include "gfx/buffer.h"
 #include "screens/bland_logo.h"
+#include "screens/movie_mode.h"
 #include "screens/msg_mode.h"
 #include "screens/prog_mode.h"
 
@@ -24,18 +25,6 @@ class CBGMMode : public CUnbuiltScreen {};
 class CHMode : public CUnbuiltScreen {
  public:
   int m_nCurrentPage = -1;  // the remembered page, -1 when none
-};
-class CMovieMode : public CUnbuiltScreen {
- public:
-  // The movie player's render thread, prepared at start-up.
-  void PrepareDirectShow(HWND) {}
-  // What the yes/no dialog asks of the player: whether a movie runs, pause
-  // and resume, and its current frame into an 800x600 picture. No movie
-  // runs before the movie screen is built.
-  int IsMovieRunning() { return 0; }
-  void PauseMovie() {}
-  void ResumeMovie() {}
-  void CopyMovieFrame(CBuffer*) {}
 };
 class CEndMode : public CUnbuiltScreen {};
 class CConfigMode : public CUnbuiltScreen {

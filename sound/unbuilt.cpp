@@ -3,11 +3,6 @@
 #include "sound/chara_check.h"
 #include "sound/sound.h"
 
-void StopAvi() {}
-// No AVI device yet: every AVI fails to open.
-UINT g_nAviDevice = 0;
-DWORD PlayAvi(const char*, UINT*, HWND) { return 1; }
-
 // The voice lip sync.
 int CCharaCheck::LoadData(CArc*, const char*, const char*) { return 0; }
 int CCharaCheck::OnVoice(const char*) { return 1; }
