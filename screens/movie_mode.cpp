@@ -92,7 +92,9 @@ void CMovieMode::Frame() {
 }
 
 void CMovieMode::Present(int x, int y, int w, int h, int, int, HDC hDC) {
-  if (m_DirectShow.IsPaused()) {
+  // Without an open movie (also after one failed to open) nothing covers
+  // any part of the window.
+  if (m_DirectShow.IsPaused() || !m_DirectShow.m_bOpen) {
     IProgMode::Present(x, y, w, h, x, y, hDC);
     return;
   }

@@ -51,6 +51,8 @@ CDirectShow::~CDirectShow() {
   while (m_bBusy == 1) Sleep(1);
   if (m_hThread) ResumeThread(m_hThread);
   Stop();
+  if (m_hWindowDC) ReleaseDC(m_hWnd, m_hWindowDC);
+  m_hWindowDC = nullptr;
   // A movie still open: the thread is gone, the stream is only let go.
   ReleaseNull(&m_pSample);
   ReleaseNull(&m_pDDStream);
@@ -60,7 +62,9 @@ CDirectShow::~CDirectShow() {
   ReleaseNull(&m_pAMMultiMediaStream);
 }
 
-int CDirectShow::Init(HWND) {
+int CDirectShow::Init(HWND hWnd) {
+  m_hWnd = hWnd;
+  if (!m_hWindowDC && hWnd) m_hWindowDC = GetDC(hWnd);
   m_pDirectDraw = g_app.m_pDirectDraw;
   m_nVolume = g_nBgmAtten;
   return Start();
@@ -98,7 +102,7 @@ int CDirectShow::UpdateFrame() {
   for (int tries = 0; tries < 256 && hr == MS_S_PENDING; tries++) hr = m_pSample->Update(0, nullptr, nullptr, 0);
   if (hr == MS_S_PENDING) return 1;
   if (hr == S_OK) {
-    if (m_pDirectDraw) m_pDirectDraw->DrawMovieSurface(nullptr, m_nWidth, m_nHeight, m_nX, m_nY);
+    if (m_pDirectDraw) m_pDirectDraw->DrawMovieSurface(m_hWindowDC, m_nWidth, m_nHeight, m_nX, m_nY);
     return 1;
   }
   if (hr == MS_S_ENDOFSTREAM) {

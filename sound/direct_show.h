@@ -91,6 +91,10 @@ class CDirectShow : public CThread {
   // Parks the thread while a movie is open and it runs, and lets it run
   // again afterwards (the steps around Pause in Close and PauseSync).
   int PauseHeld();
+  // The render thread's own device context of the main window, taken on
+  // the main thread by Init (window device contexts are handed out there).
+  HWND m_hWnd = nullptr;
+  HDC m_hWindowDC = nullptr;
 };
 
 // The volume of the interface for an attenuation: -10000 at 100, else

@@ -26,6 +26,7 @@ namespace {
 struct AviDevice {
   MCIDEVICEID id = 0;
   HWND parent = nullptr;
+  HDC dc = nullptr;  // of the parent, taken by the opening thread for the playing one
   RECT rect{};  // left, top, right, bottom in the parent's client area
   MovieFile file;
   IDirectSound* sound = nullptr;
@@ -42,6 +43,7 @@ struct AviDevice {
     if (buffer) buffer->Release();
     if (sound) sound->Release();
     if (stop) CloseHandle(stop);
+    if (dc) ReleaseDC(parent, dc);
   }
 
   void MakeSound() {
@@ -82,11 +84,7 @@ struct AviDevice {
     file.DrawFrame((uint8_t*)bits, w * 4, w, h);
     HDC mem = CreateCompatibleDC(nullptr);
     HGDIOBJ old = SelectObject(mem, dib);
-    HDC dc = GetDC(parent);
-    if (dc) {
-      BitBlt(dc, rect.left, rect.top, w, h, mem, 0, 0, SRCCOPY);
-      ReleaseDC(parent, dc);
-    }
+    if (dc) BitBlt(dc, rect.left, rect.top, w, h, mem, 0, 0, SRCCOPY);
     SelectObject(mem, old);
     DeleteDC(mem);
     DeleteObject(dib);
@@ -102,6 +100,7 @@ struct AviDevice {
     int64_t next = 0, shown = from;
     for (;;) {
       const int64_t now = from + (int64_t)(DWORD)(GetTickCount() - start) * 10000;
+      // The latest frame whose time has come is shown.
       bool drew = false;
       for (;;) {
         if (!haveNext && !(haveNext = file.NextFrame(&next))) break;
@@ -109,11 +108,10 @@ struct AviDevice {
         haveNext = false;
         shown = next;
         if (next < from) continue;  // before the place the play goes on from
-        if (next + step > now) {
-          Show();
-          drew = true;
-        }
+        file.HoldFrame();
+        drew = true;
       }
+      if (drew) Show();
       position = now;
       if (!haveNext && !drew && now >= shown + step) {
         ended = true;
@@ -173,7 +171,10 @@ MCIERROR Open(DWORD_PTR flags, MCI_ANIM_OPEN_PARMSA* p) {
   dev->stop = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   if (!dev->stop) return MCIERR_OUT_OF_MEMORY;
   dev->parent = (flags & MCI_ANIM_OPEN_PARENT) ? p->hWndParent : nullptr;
-  if (dev->parent) GetClientRect(dev->parent, &dev->rect);
+  if (dev->parent) {
+    GetClientRect(dev->parent, &dev->rect);
+    dev->dc = GetDC(dev->parent);
+  }
   // Without a window to put it in, the picture shows at its own size.
   if (dev->rect.right <= dev->rect.left || dev->rect.bottom <= dev->rect.top)
     dev->rect = RECT{0, 0, dev->file.Width(), dev->file.Height()};

@@ -124,6 +124,7 @@ void MovieFile::Close() {
   sws_ = nullptr;
   av_packet_free(&packet_);
   av_frame_free(&frame_);
+  av_frame_free(&held_);
   avcodec_free_context(&videoCodec_);
   FreeContext(&ctx_);
   if (file_) CloseHandle(file_);
@@ -152,8 +153,9 @@ bool MovieFile::Open(const std::string& name) {
   }
   if (a >= 0 && avcodec_find_decoder(ctx_->streams[a]->codecpar->codec_id)) audio_ = a;
   frame_ = av_frame_alloc();
+  held_ = av_frame_alloc();
   packet_ = av_packet_alloc();
-  if ((video_ < 0 && audio_ < 0) || !frame_ || !packet_) {
+  if ((video_ < 0 && audio_ < 0) || !frame_ || !held_ || !packet_) {
     Close();
     return false;
   }
@@ -185,7 +187,6 @@ bool MovieFile::NextFrame(int64_t* time) {
       int64_t t = pts == AV_NOPTS_VALUE ? lastTime_ + timePerFrame_ : To100ns(pts, s->time_base);
       if (s->start_time != AV_NOPTS_VALUE) t -= To100ns(s->start_time, s->time_base);
       lastTime_ = t = std::max<int64_t>(t, 0);
-      haveFrame_ = true;
       *time = t;
       return true;
     }
@@ -227,14 +228,21 @@ void MovieFile::SeekVideo(int64_t time) {
   lastTime_ = 0;
 }
 
+void MovieFile::HoldFrame() {
+  if (!frame_->data[0]) return;
+  av_frame_unref(held_);
+  av_frame_move_ref(held_, frame_);
+  haveFrame_ = true;
+}
+
 void MovieFile::DrawFrame(uint8_t* dst, int pitch, int w, int h) {
-  if (!haveFrame_ || !dst || w <= 0 || h <= 0 || frame_->width <= 0 || frame_->height <= 0) return;
-  sws_ = sws_getCachedContext(sws_, frame_->width, frame_->height, (AVPixelFormat)frame_->format, w, h,
+  if (!haveFrame_ || !dst || w <= 0 || h <= 0 || held_->width <= 0 || held_->height <= 0) return;
+  sws_ = sws_getCachedContext(sws_, held_->width, held_->height, (AVPixelFormat)held_->format, w, h,
                               AV_PIX_FMT_BGR0, SWS_BILINEAR, nullptr, nullptr, nullptr);
   if (!sws_) return;
   uint8_t* planes[4] = {dst, nullptr, nullptr, nullptr};
   int pitches[4] = {pitch, 0, 0, 0};
-  sws_scale(sws_, frame_->data, frame_->linesize, 0, frame_->height, planes, pitches);
+  sws_scale(sws_, held_->data, held_->linesize, 0, held_->height, planes, pitches);
 }
 
 bool MovieFile::DecodeSound(std::vector<int16_t>* pcm) {

@@ -44,8 +44,11 @@ class MovieFile {
   bool NextFrame(int64_t* time);
   // Back to the key frame at or before time (the next NextFrame gives it).
   void SeekVideo(int64_t time);
-  // The last decoded picture scaled into a w x h block of 32-bit B, G, R, X
-  // pixels with the given pitch.
+  // Keeps the picture NextFrame gave as the one to draw (the next
+  // NextFrame decodes into another).
+  void HoldFrame();
+  // The held picture scaled into a w x h block of 32-bit B, G, R, X pixels
+  // with the given pitch.
   void DrawFrame(uint8_t* dst, int pitch, int w, int h);
 
   // The whole sound track as 16-bit stereo at kSoundRate (a file of its own
@@ -61,6 +64,7 @@ class MovieFile {
   AVFormatContext* ctx_ = nullptr;
   AVCodecContext* videoCodec_ = nullptr;
   AVFrame* frame_ = nullptr;
+  AVFrame* held_ = nullptr;
   AVPacket* packet_ = nullptr;
   SwsContext* sws_ = nullptr;
   int video_ = -1;

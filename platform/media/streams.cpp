@@ -139,6 +139,8 @@ class Sample : public Counted<IStreamSample> {
     if (!c.running) return MS_E_NOTRUNNING;
     const int64_t now = c.Now();
     const int64_t step = c.file.TimePerFrame();
+    // The latest frame whose time has come is drawn; those it replaces
+    // before their time was over (catching up after a seek) are not.
     bool drawn = false;
     for (;;) {
       if (!c.haveNext && !c.fileEnded) {
@@ -146,15 +148,12 @@ class Sample : public Counted<IStreamSample> {
         c.fileEnded = !c.haveNext;
       }
       if (!c.haveNext || c.nextTime > now) break;
-      // The frame is due. One that its successor replaces before this
-      // time has passed is not drawn (catching up after a seek).
-      if (step <= 0 || c.nextTime + step > now) {
-        Draw();
-        drawn = true;
-      }
+      c.file.HoldFrame();
+      drawn = true;
       c.shownTime = c.nextTime;
       c.haveNext = false;
     }
+    if (drawn) Draw();
     if (drawn) return S_OK;
     if (c.fileEnded && now >= c.shownTime + std::max<int64_t>(step, 1)) return MS_S_ENDOFSTREAM;
     return MS_S_PENDING;
