@@ -28,14 +28,14 @@ std::string U8(const char8_t* text) { return reinterpret_cast<const char*>(text)
 
 // The pass message of the fixture's driver.
 constexpr UINT kDriveMessage = WM_APP + 0x55;
-constexpr int kX = 100, kY = 80;  // the movie's place; it is 160x120 and 1 s long
+constexpr int kX = 100, kY = 80;  // the movie's place; it is 160x120 and 3 s long
 
 class MovieMode : public ScreenTest {
  protected:
   static void SetUpTestSuite() {
     ScreenTest::SetUpTestSuite();
     if (g_app.m_pDirectDraw) return;
-    std::string cmd = std::string(KIV_MOVIEGEN) + " mpg '" + gameDir + "/movie.mpg' 1 160 120";
+    std::string cmd = std::string(KIV_MOVIEGEN) + " mpg '" + gameDir + "/movie.mpg' 3 160 120";
     ASSERT_EQ(system(cmd.c_str()), 0);
     g_app.m_pDirectDraw = new CDirectDraw();
     ASSERT_EQ(g_app.m_pDirectDraw->Init(mainWindow->m_hWnd), 1);
@@ -139,9 +139,9 @@ TEST_F(MovieMode, PlaysToTheEndOrUntilCancel) {
     EXPECT_EQ(Play("movie.mpg", c.steps), 0) << c.name;
     ReleaseAll();
     if (c.stoppedEarly) {
-      EXPECT_LT(ended, 800u) << c.name;
+      EXPECT_LT(ended, 2000u) << c.name;
     } else {
-      EXPECT_GE(ended, 1000u) << c.name;
+      EXPECT_GE(ended, 3000u) << c.name;
       EXPECT_TRUE(sawMovie) << c.name << ": the movie's frames at its place";
     }
     EXPECT_TRUE(sawGameBeside) << c.name << ": repaints keep the game around the movie";
@@ -177,13 +177,13 @@ TEST_F(MovieMode, TheQuestionPausesTheMovieAndResumesIt) {
   EXPECT_GE(atAsk, 0);
   // The stream stood still while asking, and went on afterwards to its end.
   EXPECT_LE(whileAsking - atAsk, 100);
-  EXPECT_GE(ended, 1300u);
+  EXPECT_GE(ended, 3300u);
   ExpectRestored("after the question");
 }
 
 TEST_F(MovieMode, CloseDuringTheMovieAndAMovieThatCannotBeOpened) {
   EXPECT_EQ(Play("movie.mpg", {{300, [] { PostMessageA(mainWindow->m_hWnd, WM_CLOSE, 0, 0); }}}), -1);
-  EXPECT_LT(ended, 800u);
+  EXPECT_LT(ended, 2000u);
   // The picture is restored by the engine after a close; the player is stopped.
   EXPECT_EQ(movie().m_DirectShow.IsRunning(), 0);
   EXPECT_EQ(movie().m_DirectShow.m_bThreadRunning, 0);
