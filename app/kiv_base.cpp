@@ -191,8 +191,13 @@ int CKivBase::RunConfigMode() {
   return result != 0 ? 1 : 0;
 }
 
-void CKivBase::RunMovieMode(const char*, int, int) {
-  RunScreen(this, &m_MovieMode, [&] { return m_MovieMode.ExecuteUnbuilt(); });
+void CKivBase::RunMovieMode(const char* movieName, int optionA, int optionB) {
+  SurfaceDesc display = DisplayDesc();
+  SurfaceDesc base = BaseDesc();
+  CWinHookList* hooks = g_app.m_pWindow ? &g_app.m_pWindow->m_HookList : nullptr;
+  RunScreen(this, &m_MovieMode, [&] {
+    return m_MovieMode.Execute(m_hWnd, hooks, base, display, m_pKeyManager, movieName, optionA, optionB);
+  });
 }
 
 void CKivBase::SetMenuBusy(int restore) {

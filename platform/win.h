@@ -13,3 +13,4 @@
 #include "platform/dsound.h"
 #include "platform/d3d9.h"
 #include "platform/ddraw.h"
+#include "platform/media.h"

@@ -1,7 +1,6 @@
 // Entry points that the message output calls and that other parts own: the
 // sprite drawing of the graphics subsystem, the choices, script buttons,
-// backlog and auto mode of the scene runtime. Until they are built their
-// stand-ins are in scene/unbuilt.cpp; each leaves it for its own file.
+// backlog and auto mode of the scene runtime, and the saved games.
 #pragma once
 
 #include "platform/win.h"

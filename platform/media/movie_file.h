@@ -1,0 +1,82 @@
+// Private to the media family: one movie file read with libavformat, its
+// picture decoded frame by frame into 32-bit pixels and its sound track
+// decoded whole into 16-bit stereo at the mixer's rate.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/wintypes.h"
+
+struct AVFormatContext;
+struct AVCodecContext;
+struct AVFrame;
+struct AVPacket;
+struct SwsContext;
+
+namespace plat::media {
+
+constexpr int kSoundRate = 44100;
+// The longest sound track kept; the rest of a longer one stays silent.
+constexpr int64_t kMaxSoundSeconds = 10 * 60;
+
+class MovieFile {
+ public:
+  MovieFile() = default;
+  ~MovieFile();
+  MovieFile(const MovieFile&) = delete;
+  MovieFile& operator=(const MovieFile&) = delete;
+
+  // A file by the layer's path rules (CP932 name). False when it cannot be
+  // opened or holds neither a picture nor a sound track.
+  bool Open(const std::string& name);
+  bool HasVideo() const { return video_ >= 0; }
+  bool HasAudio() const { return audio_ >= 0; }
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  // 100 ns units; 0 when unknown.
+  int64_t TimePerFrame() const { return timePerFrame_; }
+  int64_t Duration() const { return duration_; }
+
+  // The next picture in decoding order, with its time (100 ns from the
+  // start); false after the last one.
+  bool NextFrame(int64_t* time);
+  // Back to the key frame at or before time (the next NextFrame gives it).
+  void SeekVideo(int64_t time);
+  // Keeps the picture NextFrame gave as the one to draw (the next
+  // NextFrame decodes into another).
+  void HoldFrame();
+  // The held picture scaled into a w x h block of 32-bit B, G, R, X pixels
+  // with the given pitch.
+  void DrawFrame(uint8_t* dst, int pitch, int w, int h);
+
+  // The whole sound track as 16-bit stereo at kSoundRate (a file of its own
+  // is opened for it, so the picture keeps its position).
+  bool DecodeSound(std::vector<int16_t>* pcm);
+
+ private:
+  bool OpenContext(AVFormatContext** ctx);
+  void Close();
+
+  std::string name_;
+  HANDLE file_ = nullptr;  // of ctx_
+  AVFormatContext* ctx_ = nullptr;
+  AVCodecContext* videoCodec_ = nullptr;
+  AVFrame* frame_ = nullptr;
+  AVFrame* held_ = nullptr;
+  AVPacket* packet_ = nullptr;
+  SwsContext* sws_ = nullptr;
+  int video_ = -1;
+  int audio_ = -1;
+  int width_ = 0;
+  int height_ = 0;
+  int64_t timePerFrame_ = 0;
+  int64_t duration_ = 0;
+  int64_t lastTime_ = 0;
+  bool draining_ = false;
+  bool ended_ = false;
+  bool haveFrame_ = false;
+};
+
+}  // namespace plat::media
