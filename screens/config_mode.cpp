@@ -364,9 +364,17 @@ void CConfigMode::ApplyAutoSpeed(int value) {
   m_Work.nAutoBaseSec = g_nAutoBaseSec = std::min(4 * value / 100, 4);
 }
 
+namespace {
+
+// The movie player, which follows the music's level and switch.
+CDirectShow* MoviePlayer() { return g_app.m_pEngine ? &g_app.m_pEngine->m_MovieMode.m_DirectShow : nullptr; }
+
+}  // namespace
+
 void CConfigMode::ApplyBgmAtten(int value) {
   m_Work.nBgmAtten = g_nBgmAtten = value;
   if (g_bSoundEnabled) SoundSetChannelVolume(value, SOUND_BGM);
+  if (CDirectShow* movie = MoviePlayer()) movie->SetVolume(value);
 }
 
 void CConfigMode::ApplyVoiceAtten(int value) {
@@ -398,6 +406,14 @@ void CConfigMode::ApplyBgmOn(int on) {
     char name[256];
     snprintf(name, sizeof name, "%s", NodeText(bgm));
     PlaySoundByCategory(0, name, "bgm", 0);
+  }
+  // The movie player follows: its remembered level heard again, or its
+  // sound silenced.
+  if (CDirectShow* movie = MoviePlayer()) {
+    if (on)
+      movie->SetVolume(movie->m_nVolume);
+    else if (movie->m_pBasicAudio)
+      movie->m_pBasicAudio->put_Volume(-10000);
   }
 }
 

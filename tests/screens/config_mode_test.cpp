@@ -264,6 +264,8 @@ TEST_F(ConfigScreen, SoundPageSlidersAndToggles) {
   EXPECT_EQ(attenHeld[1], 0);
   EXPECT_EQ(channelHeld[1], 0);
   EXPECT_EQ(g_nBgmAtten, 0);
+  // The movie player follows the music's level.
+  EXPECT_EQ(g_app.m_pEngine->m_MovieMode.m_DirectShow.GetVolume(), 0);
   EXPECT_EQ(g_nSeAtten, 75);
   EXPECT_EQ(ch[SOUND_ENV].m_nAttenuation, 75);
   EXPECT_EQ(ch[SOUND_SE].m_nAttenuation, 75);
