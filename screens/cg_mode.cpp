@@ -12,7 +12,6 @@
 #include "gfx/blit.h"
 #include "gfx/image_file.h"
 #include "screens/config.h"
-#include "script/lists.h"
 #include "sound/sound.h"
 
 int CGPanMode(int groupId) {
