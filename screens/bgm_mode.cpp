@@ -42,14 +42,6 @@ namespace {
 
 int Rows(const SurfaceDesc& d) { return d.nHeight < 0 ? -d.nHeight : d.nHeight; }
 
-int LoadAbm(const char* name, CBuffer* buffer) {
-  DWORD size = 0;
-  BYTE* file = ReadGrpFile(name, &size);
-  int decoded = file ? DecodeAbm(file, size, buffer) : 0;
-  if (file) EngineFree(file);
-  return decoded;
-}
-
 }  // namespace
 
 void SetBgmFadeLevel(int level) {
@@ -81,10 +73,7 @@ int CBGMMode::Execute(HWND hWnd, CWinHookList* hookList, const SurfaceDesc& disp
 
   const int inPass = SaveInPass();
   m_Font.Create(display.hDC, 16, 0);
-  if (m_DisplayView.m_pPixels && m_PrevView.m_pPixels) {
-    CopyImageRect(&m_PrevView, &m_DisplayView, 0, 0, 800, 600, 0, 0);
-    PresentWhole();
-  }
+  ShowPreviousPicture(&m_PrevView, &m_DisplayView);
   Run();
 
   CancelChannel(SOUND_VOICE);
@@ -108,8 +97,8 @@ void CBGMMode::Load() {
   m_bRunning = 1;
   m_nResult = 0;
   m_nPlayMode = BGM_PLAY_NONE;
-  if (!LoadBmpToBuffer("bgmm_bk.bmp", &m_Background) || !LoadAbm("bgmm_cp.abm", &m_Chip) ||
-      !LoadAbm("bgmm000.abm", &m_Buttons)) {
+  if (!LoadBmpToBuffer("bgmm_bk.bmp", &m_Background) || !LoadAbmToBuffer("bgmm_cp.abm", &m_Chip) ||
+      !LoadAbmToBuffer("bgmm000.abm", &m_Buttons)) {
     m_nResult = -1;
     m_bRunning = 0;
     return;

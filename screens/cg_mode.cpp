@@ -12,179 +12,7 @@
 #include "gfx/blit.h"
 #include "gfx/image_file.h"
 #include "screens/config.h"
-#include "script/lists.h"
 #include "sound/sound.h"
-
-// Albums 0-9 down the left, pages 10-19 along the top, return, then the
-// 3 x 3 thumbnails. The tenth page's button lies one step (48 pixels) right
-// of the ninth's, so that it can be hovered and chosen.
-const ButtonInfo g_aGalleryButtons[kGalleryButtons] = {
-    {0, 70, 188, 88, 0, 0, 188, 0, 376, 0, 0, 0, 0, 0},
-    {0, 164, 188, 88, 0, 88, 188, 88, 376, 88, 0, 0, 0, 0},
-    {0, 257, 188, 88, 0, 176, 188, 176, 376, 176, 0, 0, 0, 0},
-    {0, 351, 188, 88, 0, 264, 188, 264, 376, 264, 0, 0, 0, 0},
-    {0, 445, 188, 88, 0, 352, 188, 352, 376, 352, 0, 0, 0, 0},
-    {0, 365, 184, 48, 0, 240, 184, 240, 368, 240, 0, 0, 0, 0},
-    {6, 423, 184, 48, 0, 288, 184, 288, 368, 288, 0, 0, 0, 0},
-    {577, 465, 72, 104, 504, 0, 504, 104, 504, 208, 392, 144, 0, 0},
-    {655, 465, 72, 104, 576, 0, 576, 104, 576, 208, 448, 144, 0, 0},
-    {733, 465, 72, 104, 648, 0, 648, 104, 648, 208, 504, 144, 0, 0},
-    {245, 20, 32, 32, 0, 256, 0, 224, 0, 192, 0, 256, 0, 0},
-    {293, 20, 32, 32, 32, 256, 32, 224, 32, 192, 32, 256, 0, 0},
-    {341, 20, 32, 32, 64, 256, 64, 224, 64, 192, 64, 256, 0, 0},
-    {389, 20, 32, 32, 96, 256, 96, 224, 96, 192, 96, 256, 0, 0},
-    {437, 20, 32, 32, 128, 256, 128, 224, 128, 192, 128, 256, 0, 0},
-    {485, 20, 32, 32, 160, 256, 160, 224, 160, 192, 160, 256, 0, 0},
-    {533, 20, 32, 32, 192, 256, 192, 224, 192, 192, 192, 256, 0, 0},
-    {581, 20, 32, 32, 224, 256, 224, 224, 224, 192, 224, 256, 0, 0},
-    {629, 20, 32, 32, 256, 256, 256, 224, 256, 192, 256, 256, 0, 0},
-    {677, 20, 32, 32, 288, 256, 288, 224, 288, 192, 288, 256, 0, 0},
-    {683, 540, 72, 24, 216, 120, 216, 144, 216, 168, 216, 168, 0, 0},
-    {95, 95, 160, 120, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
-    {290, 95, 160, 120, 160, 0, 160, 0, 160, 0, 160, 0, 0, 0},
-    {485, 95, 160, 120, 320, 0, 320, 0, 320, 0, 320, 0, 0, 0},
-    {95, 239, 160, 120, 0, 120, 0, 120, 0, 120, 0, 120, 0, 0},
-    {290, 239, 160, 120, 160, 120, 160, 120, 160, 120, 160, 120, 0, 0},
-    {485, 239, 160, 120, 320, 120, 320, 120, 320, 120, 320, 120, 0, 0},
-    {95, 382, 160, 120, 0, 240, 0, 240, 0, 240, 0, 240, 0, 0},
-    {290, 382, 160, 120, 160, 240, 160, 240, 160, 240, 160, 240, 0, 0},
-    {485, 382, 160, 120, 320, 240, 320, 240, 320, 240, 320, 240, 0, 0},
-};
-
-// ---- shared with the scene replay ----------------------------------------------------
-namespace {
-
-// The loose list "name" in the running program's folder, or its path.
-int ListPath(char* out, size_t capacity, const char* name) {
-  CKivBase* engine = g_app.m_pEngine;
-  if (!engine) return 0;
-  return MakeGamePath(out, capacity, engine->m_pathRunning.GetDirectory(), name);
-}
-
-HANDLE OpenLooseList(const char* name) {
-  char path[1024];
-  if (!ListPath(path, sizeof path, name)) return INVALID_HANDLE_VALUE;
-  return CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-}
-
-int ListExists(const char* name) {
-  HANDLE file = OpenLooseList(name);
-  if (file != INVALID_HANDLE_VALUE) {
-    CloseHandle(file);
-    return 1;
-  }
-  CKivBase* engine = g_app.m_pEngine;
-  return engine && engine->m_ScrArc.GetSize(name) != -1 ? 1 : 0;
-}
-
-}  // namespace
-
-int CountGalleryLists(const char* format) {
-  int count = 0;
-  for (int k = 0; k < 10; k++) {
-    char name[32];
-    snprintf(name, sizeof name, format, k);
-    if (ListExists(name)) count++;
-  }
-  return count;
-}
-
-BYTE* LoadGalleryList(HWND hWnd, const char* name, DWORD* size, const char* missingText, const char* memoryText) {
-  *size = 0;
-  HANDLE file = OpenLooseList(name);
-  if (file != INVALID_HANDLE_VALUE) {
-    DWORD bytes = GetFileSize(file, nullptr);
-    BYTE* data = bytes == INVALID_FILE_SIZE ? nullptr : static_cast<BYTE*>(EngineAlloc(bytes ? bytes : 1));
-    if (!data) {
-      CloseHandle(file);
-      MessageBoxA(hWnd, memoryText, "メッセージ", MB_OK);
-      return nullptr;
-    }
-    DWORD read = 0;
-    if (bytes && (!ReadFile(file, data, bytes, &read, nullptr) || read != bytes)) bytes = read;
-    CloseHandle(file);
-    *size = bytes;
-    return data;
-  }
-  CKivBase* engine = g_app.m_pEngine;
-  int bytes = engine ? engine->m_ScrArc.GetSize(name) : -1;
-  if (bytes == -1) {
-    MessageBoxA(hWnd, missingText, "メッセージ", MB_OK);
-    return nullptr;
-  }
-  BYTE* data = static_cast<BYTE*>(EngineAlloc(bytes > 0 ? (size_t)bytes : 1));
-  if (!data) {
-    MessageBoxA(hWnd, memoryText, "メッセージ", MB_OK);
-    return nullptr;
-  }
-  // An empty or unreadable member counts as an empty list.
-  int read = bytes > 0 ? engine->m_ScrArc.Read(name, data, (DWORD)bytes) : 0;
-  *size = read > 0 ? (DWORD)read : 0;
-  return data;
-}
-
-namespace {
-
-// Equal names with ASCII letters of either case; other bytes as they are.
-bool SameNameIgnoringCase(const char* a, const char* b, size_t limit) {
-  for (size_t i = 0; i < limit; i++) {
-    unsigned char x = (unsigned char)a[i], y = (unsigned char)b[i];
-    if (x >= 'A' && x <= 'Z') x = (unsigned char)(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = (unsigned char)(y - 'A' + 'a');
-    if (x != y) return false;
-    if (x == 0) return true;
-  }
-  return true;
-}
-
-}  // namespace
-
-int IsUnlockName(const char* name) {
-  char wanted[32];
-  snprintf(wanted, sizeof wanted, "%.*s", 31, name);
-  for (NamedValue* node = g_pGlobalVarList; node; node = node->next)
-    if (SameNameIgnoringCase(node->name, wanted, sizeof wanted)) return 1;
-  return 0;
-}
-
-int GalleryNeighbour(int keyBit, int hovered, const ButtonInfo* buttons, int album, int albumCount, int page,
-                     int pageCount, int replay) {
-  (void)album;
-  const int h = hovered;
-  if (h == kNoButton || h < 0 || h >= kGalleryButtons) return kGalleryFirstThumb;
-  const bool up = keyBit == KEY_UP, down = keyBit == KEY_DOWN, left = keyBit == KEY_LEFT, right = keyBit == KEY_RIGHT;
-  if (h < 10) {
-    if (up) return h == 0 ? -1 : h - 1;
-    if (down) return h + 1 >= albumCount ? -1 : h + 1;
-    if (right) return kGalleryFirstThumb;
-    return -1;
-  }
-  if (h < 20) {
-    const int p = h - 10;
-    if (down) return kGalleryFirstThumb;
-    if (left) return p == 0 ? -1 : h - 1;
-    if (right) return p + 1 >= pageCount ? -1 : h + 1;
-    return -1;
-  }
-  if (h == kGalleryReturn) {
-    if (!up) return -1;
-    for (int t : {27, 24, 21})
-      if (buttons[t].state == 1) return t;
-    return -1;
-  }
-  const int slot = h - kGalleryFirstThumb, row = slot / 3, column = slot % 3;
-  if (up) {
-    if (row > 0) return h - 3;
-    return replay || pageCount > 1 ? 10 + page : -1;
-  }
-  if (down) {
-    if (row == 2) return kGalleryReturn;
-    return buttons[h + 3].state == 1 ? h + 3 : kGalleryReturn;
-  }
-  if (left) return column == 0 ? -1 : h - 1;
-  if (right) return column == 2 ? -1 : h + 1;
-  return -1;
-}
 
 int CGPanMode(int groupId) {
   // 82 ids that start at the bottom: 1 to 87 but 9, 11, 33, 66 and 77.
@@ -207,23 +35,11 @@ int CGPanMode(int groupId) {
 
 namespace {
 
-// A picture of fixed size from an .abm file (the buffer made beforehand).
-int LoadAbmPicture(const char* name, CBuffer* buffer) {
-  DWORD size = 0;
-  BYTE* file = ReadGrpFile(name, &size);
-  if (!file) return 0;
-  int ok = DecodeAbm(file, size, buffer);
-  EngineFree(file);
-  return ok;
-}
-
 int32_t ReadInt(const BYTE* p) {
   int32_t v;
   memcpy(&v, p, 4);
   return v;
 }
-
-DWORD BlackTint(int level) { return (DWORD)level << 24; }
 
 }  // namespace
 
@@ -275,18 +91,9 @@ int CCGMode::Execute(CWinHookList* hookList, HWND hWnd, const SurfaceDesc& displ
   CountAlbums();
   if (!LoadList()) return -1;
 
-  InitImageHeader(&m_DisplayView, 800, 32, 600, display.pBits);
-  InitImageHeader(&m_BackView, 800, 32, 600, base.pBits);
-  if (m_DisplayView.m_pPixels && m_BackView.m_pPixels)
-    CopyImageRect(&m_DisplayView, &m_BackView, 0, 0, 800, 600, 0, 0);
-  InitImageHeader(&m_PrevView, 800, 32, 600, previous.pBits);
-
-  if (!CreateOwnBuffer(&m_Background, 800, 600, "Back Surface の作成に失敗しました。") ||
-      !CreateOwnBuffer(&m_Chip, 376, 288, "Chip Surface の作成に失敗しました。") ||
-      !CreateOwnBuffer(&m_Sheet, 480, 360, "CGボタン Surface の作成に失敗しました。") ||
-      !CreateOwnBuffer(&m_Locked, 160, 120, "CGボタン（非選択）Surface の作成に失敗しました。") ||
-      !CreateOwnBuffer(&m_Backup, 800, 600, "Backup Surface の作成に失敗しました。") ||
-      !CreateOwnBuffer(&m_AlbumBackup, 800, 600, "Album Backup Surface の作成に失敗しました。")) {
+  InitGalleryViews(display, base, previous, &m_DisplayView, &m_BackView, &m_PrevView);
+  if (!CreateGalleryBuffers(this, &m_Background, &m_Chip, &m_Sheet, &m_Locked, &m_Backup, &m_AlbumBackup,
+                            "Album Backup Surface の作成に失敗しました。")) {
     DestroyBuffers();
     FreeList();
     return -1;
@@ -294,15 +101,10 @@ int CCGMode::Execute(CWinHookList* hookList, HWND hWnd, const SurfaceDesc& displ
 
   const int inPass = SaveInPass();
   m_Font.Create(display.hDC, 16, 0);
-  if (m_PrevView.m_pPixels && m_DisplayView.m_pPixels) {
-    CopyImageRect(&m_PrevView, &m_DisplayView, 0, 0, 800, 600, 0, 0);
-    PresentWhole();
-  }
+  ShowPreviousPicture(&m_PrevView, &m_DisplayView);
   Run();
 
-  SoundChannel& voice = g_SoundSystem.m_aChannel[SOUND_VOICE];
-  if (voice.m_szName[0]) voice.m_bEndPosted = 1;
-  SoundStopChannel(SOUND_VOICE);
+  StopGalleryVoice();
   m_Font.Restore();
   DestroyBuffers();
   FreeList();
@@ -313,10 +115,7 @@ int CCGMode::Execute(CWinHookList* hookList, HWND hWnd, const SurfaceDesc& displ
   m_Picture.m_dwAnimTableSize = 0;
   m_Picture.m_nKind = 0;
 
-  if (m_PrevView.m_pPixels && m_DisplayView.m_pPixels) {
-    CopyImageRect(&m_PrevView, &m_DisplayView, 0, 0, 800, 600, 0, 0);
-    PresentWhole();
-  }
+  ShowPreviousPicture(&m_PrevView, &m_DisplayView);
   RestoreInPass(inPass);
   return m_nResult;
 }
@@ -398,22 +197,12 @@ void CCGMode::ScanUnlocked() {
 }
 
 int CCGMode::IsOffered(int b) {
-  if (b < 0 || b >= kGalleryButtons) return 0;
-  if (b < 10) return m_nAlbumCount > 1 && b < m_nAlbumCount;
-  if (b < 20) return m_nPageCount > 1 && b - 10 < m_nPageCount;
-  if (b == kGalleryReturn) return 1;
-  return m_nPage * kGallerySlots + (b - kGalleryFirstThumb) < m_nGroups;
+  return IsGalleryButtonOffered(b, m_nAlbumCount, m_nPageCount, m_nPage, m_nGroups);
 }
 
 void CCGMode::HitTest() {
   m_nHovered = HitTestButtons(m_aButtons, 0, kGalleryButtons, m_nPointerX, m_nPointerY,
                               [this](int b) { return IsOffered(b) != 0; });
-}
-
-void CCGMode::ChipLook(int button, int lookX, int lookY, CBuffer* target) {
-  const ButtonInfo& b = m_aButtons[button];
-  CopyImageRect(&m_Background, target, b.x, b.y, b.w, b.h, b.x, b.y);
-  AlphaBlend32(&m_Chip, target, b.x, b.y, b.w, b.h, lookX, lookY);
 }
 
 void CCGMode::DrawButton(int button, int pressed, CBuffer* target) {
@@ -422,24 +211,15 @@ void CCGMode::DrawButton(int button, int pressed, CBuffer* target) {
   const ButtonInfo& b = m_aButtons[button];
   const bool hovered = button == m_nHovered;
   if (button <= kGalleryReturn) {
-    if (!IsOffered(button)) return;
-    if (!hovered)
-      ChipLook(button, b.normalX, b.normalY, target);
-    else if (!pressed)
-      ChipLook(button, b.hoverX, b.hoverY, target);
-    else
-      ChipLook(button, b.pressedX, b.pressedY, target);
-    if (button == m_nAlbum || button == 10 + m_nPage) ChipLook(button, b.pressedX, b.pressedY, target);
+    if (IsOffered(button))
+      DrawGalleryChipButton(b, button, hovered, pressed, m_nAlbum, m_nPage, &m_Background, &m_Chip, target);
     return;
   }
   CopyImageRect(&m_Background, target, b.x, b.y, b.w, b.h, b.x, b.y);
   if (!IsOffered(button)) return;
   const int k = button - kGalleryFirstThumb;
   const int level = !hovered ? 128 : !pressed ? 64 : 0;
-  if (m_abAnySeen[k])
-    TintDrawPacked(&m_Sheet, target, b.x, b.y, b.w, b.h, b.normalX, b.normalY, BlackTint(level), m_bComposite);
-  else
-    TintDrawPacked(&m_Locked, target, b.x, b.y, b.w, b.h, 0, 0, BlackTint(level), m_bComposite);
+  DrawGalleryThumb(b, m_abAnySeen[k], level, &m_Sheet, &m_Locked, m_bComposite, target);
   if (m_abAnySeen[k]) {
     char text[32];
     int len = snprintf(text, sizeof text, "%d/%d", m_anSeen[k], m_anTotal[k]);
@@ -491,9 +271,7 @@ void CCGMode::DrawAllFadeIn() {
 }
 
 int CCGMode::LoadAlbumPicture(const char* format, CBuffer* buffer) {
-  char name[32];
-  snprintf(name, sizeof name, format, m_nAlbum, m_nPage);
-  return LoadBmpToBuffer(name, buffer);
+  return LoadGalleryPicture(format, m_nAlbum, m_nPage, buffer);
 }
 
 void CCGMode::Load() {
@@ -506,8 +284,8 @@ void CCGMode::Load() {
   }
   ScanUnlocked();
   if (!m_pCGListData || !LoadAlbumPicture("cgm_bk%01d.bmp", &m_Background) ||
-      !LoadAbmPicture("cgm_cp.abm", &m_Chip) || !LoadAlbumPicture("cgm%01d%02d.bmp", &m_Sheet) ||
-      !LoadAbmPicture("cgm_no.abm", &m_Locked)) {
+      !LoadAbmToBuffer("cgm_cp.abm", &m_Chip) || !LoadAlbumPicture("cgm%01d%02d.bmp", &m_Sheet) ||
+      !LoadAbmToBuffer("cgm_no.abm", &m_Locked)) {
     m_nResult = -1;
     m_bRunning = 0;
     return;
@@ -595,10 +373,7 @@ void CCGMode::OnCancel() {
 }
 
 void CCGMode::MoveByArrow(int keyBit) {
-  WaitKeyRelease(keyBit);
-  int next = GalleryNeighbour(keyBit, m_nHovered, m_aButtons, m_nAlbum, m_nAlbumCount, m_nPage, m_nPageCount, 0);
-  if (next >= 0 && m_aButtons[next].state == 1) SetCursorGamePos(ButtonCentre(m_aButtons[next]));
-  WaitKeyRelease(keyBit);
+  MoveGalleryPointer(this, keyBit, m_aButtons, m_nHovered, m_nAlbum, m_nAlbumCount, m_nPage, m_nPageCount, 0);
 }
 
 void CCGMode::OnUp() { MoveByArrow(KEY_UP); }

@@ -1,44 +1,14 @@
 // The CG gallery: the event pictures of one album at a time, nine
 // thumbnails a page, the unlocked ones with their seen and total counts,
 // and the viewer that shows an item's unlocked pictures full screen.
-//
-// Also what the scene replay gallery shares with it: the button table (0-9
-// albums, 10-19 pages, 20 return, 21-29 thumbnails), the list files and the
-// arrow-key moves.
 #pragma once
 
 #include <cstdint>
 
 #include "gfx/buffer.h"
 #include "gfx/images.h"
+#include "screens/gallery_common.h"
 #include "screens/prog_mode.h"
-
-// ---- shared with the scene replay ----------------------------------------------------
-constexpr int kGalleryButtons = 30;
-constexpr int kGalleryReturn = 20;
-constexpr int kGalleryFirstThumb = 21;
-constexpr int kGallerySlots = 9;
-// The table both galleries copy and then write their state words into.
-extern const ButtonInfo g_aGalleryButtons[kGalleryButtons];
-
-// The number of albums: lists "format" (a "%02d" name) from 00 on that exist
-// as a loose file in the program's folder or as a member of the script
-// archive (counted up to 10).
-int CountGalleryLists(const char* format);
-// The whole list file "name" (the loose file first, else the script
-// archive's member) in an engine block, its size in *size. Null after the
-// message box: missingText when there is neither, memoryText when no
-// memory can be had.
-BYTE* LoadGalleryList(HWND hWnd, const char* name, DWORD* size, const char* missingText, const char* memoryText);
-// 1 when the persistent global variable list holds this name (ASCII letter
-// case ignored; only the first 31 bytes of the name count).
-int IsUnlockName(const char* name);
-
-// The button an arrow key moves to from `hovered` (kNoButton: thumbnail
-// 21), or -1 for none. `replay`: up from the top thumbnails always goes to
-// the current page's button.
-int GalleryNeighbour(int keyBit, int hovered, const ButtonInfo* buttons, int album, int albumCount, int page,
-                     int pageCount, int replay);
 
 // One 48-byte entry of a CG list.
 struct CGListEntry {
@@ -138,7 +108,6 @@ class CCGMode : public IProgMode {
  private:
   void DestroyBuffers();
   int LoadAlbumPicture(const char* format, CBuffer* buffer);
-  void ChipLook(int button, int lookX, int lookY, CBuffer* target);
   void MoveByArrow(int keyBit);
   // Viewer steps.
   int FrameHeight();

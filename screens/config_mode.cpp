@@ -187,10 +187,7 @@ int CConfigMode::Execute(HWND hWnd, CWinHookList* hookList, const SurfaceDesc& d
 
   const int inPass = SaveInPass();
   m_Font.Create(display.hDC, 24, 0);
-  if (m_PrevView.m_pPixels && m_DisplayView.m_pPixels) {
-    CopyImageRect(&m_PrevView, &m_DisplayView, 0, 0, 800, 600, 0, 0);
-    PresentWhole();
-  }
+  ShowPreviousPicture(&m_PrevView, &m_DisplayView);
 
   Run();
 
@@ -216,11 +213,7 @@ void CConfigMode::Load() {
   CaptureSettings();
   m_nPage = 0;
   if (!LoadPage(1)) return;
-  DWORD size = 0;
-  BYTE* file = ReadGrpFile("cfm_cp.abm", &size);
-  int decoded = file ? DecodeAbm(file, size, &m_Chip) : 0;
-  if (file) EngineFree(file);
-  if (!decoded) {
+  if (!LoadAbmToBuffer("cfm_cp.abm", &m_Chip)) {
     m_nResult = -1;
     m_bRunning = 0;
     return;

@@ -11,30 +11,9 @@
 #include "gfx/images.h"
 #include "scene/scene.h"
 #include "scene/scene_entries.h"
+#include "screens/bgm_mode.h"
 #include "screens/config.h"
 #include "sound/sound.h"
-
-namespace {
-
-int LoadAbmPicture(const char* name, CBuffer* buffer) {
-  DWORD size = 0;
-  BYTE* file = ReadGrpFile(name, &size);
-  if (!file) return 0;
-  int ok = DecodeAbm(file, size, buffer);
-  EngineFree(file);
-  return ok;
-}
-
-DWORD BlackTint(int level) { return (DWORD)level << 24; }
-
-// The music's volume between the player's music level and silence: level
-// 0 keeps the player's level, 255 is silent.
-void SetBgmFadeLevel(int level) {
-  const int attenuation = std::min(100, g_nBgmAtten + level * (100 - g_nBgmAtten) / 255);
-  SoundSetChannelVolume(attenuation, SOUND_BGM);
-}
-
-}  // namespace
 
 CHMode::CHMode()
     : m_hMsgWnd(nullptr),
@@ -71,18 +50,9 @@ int CHMode::Execute(CWinHookList* hookList, HWND hWnd, const SurfaceDesc& displa
   CountHmLists();
   if (!LoadList()) return -1;
 
-  InitImageHeader(&m_DisplayView, 800, 32, 600, display.pBits);
-  InitImageHeader(&m_BackView, 800, 32, 600, base.pBits);
-  if (m_DisplayView.m_pPixels && m_BackView.m_pPixels)
-    CopyImageRect(&m_DisplayView, &m_BackView, 0, 0, 800, 600, 0, 0);
-  InitImageHeader(&m_PrevView, 800, 32, 600, previous.pBits);
-
-  if (!CreateOwnBuffer(&m_Background, 800, 600, "Back Surface の作成に失敗しました。") ||
-      !CreateOwnBuffer(&m_Chip, 376, 288, "Chip Surface の作成に失敗しました。") ||
-      !CreateOwnBuffer(&m_Sheet, 480, 360, "CGボタン Surface の作成に失敗しました。") ||
-      !CreateOwnBuffer(&m_Locked, 160, 120, "CGボタン（非選択）Surface の作成に失敗しました。") ||
-      !CreateOwnBuffer(&m_Backup, 800, 600, "Backup Surface の作成に失敗しました。") ||
-      !CreateOwnBuffer(&m_Album, 800, 600, "Album Surface の作成に失敗しました。")) {
+  InitGalleryViews(display, base, previous, &m_DisplayView, &m_BackView, &m_PrevView);
+  if (!CreateGalleryBuffers(this, &m_Background, &m_Chip, &m_Sheet, &m_Locked, &m_Backup, &m_Album,
+                            "Album Surface の作成に失敗しました。")) {
     DestroyBuffers();
     FreeList();
     return -1;
@@ -90,15 +60,10 @@ int CHMode::Execute(CWinHookList* hookList, HWND hWnd, const SurfaceDesc& displa
 
   const int inPass = SaveInPass();
   m_Font.Create(display.hDC, 16, 0);
-  if (m_PrevView.m_pPixels && m_DisplayView.m_pPixels) {
-    CopyImageRect(&m_PrevView, &m_DisplayView, 0, 0, 800, 600, 0, 0);
-    PresentWhole();
-  }
+  ShowPreviousPicture(&m_PrevView, &m_DisplayView);
   Run();
 
-  SoundChannel& voice = g_SoundSystem.m_aChannel[SOUND_VOICE];
-  if (voice.m_szName[0]) voice.m_bEndPosted = 1;
-  SoundStopChannel(SOUND_VOICE);
+  StopGalleryVoice();
   m_Font.Restore();
   DestroyBuffers();
   FreeList();
@@ -164,11 +129,7 @@ void CHMode::ScanUnlocked() {
 }
 
 int CHMode::IsOffered(int b) {
-  if (b < 0 || b >= kGalleryButtons) return 0;
-  if (b < 10) return m_nAlbumCount > 1 && b < m_nAlbumCount;
-  if (b < 20) return m_nPageCount > 1 && b - 10 < m_nPageCount;
-  if (b == kGalleryReturn) return 1;
-  return m_nCurrentPage * kGallerySlots + (b - kGalleryFirstThumb) < m_nEntries;
+  return IsGalleryButtonOffered(b, m_nAlbumCount, m_nPageCount, m_nCurrentPage, m_nEntries);
 }
 
 void CHMode::HitTest() {
@@ -177,9 +138,7 @@ void CHMode::HitTest() {
 }
 
 void CHMode::ChipLook(int button, int lookX, int lookY, CBuffer* target) {
-  const ButtonInfo& b = m_aButtons[button];
-  CopyImageRect(&m_Background, target, b.x, b.y, b.w, b.h, b.x, b.y);
-  AlphaBlend32(&m_Chip, target, b.x, b.y, b.w, b.h, lookX, lookY);
+  DrawGalleryChip(m_aButtons[button], lookX, lookY, &m_Background, &m_Chip, target);
 }
 
 void CHMode::DrawButton(int button, int pressed, CBuffer* target) {
@@ -188,23 +147,14 @@ void CHMode::DrawButton(int button, int pressed, CBuffer* target) {
   const ButtonInfo& b = m_aButtons[button];
   const bool hovered = button == m_nHovered;
   if (button <= kGalleryReturn) {
-    if (!IsOffered(button)) return;
-    if (!hovered)
-      ChipLook(button, b.normalX, b.normalY, target);
-    else if (!pressed)
-      ChipLook(button, b.hoverX, b.hoverY, target);
-    else
-      ChipLook(button, b.pressedX, b.pressedY, target);
-    if (button == m_nAlbum || button == 10 + m_nCurrentPage) ChipLook(button, b.pressedX, b.pressedY, target);
+    if (IsOffered(button))
+      DrawGalleryChipButton(b, button, hovered, pressed, m_nAlbum, m_nCurrentPage, &m_Background, &m_Chip, target);
     return;
   }
   CopyImageRect(&m_Background, target, b.x, b.y, b.w, b.h, b.x, b.y);
   if (!IsOffered(button)) return;
   const int level = !hovered ? 128 : !pressed ? 64 : 0;
-  if (m_abUnlocked[button - kGalleryFirstThumb])
-    TintDrawPacked(&m_Sheet, target, b.x, b.y, b.w, b.h, b.normalX, b.normalY, BlackTint(level), m_bComposite);
-  else
-    TintDrawPacked(&m_Locked, target, b.x, b.y, b.w, b.h, 0, 0, BlackTint(level), m_bComposite);
+  DrawGalleryThumb(b, m_abUnlocked[button - kGalleryFirstThumb], level, &m_Sheet, &m_Locked, m_bComposite, target);
 }
 
 void CHMode::DrawAllButtons() {
@@ -250,9 +200,7 @@ void CHMode::DrawAllFadeIn() {
 }
 
 int CHMode::LoadAlbumPicture(const char* format, CBuffer* buffer) {
-  char name[32];
-  snprintf(name, sizeof name, format, m_nAlbum, m_nCurrentPage);
-  return LoadBmpToBuffer(name, buffer);
+  return LoadGalleryPicture(format, m_nAlbum, m_nCurrentPage, buffer);
 }
 
 void CHMode::Load() {
@@ -268,8 +216,8 @@ void CHMode::Load() {
     m_nCurrentPage = std::clamp(m_nCurrentPage, 0, std::max(0, m_nPageCount - 1));
   }
   ScanUnlocked();
-  if (!m_pHmListData || !LoadAlbumPicture("hm_bk%01d.bmp", &m_Background) || !LoadAbmPicture("hm_cp.abm", &m_Chip) ||
-      !LoadAlbumPicture("hm%01d%02d.bmp", &m_Sheet) || !LoadAbmPicture("hm_no.abm", &m_Locked)) {
+  if (!m_pHmListData || !LoadAlbumPicture("hm_bk%01d.bmp", &m_Background) || !LoadAbmToBuffer("hm_cp.abm", &m_Chip) ||
+      !LoadAlbumPicture("hm%01d%02d.bmp", &m_Sheet) || !LoadAbmToBuffer("hm_no.abm", &m_Locked)) {
     m_nResult = -1;
     m_bRunning = 0;
     return;
@@ -378,11 +326,7 @@ void CHMode::OnCancel() {
 }
 
 void CHMode::MoveByArrow(int keyBit) {
-  WaitKeyRelease(keyBit);
-  int next =
-      GalleryNeighbour(keyBit, m_nHovered, m_aButtons, m_nAlbum, m_nAlbumCount, m_nCurrentPage, m_nPageCount, 1);
-  if (next >= 0 && m_aButtons[next].state == 1) SetCursorGamePos(ButtonCentre(m_aButtons[next]));
-  WaitKeyRelease(keyBit);
+  MoveGalleryPointer(this, keyBit, m_aButtons, m_nHovered, m_nAlbum, m_nAlbumCount, m_nCurrentPage, m_nPageCount, 1);
 }
 
 void CHMode::OnUp() { MoveByArrow(KEY_UP); }

@@ -108,11 +108,7 @@ void CMsgMode::Load() {
   CopyImageRect(&m_Composition, &m_Background, 0, 0, 800, 600, 0, 0);
 
   // A picture that cannot be read or decoded: the caller asks with a box.
-  DWORD size = 0;
-  BYTE* file = ReadGrpFile(g_apszMsgModePictures[m_nType], &size);
-  int decoded = file ? DecodeAbm(file, size, &m_Dialog) : 0;
-  if (file) EngineFree(file);
-  if (!decoded) {
+  if (!LoadAbmToBuffer(g_apszMsgModePictures[m_nType], &m_Dialog)) {
     m_nResult = -1;
     m_bRunning = 0;
     return;

@@ -10,6 +10,7 @@
 #include "app/kiv_base.h"
 #include "gfx/anti_font.h"
 #include "gfx/blit.h"
+#include "gfx/images.h"
 #include "gfx/virtual_screen.h"
 #include "scene/message_window.h"
 #include "screens/config.h"
@@ -52,6 +53,15 @@ int ChooseNeighbour(int keyBit, int hovered, const ButtonNeighbours* neighbours,
 }
 
 POINT ButtonCentre(const ButtonInfo& button) { return POINT{button.x + button.w / 2, button.y + button.h / 2}; }
+
+int LoadAbmToBuffer(const char* name, CBuffer* buffer) {
+  DWORD size = 0;
+  BYTE* file = ReadGrpFile(name, &size);
+  if (!file) return 0;
+  const int decoded = DecodeAbm(file, size, buffer);
+  EngineFree(file);
+  return decoded;
+}
 
 // ---- caption font ---------------------------------------------------------------------
 void CScreenFont::Create(HDC displayDc, int height, int bold, const char* face) {
@@ -207,6 +217,12 @@ int IProgMode::PumpAndWait() {
 void IProgMode::WaitKeyRelease(int keyBit) {
   while (IsHeld(keyBit) && PumpAndWait()) {
   }
+}
+
+void IProgMode::ShowPreviousPicture(CBuffer* prevView, CBuffer* displayView) {
+  if (!prevView->m_pPixels || !displayView->m_pPixels) return;
+  CopyImageRect(prevView, displayView, 0, 0, 800, 600, 0, 0);
+  PresentWhole();
 }
 
 int IProgMode::IsHeld(int keyBit) { return m_pKeyManager && m_pKeyManager->Check(keyBit, nullptr) ? 1 : 0; }

@@ -79,6 +79,11 @@ class CScreenFont {
   int m_bRendererSaved = 0;
 };
 
+// An .abm picture of the game's pictures into a buffer made beforehand: 0 when
+// the file cannot be read, else what DecodeAbm says (0 for a file that is not
+// a picture).
+int LoadAbmToBuffer(const char* name, CBuffer* buffer);
+
 class IProgMode : public IWinHook {
  public:
   IProgMode();
@@ -116,6 +121,9 @@ class IProgMode : public IWinHook {
   // context the engine keeps when none is given.
   void PresentDefault(int x, int y, int w, int h, HDC hDC = nullptr);
   void PresentWhole() { PresentDefault(0, 0, 800, 600); }
+  // The game's picture from before the screen (an 800x600 view) onto the
+  // display view and presented; nothing when either view has no pixels.
+  void ShowPreviousPicture(CBuffer* prevView, CBuffer* displayView);
   // 1 while the input bit is held (0 without a key manager).
   int IsHeld(int keyBit);
 

@@ -111,15 +111,6 @@ void SaveSlotFilePath(int slot, int thumbnail, char* out, size_t size) {
   snprintf(out, size, "%s", (thumbnail ? thumbnailFile : mainFile).c_str());
 }
 
-int LoadAbmToBuffer(const char* name, CBuffer* buffer) {
-  DWORD size = 0;
-  BYTE* file = ReadGrpFile(name, &size);
-  if (!file) return 0;
-  DecodeAbm(file, size, buffer);
-  EngineFree(file);
-  return 1;
-}
-
 void MakeThumbnail(CBuffer* capture, CBuffer* source, int w, int h) {
   if (!capture->m_pPixels || !source->m_pPixels) return;
   memset(capture->m_pPixels, 0, (size_t)capture->m_nStride * capture->Height());
@@ -228,13 +219,7 @@ void CSaveMode::Load() {
   int ok = LoadBmpToBuffer(name, &m_Background);
   if (ok) {
     snprintf(name, sizeof name, "%s_cp.abm", kind);
-    DWORD size = 0;
-    BYTE* file = ReadGrpFile(name, &size);
-    ok = file != nullptr;
-    if (file) {
-      DecodeAbm(file, size, &m_Chips);
-      EngineFree(file);
-    }
+    ok = LoadAbmToBuffer(name, &m_Chips);
   }
   if (ok) {
     snprintf(name, sizeof name, "%s_yn.abm", kind);

@@ -23,10 +23,6 @@ constexpr int kQuickSaveRow = 23;
 // in the save folder of the program's folder; size bytes with the NUL.
 void SaveSlotFilePath(int slot, int thumbnail, char* out, size_t size);
 
-// The picture into a buffer the caller has made at its size; 0 when it is
-// not found.
-int LoadAbmToBuffer(const char* name, CBuffer* buffer);
-
 // The 400x300 thumbnail of a w x h picture: the 2x2 or 4x4 average when the
 // picture is exactly twice or four times as large, else stretched (nearest
 // neighbour). The fourth bytes are 0.

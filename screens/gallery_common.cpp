@@ -1,0 +1,253 @@
+#include "screens/gallery_common.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "app/app_base.h"
+#include "app/display.h"
+#include "app/key_manager.h"
+#include "app/kiv_base.h"
+#include "gfx/blit.h"
+#include "gfx/images.h"
+#include "script/lists.h"
+#include "sound/sound.h"
+
+// Albums 0-9 down the left, pages 10-19 along the top, return, then the
+// 3 x 3 thumbnails. The tenth page's button lies one step (48 pixels) right
+// of the ninth's, so that it can be hovered and chosen.
+const ButtonInfo g_aGalleryButtons[kGalleryButtons] = {
+    {0, 70, 188, 88, 0, 0, 188, 0, 376, 0, 0, 0, 0, 0},
+    {0, 164, 188, 88, 0, 88, 188, 88, 376, 88, 0, 0, 0, 0},
+    {0, 257, 188, 88, 0, 176, 188, 176, 376, 176, 0, 0, 0, 0},
+    {0, 351, 188, 88, 0, 264, 188, 264, 376, 264, 0, 0, 0, 0},
+    {0, 445, 188, 88, 0, 352, 188, 352, 376, 352, 0, 0, 0, 0},
+    {0, 365, 184, 48, 0, 240, 184, 240, 368, 240, 0, 0, 0, 0},
+    {6, 423, 184, 48, 0, 288, 184, 288, 368, 288, 0, 0, 0, 0},
+    {577, 465, 72, 104, 504, 0, 504, 104, 504, 208, 392, 144, 0, 0},
+    {655, 465, 72, 104, 576, 0, 576, 104, 576, 208, 448, 144, 0, 0},
+    {733, 465, 72, 104, 648, 0, 648, 104, 648, 208, 504, 144, 0, 0},
+    {245, 20, 32, 32, 0, 256, 0, 224, 0, 192, 0, 256, 0, 0},
+    {293, 20, 32, 32, 32, 256, 32, 224, 32, 192, 32, 256, 0, 0},
+    {341, 20, 32, 32, 64, 256, 64, 224, 64, 192, 64, 256, 0, 0},
+    {389, 20, 32, 32, 96, 256, 96, 224, 96, 192, 96, 256, 0, 0},
+    {437, 20, 32, 32, 128, 256, 128, 224, 128, 192, 128, 256, 0, 0},
+    {485, 20, 32, 32, 160, 256, 160, 224, 160, 192, 160, 256, 0, 0},
+    {533, 20, 32, 32, 192, 256, 192, 224, 192, 192, 192, 256, 0, 0},
+    {581, 20, 32, 32, 224, 256, 224, 224, 224, 192, 224, 256, 0, 0},
+    {629, 20, 32, 32, 256, 256, 256, 224, 256, 192, 256, 256, 0, 0},
+    {677, 20, 32, 32, 288, 256, 288, 224, 288, 192, 288, 256, 0, 0},
+    {683, 540, 72, 24, 216, 120, 216, 144, 216, 168, 216, 168, 0, 0},
+    {95, 95, 160, 120, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+    {290, 95, 160, 120, 160, 0, 160, 0, 160, 0, 160, 0, 0, 0},
+    {485, 95, 160, 120, 320, 0, 320, 0, 320, 0, 320, 0, 0, 0},
+    {95, 239, 160, 120, 0, 120, 0, 120, 0, 120, 0, 120, 0, 0},
+    {290, 239, 160, 120, 160, 120, 160, 120, 160, 120, 160, 120, 0, 0},
+    {485, 239, 160, 120, 320, 120, 320, 120, 320, 120, 320, 120, 0, 0},
+    {95, 382, 160, 120, 0, 240, 0, 240, 0, 240, 0, 240, 0, 0},
+    {290, 382, 160, 120, 160, 240, 160, 240, 160, 240, 160, 240, 0, 0},
+    {485, 382, 160, 120, 320, 240, 320, 240, 320, 240, 320, 240, 0, 0},
+};
+
+namespace {
+
+// The loose list "name" in the running program's folder, or its path.
+int ListPath(char* out, size_t capacity, const char* name) {
+  CKivBase* engine = g_app.m_pEngine;
+  if (!engine) return 0;
+  return MakeGamePath(out, capacity, engine->m_pathRunning.GetDirectory(), name);
+}
+
+HANDLE OpenLooseList(const char* name) {
+  char path[1024];
+  if (!ListPath(path, sizeof path, name)) return INVALID_HANDLE_VALUE;
+  return CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+int ListExists(const char* name) {
+  HANDLE file = OpenLooseList(name);
+  if (file != INVALID_HANDLE_VALUE) {
+    CloseHandle(file);
+    return 1;
+  }
+  CKivBase* engine = g_app.m_pEngine;
+  return engine && engine->m_ScrArc.GetSize(name) != -1 ? 1 : 0;
+}
+
+}  // namespace
+
+int CountGalleryLists(const char* format) {
+  int count = 0;
+  for (int k = 0; k < 10; k++) {
+    char name[32];
+    snprintf(name, sizeof name, format, k);
+    if (ListExists(name)) count++;
+  }
+  return count;
+}
+
+BYTE* LoadGalleryList(HWND hWnd, const char* name, DWORD* size, const char* missingText, const char* memoryText) {
+  *size = 0;
+  HANDLE file = OpenLooseList(name);
+  if (file != INVALID_HANDLE_VALUE) {
+    DWORD bytes = GetFileSize(file, nullptr);
+    BYTE* data = bytes == INVALID_FILE_SIZE ? nullptr : static_cast<BYTE*>(EngineAlloc(bytes ? bytes : 1));
+    if (!data) {
+      CloseHandle(file);
+      MessageBoxA(hWnd, memoryText, "メッセージ", MB_OK);
+      return nullptr;
+    }
+    DWORD read = 0;
+    if (bytes && (!ReadFile(file, data, bytes, &read, nullptr) || read != bytes)) bytes = read;
+    CloseHandle(file);
+    *size = bytes;
+    return data;
+  }
+  CKivBase* engine = g_app.m_pEngine;
+  int bytes = engine ? engine->m_ScrArc.GetSize(name) : -1;
+  if (bytes == -1) {
+    MessageBoxA(hWnd, missingText, "メッセージ", MB_OK);
+    return nullptr;
+  }
+  BYTE* data = static_cast<BYTE*>(EngineAlloc(bytes > 0 ? (size_t)bytes : 1));
+  if (!data) {
+    MessageBoxA(hWnd, memoryText, "メッセージ", MB_OK);
+    return nullptr;
+  }
+  // An empty or unreadable member counts as an empty list.
+  int read = bytes > 0 ? engine->m_ScrArc.Read(name, data, (DWORD)bytes) : 0;
+  *size = read > 0 ? (DWORD)read : 0;
+  return data;
+}
+
+namespace {
+
+// Equal names with ASCII letters of either case; other bytes as they are.
+bool SameNameIgnoringCase(const char* a, const char* b, size_t limit) {
+  for (size_t i = 0; i < limit; i++) {
+    unsigned char x = (unsigned char)a[i], y = (unsigned char)b[i];
+    if (x >= 'A' && x <= 'Z') x = (unsigned char)(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = (unsigned char)(y - 'A' + 'a');
+    if (x != y) return false;
+    if (x == 0) return true;
+  }
+  return true;
+}
+
+}  // namespace
+
+int IsUnlockName(const char* name) {
+  char wanted[32];
+  snprintf(wanted, sizeof wanted, "%.*s", 31, name);
+  for (NamedValue* node = g_pGlobalVarList; node; node = node->next)
+    if (SameNameIgnoringCase(node->name, wanted, sizeof wanted)) return 1;
+  return 0;
+}
+
+int GalleryNeighbour(int keyBit, int hovered, const ButtonInfo* buttons, int album, int albumCount, int page,
+                     int pageCount, int replay) {
+  (void)album;
+  const int h = hovered;
+  if (h == kNoButton || h < 0 || h >= kGalleryButtons) return kGalleryFirstThumb;
+  const bool up = keyBit == KEY_UP, down = keyBit == KEY_DOWN, left = keyBit == KEY_LEFT, right = keyBit == KEY_RIGHT;
+  if (h < 10) {
+    if (up) return h == 0 ? -1 : h - 1;
+    if (down) return h + 1 >= albumCount ? -1 : h + 1;
+    if (right) return kGalleryFirstThumb;
+    return -1;
+  }
+  if (h < 20) {
+    const int p = h - 10;
+    if (down) return kGalleryFirstThumb;
+    if (left) return p == 0 ? -1 : h - 1;
+    if (right) return p + 1 >= pageCount ? -1 : h + 1;
+    return -1;
+  }
+  if (h == kGalleryReturn) {
+    if (!up) return -1;
+    for (int t : {27, 24, 21})
+      if (buttons[t].state == 1) return t;
+    return -1;
+  }
+  const int slot = h - kGalleryFirstThumb, row = slot / 3, column = slot % 3;
+  if (up) {
+    if (row > 0) return h - 3;
+    return replay || pageCount > 1 ? 10 + page : -1;
+  }
+  if (down) {
+    if (row == 2) return kGalleryReturn;
+    return buttons[h + 3].state == 1 ? h + 3 : kGalleryReturn;
+  }
+  if (left) return column == 0 ? -1 : h - 1;
+  if (right) return column == 2 ? -1 : h + 1;
+  return -1;
+}
+
+int IsGalleryButtonOffered(int b, int albumCount, int pageCount, int page, int items) {
+  if (b < 0 || b >= kGalleryButtons) return 0;
+  if (b < 10) return albumCount > 1 && b < albumCount;
+  if (b < 20) return pageCount > 1 && b - 10 < pageCount;
+  if (b == kGalleryReturn) return 1;
+  return page * kGallerySlots + (b - kGalleryFirstThumb) < items;
+}
+
+void InitGalleryViews(const SurfaceDesc& display, const SurfaceDesc& base, const SurfaceDesc& previous,
+                      CBuffer* displayView, CBuffer* backView, CBuffer* prevView) {
+  InitImageHeader(displayView, 800, 32, 600, display.pBits);
+  InitImageHeader(backView, 800, 32, 600, base.pBits);
+  if (displayView->m_pPixels && backView->m_pPixels) CopyImageRect(displayView, backView, 0, 0, 800, 600, 0, 0);
+  InitImageHeader(prevView, 800, 32, 600, previous.pBits);
+}
+
+int CreateGalleryBuffers(IProgMode* screen, CBuffer* background, CBuffer* chip, CBuffer* sheet, CBuffer* locked,
+                         CBuffer* backup, CBuffer* last, const char* lastFailText) {
+  return screen->CreateOwnBuffer(background, 800, 600, "Back Surface の作成に失敗しました。") &&
+         screen->CreateOwnBuffer(chip, 376, 288, "Chip Surface の作成に失敗しました。") &&
+         screen->CreateOwnBuffer(sheet, 480, 360, "CGボタン Surface の作成に失敗しました。") &&
+         screen->CreateOwnBuffer(locked, 160, 120, "CGボタン（非選択）Surface の作成に失敗しました。") &&
+         screen->CreateOwnBuffer(backup, 800, 600, "Backup Surface の作成に失敗しました。") &&
+         screen->CreateOwnBuffer(last, 800, 600, lastFailText);
+}
+
+void StopGalleryVoice() {
+  SoundChannel& voice = g_SoundSystem.m_aChannel[SOUND_VOICE];
+  if (voice.m_szName[0]) voice.m_bEndPosted = 1;
+  SoundStopChannel(SOUND_VOICE);
+}
+
+void DrawGalleryChip(const ButtonInfo& b, int lookX, int lookY, CBuffer* background, CBuffer* chip, CBuffer* target) {
+  CopyImageRect(background, target, b.x, b.y, b.w, b.h, b.x, b.y);
+  AlphaBlend32(chip, target, b.x, b.y, b.w, b.h, lookX, lookY);
+}
+
+void DrawGalleryChipButton(const ButtonInfo& b, int button, bool hovered, int pressed, int album, int page,
+                           CBuffer* background, CBuffer* chip, CBuffer* target) {
+  if (!hovered)
+    DrawGalleryChip(b, b.normalX, b.normalY, background, chip, target);
+  else if (!pressed)
+    DrawGalleryChip(b, b.hoverX, b.hoverY, background, chip, target);
+  else
+    DrawGalleryChip(b, b.pressedX, b.pressedY, background, chip, target);
+  if (button == album || button == 10 + page) DrawGalleryChip(b, b.pressedX, b.pressedY, background, chip, target);
+}
+
+void DrawGalleryThumb(const ButtonInfo& b, int unlocked, int level, CBuffer* sheet, CBuffer* locked, int composite,
+                      CBuffer* target) {
+  if (unlocked)
+    TintDrawPacked(sheet, target, b.x, b.y, b.w, b.h, b.normalX, b.normalY, BlackTint(level), composite);
+  else
+    TintDrawPacked(locked, target, b.x, b.y, b.w, b.h, 0, 0, BlackTint(level), composite);
+}
+
+int LoadGalleryPicture(const char* format, int album, int page, CBuffer* buffer) {
+  char name[32];
+  snprintf(name, sizeof name, format, album, page);
+  return LoadBmpToBuffer(name, buffer);
+}
+
+void MoveGalleryPointer(IProgMode* screen, int keyBit, const ButtonInfo* buttons, int hovered, int album,
+                        int albumCount, int page, int pageCount, int replay) {
+  screen->WaitKeyRelease(keyBit);
+  const int next = GalleryNeighbour(keyBit, hovered, buttons, album, albumCount, page, pageCount, replay);
+  if (next >= 0 && buttons[next].state == 1) SetCursorGamePos(ButtonCentre(buttons[next]));
+  screen->WaitKeyRelease(keyBit);
+}
