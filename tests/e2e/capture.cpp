@@ -21,8 +21,8 @@ Capture ReadCapture(const std::string& path) {
   memcpy(&w, &b[18], 4);
   memcpy(&h, &b[22], 4);
   memcpy(&bits, &b[28], 2);
-  const size_t stride = ((size_t)800 * 3 + 3) & ~(size_t)3;
-  if (w != 800 || h != 600 || bits != 24 || off > b.size() || stride * h > b.size() - off) return c;
+  const size_t stride = 800 * 3;  // a multiple of 4: rows need no padding
+  if (w != 800 || h != 600 || bits != 24 || off > b.size() || stride * 600 > b.size() - off) return c;
   c.ok = true;
   c.w = w;
   c.h = h;
