@@ -5,57 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstring>
 #include <string>
-#include <vector>
 
+#include "e2e/capture.h"
 #include "e2e/run_kiv.h"
 
 namespace {
 
-// An 800x600 capture (24-bit, bottom-up) as 0xRRGGBB pixels, top row first.
-struct Capture {
-  std::vector<uint32_t> px;
-  bool ok = false;
-  uint32_t At(int x, int y) const { return px[(size_t)y * 800 + x]; }
-};
-
-Capture ReadCapture(const std::string& path) {
-  Capture c;
-  const std::string bytes = ReadFile(path);
-  if (bytes.size() < 54 + 800u * 600 * 3) return c;
-  int32_t w, h;
-  uint32_t offset;
-  memcpy(&offset, bytes.data() + 10, 4);
-  memcpy(&w, bytes.data() + 18, 4);
-  memcpy(&h, bytes.data() + 22, 4);
-  if (w != 800 || h != 600 || offset + 800u * 600 * 3 > bytes.size()) return c;
-  c.px.resize(800 * 600);
-  for (int y = 0; y < 600; y++)
-    for (int x = 0; x < 800; x++) {
-      const unsigned char* p =
-          reinterpret_cast<const unsigned char*>(bytes.data()) + offset + ((599 - y) * 800 + x) * 3;
-      c.px[(size_t)y * 800 + x] = (uint32_t)p[2] << 16 | (uint32_t)p[1] << 8 | p[0];
-    }
-  c.ok = true;
-  return c;
-}
-
-int R(uint32_t c) { return (c >> 16) & 255; }
-int G(uint32_t c) { return (c >> 8) & 255; }
-int B(uint32_t c) { return c & 255; }
-
-template <class Test>
-int Count(const Capture& c, int x0, int y0, int x1, int y1, Test test) {
-  int n = 0;
-  for (int y = y0; y < y1; y++)
-    for (int x = x0; x < x1; x++) n += test(c.At(x, y)) ? 1 : 0;
-  return n;
-}
-
-// The backlog's text colour (entries without a voice) and the game's white.
+// The backlog's text colour (entries without a voice).
 bool Cyan(uint32_t c) { return R(c) < 60 && G(c) > 200 && B(c) > 200; }
-bool White(uint32_t c) { return R(c) > 0xE8 && G(c) > 0xE8 && B(c) > 0xE8; }
 
 // The view's text area and its button column.
 constexpr int kLogLeft = 64, kLogTop = 64, kLogRight = 664, kLogBottom = 514;
@@ -79,7 +37,7 @@ TEST(Backlog, TheViewShowsThePagesReadAndCloses) {
   s += "move 726 532\nwait 100\nclick left 726 532\nmove 400 100\nwait 500\ncapture closed.bmp\nend\n";
   const KivRun r = RunKiv("backlog-view", s);
   ASSERT_EQ(r.exitCode, 0) << r.log;
-  for (const std::string& line : Lines(r.log)) EXPECT_NE(line.rfind("box ", 0), 0u) << line;
+  EXPECT_TRUE(Boxes(r.log).empty()) << r.log;
 
   const Capture before = ReadCapture(r.workDir + "/before.bmp");
   const Capture log = ReadCapture(r.workDir + "/log.bmp");
@@ -92,16 +50,10 @@ TEST(Backlog, TheViewShowsThePagesReadAndCloses) {
   EXPECT_EQ(Count(log, kTextLeft, kTextTop, kTextRight, kTextTop + 20, White), 0);
   EXPECT_GT(Count(log, kButtonsX, 60, kButtonsRight, 100, [](uint32_t c) { return B(c) > 150; }), 100);
   // One page back shows other entries.
-  int differing = 0;
-  for (int y = kLogTop; y < kLogBottom; y++)
-    for (int x = kLogLeft; x < kLogRight; x++) differing += Cyan(log.At(x, y)) != Cyan(back.At(x, y));
-  EXPECT_GT(differing, 300);
+  EXPECT_GT(DifferingBy(log, back, kLogLeft, kLogTop, kLogRight, kLogBottom, Cyan), 300);
   // Closed: the page in the window as it was.
   EXPECT_EQ(Count(closed, kLogLeft, kLogTop, kLogRight, kLogBottom, Cyan), 0);
-  int changed = 0;
-  for (int y = 400; y < 590; y++)
-    for (int x = 20; x < 700; x++) changed += before.At(x, y) != closed.At(x, y);
-  EXPECT_LT(changed, 200);
+  EXPECT_LT(Differing(before, closed, 20, 400, 700, 590), 200);
   EXPECT_GT(Count(closed, kTextLeft, kTextTop, kTextRight, kTextTop + 20, White), 200);
 }
 
@@ -116,10 +68,7 @@ TEST(Backlog, AutoModeAdvancesThePagesWithoutClicks) {
   const Capture later = ReadCapture(r.workDir + "/later.bmp");
   const Capture title = ReadCapture(r.workDir + "/title.bmp");
   ASSERT_TRUE(first.ok && later.ok && title.ok);
-  int differing = 0;
-  for (int y = kTextTop; y < kTextTop + 20; y++)
-    for (int x = kTextLeft; x < kTextRight; x++) differing += White(first.At(x, y)) != White(later.At(x, y));
-  EXPECT_GT(differing, 200);
+  EXPECT_GT(DifferingBy(first, later, kTextLeft, kTextTop, kTextRight, kTextTop + 20, White), 200);
   // The title's first button (220 x 48 at 290, 110) with its caption.
   const uint32_t body = title.At(310, 140);
   EXPECT_GT(B(body), R(body) + 30) << std::hex << body;

@@ -4,17 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
-#include <fstream>
 #include <string>
 
+#include "e2e/capture.h"
 #include "e2e/run_kiv.h"
 
 namespace {
-
-int Shell(const std::string& cmd) { return system(cmd.c_str()); }
-
-const std::string kScriptconv = std::string(KIV_BINARY_DIR) + "/tools/scriptconv/scriptconv";
 
 int32_t WordAt(const std::string& bytes, size_t word) {
   uint32_t v = 0;
@@ -22,21 +17,10 @@ int32_t WordAt(const std::string& bytes, size_t word) {
   return static_cast<int32_t>(v);
 }
 
-// A 24-bit bottom-up BMP capture: the pixel as 0xRRGGBB.
-uint32_t PixelAt(const std::string& bmp, int x, int y) {
-  const size_t at = 54 + (static_cast<size_t>(599 - y) * 800 + x) * 3;
-  const auto b = [&](size_t i) { return static_cast<uint32_t>(static_cast<uint8_t>(bmp.at(i))); };
-  return b(at + 2) << 16 | b(at + 1) << 8 | b(at);
-}
-
 TEST(Config, ChangedSettingsAreKeptAfterLeaving) {
   // START opens the settings and then waits.
-  std::string game = CopyGame("config");
-  std::string work = WorkDir("config-src");
-  std::ofstream(work + "/START.txt") << "::START\nfloat(9)\nwait(60000)\n::END\n";
-  ASSERT_EQ(Shell("mkdir -p '" + game + "/txt' && rm -f '" + game + "/txt/START.TXT' && " + kScriptconv + " '" + work +
-                  "/START.txt' '" + game + "/txt/START.TXT'"),
-            0);
+  std::string game = GameWithStart("config", "::START\nfloat(9)\nwait(60000)\n::END\n");
+  ASSERT_FALSE(::testing::Test::HasFailure());
   const std::string dir = WorkDir("config");
   KivOptions o;
   o.gameDir = game;
@@ -65,17 +49,16 @@ TEST(Config, ChangedSettingsAreKeptAfterLeaving) {
   EXPECT_EQ(WordAt(settings, 7), 50);   // the sound effects' as they were
 
   // The pages show their backgrounds with the items; the chosen speed moved.
-  const std::string page0 = ReadFile(dir + "/page0.bmp"), speed = ReadFile(dir + "/speed.bmp");
-  const std::string page1 = ReadFile(dir + "/page1.bmp"), left = ReadFile(dir + "/left.bmp");
-  ASSERT_EQ(page0.size(), 54u + 800 * 600 * 3);
-  ASSERT_EQ(speed.size(), page0.size());
-  ASSERT_EQ(page1.size(), page0.size());
-  ASSERT_EQ(left.size(), page0.size());
-  EXPECT_NE(PixelAt(page0, 360, 289), PixelAt(speed, 360, 289));  // slowest: now chosen
-  EXPECT_NE(PixelAt(page0, 619, 289), PixelAt(speed, 619, 289));  // whole page: no longer
-  EXPECT_NE(PixelAt(page0, 132, 114), PixelAt(page1, 132, 114));  // the music toggle
+  const std::string page0Bytes = ReadFile(dir + "/page0.bmp");
+  ASSERT_EQ(page0Bytes.size(), 54u + 800 * 600 * 3);
+  const Capture page0 = ReadCapture(dir + "/page0.bmp"), speed = ReadCapture(dir + "/speed.bmp");
+  const Capture page1 = ReadCapture(dir + "/page1.bmp"), left = ReadCapture(dir + "/left.bmp");
+  ASSERT_TRUE(page0.ok && speed.ok && page1.ok && left.ok);
+  EXPECT_NE(page0.At(360, 289), speed.At(360, 289));  // slowest: now chosen
+  EXPECT_NE(page0.At(619, 289), speed.At(619, 289));  // whole page: no longer
+  EXPECT_NE(page0.At(132, 114), page1.At(132, 114));  // the music toggle
   // Left, the game's own picture is back.
-  EXPECT_NE(PixelAt(left, 360, 289), PixelAt(speed, 360, 289));
+  EXPECT_NE(left.At(360, 289), speed.At(360, 289));
 }
 
 }  // namespace

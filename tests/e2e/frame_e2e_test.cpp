@@ -7,36 +7,12 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <thread>
 
+#include "e2e/capture.h"
 #include "e2e/run_kiv.h"
 
 namespace {
-
-bool Has(const std::string& log, const std::string& line) {
-  for (const std::string& l : Lines(log))
-    if (l == line) return true;
-  return false;
-}
-
-size_t Count(const std::string& log, const std::string& line) {
-  size_t n = 0;
-  for (const std::string& l : Lines(log)) n += l == line;
-  return n;
-}
-
-std::string Last(const std::string& log) {
-  std::vector<std::string> lines = Lines(log);
-  return lines.empty() ? std::string() : lines.back();
-}
-
-std::vector<std::string> Boxes(const std::string& log) {
-  std::vector<std::string> boxes;
-  for (const std::string& l : Lines(log))
-    if (l.rfind("box ", 0) == 0) boxes.push_back(l);
-  return boxes;
-}
 
 const char kQuitBoxCancel[] = "box 確認 | 終了してもよろしいですか？ -> IDCANCEL";
 const char kQuitBoxOk[] = "box 確認 | 終了してもよろしいですか？ -> IDOK";
@@ -47,44 +23,13 @@ const char kAfterLogo[] = "wait 4000\n";
 const char kYes[] = "click left 324 338\n";
 const char kNo[] = "click left 476 338\n";
 
-// A captured 24-bit BMP (bottom-up rows) as 0xRRGGBB pixels, top row first.
-struct Capture {
-  int w = 0, h = 0;
-  std::vector<uint32_t> px;
-  uint32_t At(int x, int y) const { return px[(size_t)y * w + x]; }
-};
-Capture ReadCapture(const std::string& path) {
-  Capture c;
-  std::string b = ReadFile(path);
-  if (b.size() < 54 || b[0] != 'B' || b[1] != 'M') return c;
-  uint32_t off;
-  int32_t w, h;
-  memcpy(&off, &b[10], 4);
-  memcpy(&w, &b[18], 4);
-  memcpy(&h, &b[22], 4);
-  const size_t stride = ((size_t)w * 3 + 3) & ~(size_t)3;
-  if (w <= 0 || h <= 0 || off + stride * h > b.size()) return c;
-  c.w = w;
-  c.h = h;
-  c.px.resize((size_t)w * h);
-  for (int y = 0; y < h; y++)
-    for (int x = 0; x < w; x++) {
-      const unsigned char* p = reinterpret_cast<const unsigned char*>(&b[off + (size_t)(h - 1 - y) * stride + x * 3]);
-      c.px[(size_t)y * w + x] = (uint32_t)p[2] << 16 | (uint32_t)p[1] << 8 | p[0];
-    }
-  return c;
-}
-int R(uint32_t c) { return (int)(c >> 16 & 255); }
-int G(uint32_t c) { return (int)(c >> 8 & 255); }
-int B(uint32_t c) { return (int)(c & 255); }
-
 // The question's panel (228, 220, 344x160) shows: a bright rim, a deep blue
 // inside, and the two buttons.
 void ExpectQuestion(const Capture& q, const std::string& what) {
   ASSERT_EQ(q.w, 800) << what;
   for (auto [x, y] : {std::pair{229, 300}, {400, 221}, {570, 300}}) {
     uint32_t rim = q.At(x, y);
-    EXPECT_GT(R(rim) + G(rim) + B(rim), 3 * 150) << what << " rim at " << x << "," << y;
+    EXPECT_GT(Brightness(rim), 3 * 150) << what << " rim at " << x << "," << y;
   }
   for (auto [x, y] : {std::pair{250, 360}, {550, 240}, {400, 370}}) {
     uint32_t inside = q.At(x, y);
@@ -92,18 +37,6 @@ void ExpectQuestion(const Capture& q, const std::string& what) {
     EXPECT_GT(B(inside), R(inside) + 25) << what;
   }
   for (int x : {290, 510}) EXPECT_GT(B(q.At(x, 330)), 100) << what << " button at " << x;
-}
-
-// Pixels that differ by more than a few steps between two captures, in a
-// rectangle.
-int Differing(const Capture& a, const Capture& b, int x0, int y0, int w, int h) {
-  int n = 0;
-  for (int y = y0; y < y0 + h; y++)
-    for (int x = x0; x < x0 + w; x++) {
-      uint32_t p = a.At(x, y), q = b.At(x, y);
-      if (std::abs(R(p) - R(q)) + std::abs(G(p) - G(q)) + std::abs(B(p) - B(q)) > 12) n++;
-    }
-  return n;
 }
 
 TEST(Frame, CloseAsksTheQuestionNoKeepsRunningYesEnds) {
@@ -128,8 +61,8 @@ TEST(Frame, CloseAsksTheQuestionNoKeepsRunningYesEnds) {
   for (int y = 0; y < 600; y += 10)
     for (int x = 0; x < 800; x += 10) {
       if (x >= 220 && x <= 580 && y >= 210 && y <= 390) continue;
-      int b0 = R(before.At(x, y)) + G(before.At(x, y)) + B(before.At(x, y));
-      int b1 = R(question.At(x, y)) + G(question.At(x, y)) + B(question.At(x, y));
+      int b0 = Brightness(before.At(x, y));
+      int b1 = Brightness(question.At(x, y));
       darker += b1 < b0;
       brighter += b1 > b0 + 6;
     }
@@ -181,15 +114,16 @@ TEST(Frame, ReturnToTitleAnsweredNoChangesNothing) {
   // No return to the title: its script would show its memo in the caption.
   for (const std::string& line : Lines(r.log)) EXPECT_EQ(line.find("タイトル"), std::string::npos) << line;
   EXPECT_FALSE(Has(r.log, "session end")) << r.log;
-  // Both questions are pictures of the same panel that differ in their text.
+  // Both questions are pictures of the same panel that differ in their text
+  // (by more than 12 steps over the three channels).
   Capture title = ReadCapture(dir + "/title.bmp"), quit = ReadCapture(dir + "/quit.bmp");
   ExpectQuestion(title, "title");
   ExpectQuestion(quit, "quit");
   ASSERT_EQ(title.w, 800);
   ASSERT_EQ(quit.w, 800);
-  EXPECT_GT(Differing(title, quit, 268, 250, 264, 40), 200);
+  EXPECT_GT(Differing(title, quit, 268, 250, 268 + 264, 250 + 40, 12), 200);
   // The Yes button (the pointer is on No in the second).
-  EXPECT_EQ(Differing(title, quit, 276, 322, 96, 32), 0);
+  EXPECT_EQ(Differing(title, quit, 276, 322, 276 + 96, 322 + 32, 12), 0);
 }
 
 TEST(Frame, SecondCopyEndsAtOnceWithoutWindowOrBox) {

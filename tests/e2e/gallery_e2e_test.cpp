@@ -4,40 +4,12 @@
 // for a look.
 #include <gtest/gtest.h>
 
-#include <cstdint>
-#include <cstdlib>
-#include <fstream>
 #include <string>
 
+#include "e2e/capture.h"
 #include "e2e/run_kiv.h"
 
 namespace {
-
-const std::string kScriptconv = std::string(KIV_BINARY_DIR) + "/tools/scriptconv/scriptconv";
-
-// The copy's START replaced by the given lines (the copy's files are links
-// to the sample game's: replace, never write through).
-std::string GameWithStart(const std::string& name, const std::string& lines) {
-  std::string game = CopyGame(name);
-  std::ofstream(game + "/START.utf8") << "::START\r\n" << lines << "::END\r\n";
-  EXPECT_EQ(system(("rm -f '" + game + "/txt/START.TXT' && " + kScriptconv + " '" + game + "/START.utf8' '" + game +
-                    "/txt/START.TXT'")
-                       .c_str()),
-            0);
-  return game;
-}
-
-struct Rgb {
-  int r, g, b;
-};
-
-// A pixel of an 800x600 24-bit bottom-up capture.
-Rgb At(const std::string& bmp, int x, int y) {
-  const size_t at = 54 + static_cast<size_t>(599 - y) * 2400 + static_cast<size_t>(x) * 3;
-  if (bmp.size() < at + 3) return {-1, -1, -1};
-  return {static_cast<uint8_t>(bmp[at + 2]), static_cast<uint8_t>(bmp[at + 1]), static_cast<uint8_t>(bmp[at])};
-}
-int Brightness(const Rgb& c) { return c.r + c.g + c.b; }
 
 // After the brand logo (about 3.5 s) the START script opens the screen.
 const char kQuit[] = "close\nwait 300\nclick left 324 338\nwait 500\n";
@@ -45,7 +17,8 @@ const char kQuit[] = "close\nwait 300\nclick left 324 338\nwait 500\n";
 TEST(Gallery, CgGalleryShowsSeenItemsAndTheViewerStepsThroughThem) {
   // Of the first item (dusk, morning) only the dusk picture is seen; the
   // tall night picture is seen; nothing else is.
-  std::string game = GameWithStart("gallery-cg", "global(%bg02, 1)\r\nglobal(%EV01, 1)\r\nfloat(3)\r\npause\r\n");
+  std::string game =
+      GameWithStart("gallery-cg", "::START\r\nglobal(%bg02, 1)\r\nglobal(%EV01, 1)\r\nfloat(3)\r\npause\r\n::END\r\n");
   KivOptions o;
   o.gameDir = game;
   KivRun r = RunKiv("gallery-cg",
@@ -61,30 +34,29 @@ TEST(Gallery, CgGalleryShowsSeenItemsAndTheViewerStepsThroughThem) {
                     o);
   ASSERT_EQ(r.exitCode, 0) << r.log;
   const std::string dir = r.workDir + "/";
-  const std::string page = ReadFile(dir + "page.bmp");
+  const Capture page = ReadCapture(dir + "page.bmp"), dusk = ReadCapture(dir + "dusk.bmp"),
+                night0 = ReadCapture(dir + "night_start.bmp"), night1 = ReadCapture(dir + "night_end.bmp"),
+                back = ReadCapture(dir + "back.bmp");
+  ASSERT_TRUE(page.ok && dusk.ok && night0.ok && night1.ok && back.ok);
   // Thumbnail 1 (hovered, tint 64) and 2 (tint 128) show pictures with their
   // counts; the third cell is empty (the background's frame).
-  EXPECT_GT(Brightness(At(page, 175, 200)), 60);
-  EXPECT_LT(Brightness(At(page, 565, 155)), Brightness(At(page, 370, 130)));
-  const std::string dusk = ReadFile(dir + "dusk.bmp"), night0 = ReadFile(dir + "night_start.bmp"),
-                    night1 = ReadFile(dir + "night_end.bmp");
+  EXPECT_GT(Brightness(page.At(175, 200)), 60);
+  EXPECT_LT(Brightness(page.At(565, 155)), Brightness(page.At(370, 130)));
   // The dusk sea fills the screen; the page is back after the item.
-  EXPECT_GT(Brightness(At(dusk, 400, 100)), 150);
-  const std::string back = ReadFile(dir + "back.bmp");
-  for (int x : {120, 175, 230}) EXPECT_EQ(Brightness(At(back, x, 200)), Brightness(At(page, x, 200))) << x;
+  EXPECT_GT(Brightness(dusk.At(400, 100)), 150);
+  for (int x : {120, 175, 230}) EXPECT_EQ(Brightness(back.At(x, 200)), Brightness(page.At(x, 200))) << x;
   // The night: the moon (upper part of the tall picture) only at the end.
-  EXPECT_LT(Brightness(At(night0, 496, 240)), Brightness(At(night1, 496, 240)));
-  for (const std::string& line : Lines(r.log))
-    if (line.rfind("box ", 0) == 0) {
-      EXPECT_NE(line.find("終了してもよろしいですか"), std::string::npos) << line;
-    }
+  EXPECT_LT(Brightness(night0.At(496, 240)), Brightness(night1.At(496, 240)));
+  for (const std::string& line : Boxes(r.log))
+    EXPECT_NE(line.find("終了してもよろしいですか"), std::string::npos) << line;
 }
 
 TEST(Gallery, ReplayPlaysTheChosenSceneAndComesBackToItsPage) {
   // The first scene is unlocked, the second not; the replay script runs the
   // gallery, the chosen scene (the seaside pictures, a click a pause), and
   // the gallery again.
-  std::string game = GameWithStart("gallery-replay", "mode(1)\r\nglobal(%hs01, 1)\r\n^go(REPLAY)\r\n");
+  std::string game =
+      GameWithStart("gallery-replay", "::START\r\nmode(1)\r\nglobal(%hs01, 1)\r\n^go(REPLAY)\r\n::END\r\n");
   KivOptions o;
   o.gameDir = game;
   KivRun r = RunKiv("gallery-replay",
@@ -98,18 +70,17 @@ TEST(Gallery, ReplayPlaysTheChosenSceneAndComesBackToItsPage) {
                     o);
   ASSERT_EQ(r.exitCode, 0) << r.log;
   const std::string dir = r.workDir + "/";
-  const std::string page = ReadFile(dir + "page.bmp"), scene = ReadFile(dir + "scene.bmp"),
-                    again = ReadFile(dir + "again.bmp");
+  const Capture page = ReadCapture(dir + "page.bmp"), locked = ReadCapture(dir + "locked.bmp"),
+                scene = ReadCapture(dir + "scene.bmp"), again = ReadCapture(dir + "again.bmp");
+  ASSERT_TRUE(page.ok && locked.ok && scene.ok && again.ok);
   // The page: the unlocked thumbnail bright, the locked one (hovered) dark.
-  EXPECT_GT(Brightness(At(page, 175, 130)), Brightness(At(page, 400, 130)));
-  EXPECT_EQ(Brightness(At(ReadFile(dir + "locked.bmp"), 175, 130)), Brightness(At(page, 175, 130)));
+  EXPECT_GT(Brightness(page.At(175, 130)), Brightness(page.At(400, 130)));
+  EXPECT_EQ(Brightness(locked.At(175, 130)), Brightness(page.At(175, 130)));
   // The scene's dusk sea fills the screen, then the page is back.
-  EXPECT_GT(Brightness(At(scene, 400, 100)), 150);
-  EXPECT_NEAR(Brightness(At(again, 175, 130)), Brightness(At(page, 175, 130)), 6);
-  for (const std::string& line : Lines(r.log))
-    if (line.rfind("box ", 0) == 0) {
-      EXPECT_NE(line.find("終了してもよろしいですか"), std::string::npos) << line;
-    }
+  EXPECT_GT(Brightness(scene.At(400, 100)), 150);
+  EXPECT_NEAR(Brightness(again.At(175, 130)), Brightness(page.At(175, 130)), 6);
+  for (const std::string& line : Boxes(r.log))
+    EXPECT_NE(line.find("終了してもよろしいですか"), std::string::npos) << line;
 }
 
 }  // namespace

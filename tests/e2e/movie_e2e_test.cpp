@@ -5,42 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstring>
-#include <fstream>
 #include <string>
-#include <vector>
 
+#include "e2e/capture.h"
 #include "e2e/run_kiv.h"
 
 namespace {
-
-const std::string kScriptconv = std::string(KIV_BINARY_DIR) + "/tools/scriptconv/scriptconv";
-
-struct Capture {
-  std::vector<uint32_t> px;  // 0xRRGGBB, top row first
-  bool ok = false;
-  uint32_t At(int x, int y) const { return px[(size_t)y * 800 + x]; }
-};
-
-Capture ReadCapture(const std::string& path) {
-  Capture c;
-  const std::string bytes = ReadFile(path);
-  if (bytes.size() < 54 + 800u * 600 * 3) return c;
-  uint32_t offset;
-  memcpy(&offset, bytes.data() + 10, 4);
-  if (offset + 800u * 600 * 3 > bytes.size()) return c;
-  c.px.resize(800 * 600);
-  for (int y = 0; y < 600; y++)
-    for (int x = 0; x < 800; x++) {
-      const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes.data()) + offset + ((599 - y) * 800 + x) * 3;
-      c.px[(size_t)y * 800 + x] = (uint32_t)p[2] << 16 | (uint32_t)p[1] << 8 | p[0];
-    }
-  c.ok = true;
-  return c;
-}
-
-int R(uint32_t c) { return (c >> 16) & 255; }
-int B(uint32_t c) { return c & 255; }
 
 // The movie's picture: an evening sky above two thirds of its height, bands
 // of sea below; the sky is bright, the sea dark blue.
@@ -48,14 +18,10 @@ bool Sky(uint32_t c) { return R(c) + B(c) > 250; }
 bool Sea(uint32_t c) { return B(c) > R(c) + 30 && R(c) < 140; }
 
 TEST(Movies, MovieScreenThenAviOverTheWindow) {
-  std::string game = CopyGame("movies");
   // START plays the movie at (240, 180), then the AVI; a click ends the AVI.
-  ASSERT_TRUE((bool)(std::ofstream(game + "/START.utf8")
-                     << "::START\r\nmode(1)\r\nmovie(\"op\", 240, 180)\r\navi(\"ed\")\r\nwait(60000)\r\n::END\r\n"));
-  ASSERT_EQ(system(("mkdir -p '" + game + "/txt' && " + kScriptconv + " '" + game + "/START.utf8' '" + game +
-                    "/txt/START.TXT.new' && mv '" + game + "/txt/START.TXT.new' '" + game + "/txt/START.TXT'")
-                       .c_str()),
-            0);
+  std::string game = GameWithStart(
+      "movies", "::START\r\nmode(1)\r\nmovie(\"op\", 240, 180)\r\navi(\"ed\")\r\nwait(60000)\r\n::END\r\n");
+  ASSERT_FALSE(::testing::Test::HasFailure());
   KivOptions o;
   o.gameDir = game;
   // After the logo (about 3.5 s) the movie plays for 4 s, then the AVI.

@@ -5,67 +5,29 @@
 // pictures, and the mixed sound shows the music of the room.
 #include <gtest/gtest.h>
 
-#include <cstdint>
-#include <cstdlib>
-#include <fstream>
 #include <string>
-#include <vector>
 
+#include "e2e/capture.h"
 #include "e2e/run_kiv.h"
 
 namespace {
 
-struct Rgb {
-  int r, g, b;
-  bool operator==(const Rgb& o) const { return r == o.r && g == o.g && b == o.b; }
-};
-
-// An 800x600 24-bit bottom-up BMP, as the captures and the game's pictures are.
-struct Picture {
-  std::string bytes;
-  bool Valid() const { return bytes.size() >= 54 + 2400 * 600 && bytes.compare(0, 2, "BM") == 0 && bytes[28] == 24; }
-  Rgb At(int x, int y) const {
-    const size_t at = 54 + static_cast<size_t>(599 - y) * 2400 + static_cast<size_t>(x) * 3;
-    auto byte = [&](size_t i) { return static_cast<int>(static_cast<uint8_t>(bytes[at + i])); };
-    return {byte(2), byte(1), byte(0)};
-  }
-};
-
-Picture Load(const std::string& path) {
-  Picture p{ReadFile(path)};
-  EXPECT_TRUE(p.Valid()) << path;
-  return p;
-}
-
-int Shell(const std::string& cmd) { return system(cmd.c_str()); }
-
-int Differing(const Picture& a, const Picture& b, int x0, int y0, int x1, int y1) {
-  int n = 0;
-  for (int y = y0; y < y1; y++)
-    for (int x = x0; x < x1; x++) n += !(a.At(x, y) == b.At(x, y));
-  return n;
-}
-
 TEST(MusicRoomAndEndings, PlayATrackLeaveTheRoomAndReadTheEndings) {
-  const std::string game = CopyGame("music-room");
-  std::ofstream(game + "/START.utf8") << "::START\r\n"
-                                         "bgmon(\"bgm02\", 0)\r\n"
-                                         "spr(4)\r\n"
-                                         "bgon(\"bg01\", 0, 0)\r\n"
-                                         "ud(OL_RGB, 300)\r\n"
-                                         "wait(600)\r\n"
-                                         // The transition source, what the room returns to: the
-                                         // sea kept as the frame the next change starts from.
-                                         "bgon(\"bg01\", 0, 0)\r\n"
-                                         "global(%END02, 1)\r\n"
-                                         "float(5)\r\n"
-                                         "float(6)\r\n"
-                                         "wait(60000)\r\n"
-                                         "::END\r\n";
-  const std::string scriptconv = std::string(KIV_BINARY_DIR) + "/tools/scriptconv/scriptconv";
-  ASSERT_EQ(Shell("mkdir -p '" + game + "/txt' && " + scriptconv + " '" + game + "/START.utf8' '" + game +
-                  "/txt/START.TXT.new' && mv -f '" + game + "/txt/START.TXT.new' '" + game + "/txt/START.TXT'"),
-            0);
+  const std::string game = GameWithStart("music-room", "::START\r\n"
+                                                      "bgmon(\"bgm02\", 0)\r\n"
+                                                      "spr(4)\r\n"
+                                                      "bgon(\"bg01\", 0, 0)\r\n"
+                                                      "ud(OL_RGB, 300)\r\n"
+                                                      "wait(600)\r\n"
+                                                      // The transition source, what the room returns to: the
+                                                      // sea kept as the frame the next change starts from.
+                                                      "bgon(\"bg01\", 0, 0)\r\n"
+                                                      "global(%END02, 1)\r\n"
+                                                      "float(5)\r\n"
+                                                      "float(6)\r\n"
+                                                      "wait(60000)\r\n"
+                                                      "::END\r\n");
+  ASSERT_FALSE(::testing::Test::HasFailure());
   KivOptions o;
   o.gameDir = game;
   const std::string work = WorkDir("music-room");
@@ -81,16 +43,16 @@ TEST(MusicRoomAndEndings, PlayATrackLeaveTheRoomAndReadTheEndings) {
                     "close\nwait 300\nclick left 324 338\nwait 500\nend\n",
                     o);
   ASSERT_EQ(r.exitCode, 0) << r.log;
-  for (const std::string& line : Lines(r.log)) EXPECT_NE(line.rfind("box ", 0), 0u) << line;
+  EXPECT_TRUE(Boxes(r.log).empty()) << r.log;
 
   const std::string pictures = std::string(KIV_BINARY_DIR) + "/game_work/pictures/";
-  const Picture roomBack = Load(pictures + "bgmm_bk.bmp");
-  const Picture listBack = Load(pictures + "endm_bk.bmp");
-  const Picture sea = Load(r.gameDir + "/GRP/bg01.bmp");
-  const Picture room = Load(r.workDir + "/room.bmp");
-  const Picture playing = Load(r.workDir + "/playing.bmp");
-  const Picture endings = Load(r.workDir + "/endings.bmp");
-  const Picture after = Load(r.workDir + "/after.bmp");
+  const Capture roomBack = LoadCapture(pictures + "bgmm_bk.bmp");
+  const Capture listBack = LoadCapture(pictures + "endm_bk.bmp");
+  const Capture sea = LoadCapture(r.gameDir + "/GRP/bg01.bmp");
+  const Capture room = LoadCapture(r.workDir + "/room.bmp");
+  const Capture playing = LoadCapture(r.workDir + "/playing.bmp");
+  const Capture endings = LoadCapture(r.workDir + "/endings.bmp");
+  const Capture after = LoadCapture(r.workDir + "/after.bmp");
   if (::testing::Test::HasFailure()) return;
 
   // The room: its background where no button lies, every button drawn.
@@ -104,13 +66,13 @@ TEST(MusicRoomAndEndings, PlayATrackLeaveTheRoomAndReadTheEndings) {
 
   // The endings list over its background: the rows' black lines, the
   // reached second ending's title differs from the first row's "　Unknown".
-  EXPECT_EQ(endings.At(64, 110), (Rgb{0, 0, 0}));
-  EXPECT_EQ(endings.At(200, 122), (Rgb{0, 0, 0}));
+  EXPECT_EQ(endings.At(64, 110), 0u);
+  EXPECT_EQ(endings.At(200, 122), 0u);
   EXPECT_EQ(endings.At(600, 400), listBack.At(600, 400));
   EXPECT_GT(Differing(endings, listBack, 68, 102, 434, 122), 20);
   int rowDiffers = 0;
   for (int y = 0; y < 24; y++)
-    for (int x = 0; x < 370; x++) rowDiffers += !(endings.At(64 + x, 98 + y) == endings.At(64 + x, 126 + y));
+    for (int x = 0; x < 370; x++) rowDiffers += endings.At(64 + x, 98 + y) != endings.At(64 + x, 126 + y);
   EXPECT_GT(rowDiffers, 20);
 
   // Closed: the morning sea again, as the room found it.

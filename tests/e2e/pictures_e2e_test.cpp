@@ -10,56 +10,23 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <ostream>
 #include <string>
 #include <vector>
 
+#include "e2e/capture.h"
 #include "e2e/run_kiv.h"
 
 namespace {
 
-struct Rgb {
-  int r, g, b;
-  bool operator==(const Rgb& o) const { return r == o.r && g == o.g && b == o.b; }
-  bool operator!=(const Rgb& o) const { return !(*this == o); }
-};
-
-std::ostream& operator<<(std::ostream& out, const Rgb& c) {
-  return out << "(" << c.r << ", " << c.g << ", " << c.b << ")";
+// A pixel as "(r, g, b)".
+std::string Text(uint32_t c) {
+  return "(" + std::to_string(R(c)) + ", " + std::to_string(G(c)) + ", " + std::to_string(B(c)) + ")";
 }
 
-// An 800x600 24-bit bottom-up BMP, as the captures and the game's pictures are.
-struct Picture {
-  std::string bytes;
-  bool Valid() const {
-    return bytes.size() >= 54 + 2400 * 600 && bytes.compare(0, 2, "BM") == 0 && bytes[28] == 24 &&
-           static_cast<uint8_t>(bytes[18]) == 0x20 && static_cast<uint8_t>(bytes[19]) == 0x03;
-  }
-  Rgb At(int x, int y) const {
-    const size_t at = 54 + static_cast<size_t>(599 - y) * 2400 + static_cast<size_t>(x) * 3;
-    auto byte = [&](size_t i) { return static_cast<int>(static_cast<uint8_t>(bytes[at + i])); };
-    return {byte(2), byte(1), byte(0)};
-  }
-};
-
-Picture Load(const std::string& path) {
-  Picture p{ReadFile(path)};
-  EXPECT_TRUE(p.Valid()) << path;
-  return p;
-}
-
-::testing::AssertionResult Near(const Rgb& got, const Rgb& want, int steps = 2) {
-  if (std::abs(got.r - want.r) <= steps && std::abs(got.g - want.g) <= steps && std::abs(got.b - want.b) <= steps)
+::testing::AssertionResult Near(uint32_t got, uint32_t want, int steps = 2) {
+  if (std::abs(R(got) - R(want)) <= steps && std::abs(G(got) - G(want)) <= steps && std::abs(B(got) - B(want)) <= steps)
     return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << got << " is not near " << want;
-}
-
-// The pixels of a sampled grid where two pictures differ.
-int Differing(const Picture& a, const Picture& b) {
-  int n = 0;
-  for (int y = 0; y < 600; y += 4)
-    for (int x = 0; x < 800; x += 4) n += a.At(x, y) != b.At(x, y);
-  return n;
+  return ::testing::AssertionFailure() << Text(got) << " is not near " << Text(want);
 }
 
 TEST(Pictures, TheSeasideSceneShowsItsPicturesWhereTheScriptPutsThem) {
@@ -76,20 +43,20 @@ TEST(Pictures, TheSeasideSceneShowsItsPicturesWhereTheScriptPutsThem) {
   std::vector<std::string> lines = Lines(r.log);
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back(), "exit 0");
-  for (const std::string& line : lines)
-    if (line.rfind("box ", 0) == 0) EXPECT_NE(line.find("終了してもよろしいですか"), std::string::npos) << line;
+  for (const std::string& line : Boxes(r.log))
+    EXPECT_NE(line.find("終了してもよろしいですか"), std::string::npos) << line;
 
   // bg02 lies in the archive only as a packed member: its painted original.
-  const Picture duskSea = Load(std::string(KIV_GAME_DIR) + "/../game_work/pictures/bg02.bmp");
-  const Picture daySea = Load(r.gameDir + "/GRP/bg01.bmp");
-  const Picture dusk = Load(r.workDir + "/dusk.bmp");
-  const Picture mask = Load(r.workDir + "/mask.bmp");
-  const Picture girl = Load(r.workDir + "/girl.bmp");
-  const Picture cross = Load(r.workDir + "/cross.bmp");
-  const Picture morning = Load(r.workDir + "/morning.bmp");
+  const Capture duskSea = LoadCapture(std::string(KIV_GAME_DIR) + "/../game_work/pictures/bg02.bmp");
+  const Capture daySea = LoadCapture(r.gameDir + "/GRP/bg01.bmp");
+  const Capture dusk = LoadCapture(r.workDir + "/dusk.bmp");
+  const Capture mask = LoadCapture(r.workDir + "/mask.bmp");
+  const Capture girl = LoadCapture(r.workDir + "/girl.bmp");
+  const Capture cross = LoadCapture(r.workDir + "/cross.bmp");
+  const Capture morning = LoadCapture(r.workDir + "/morning.bmp");
   if (::testing::Test::HasFailure()) return;
 
-  const Rgb skin{252, 222, 200}, dress{40, 80, 160};
+  const uint32_t skin = 0xFCDEC8, dress = 0x2850A0;  // (252, 222, 200), (40, 80, 160)
   const int points[][2] = {{0, 0}, {100, 100}, {400, 160}, {400, 360}, {700, 300}, {799, 599}};
   // The dusk sea alone, exactly as painted.
   for (const auto& p : points) EXPECT_EQ(dusk.At(p[0], p[1]), duskSea.At(p[0], p[1])) << p[0] << "," << p[1];
@@ -110,17 +77,18 @@ TEST(Pictures, TheSeasideSceneShowsItsPicturesWhereTheScriptPutsThem) {
   EXPECT_NEAR(top, 85, 4);  // the top of her hair, 25 rows into the picture
 
   // The mask transition's middle is neither end.
-  EXPECT_GT(Differing(mask, dusk), 2000);
-  EXPECT_GT(Differing(mask, girl), 2000);
+  EXPECT_GT(Differing(mask, dusk, 0, 0, 800, 600, 0, 4), 2000);
+  EXPECT_GT(Differing(mask, girl, 0, 0, 800, 600, 0, 4), 2000);
 
   // The cross-fade's middle lies between the dusk and the morning sea; the
   // girl stays in place through it.
   for (const auto& p : {std::pair{100, 100}, std::pair{700, 300}, std::pair{0, 0}}) {
-    const Rgb from = duskSea.At(p.first, p.second), to = daySea.At(p.first, p.second),
-              mid = cross.At(p.first, p.second);
+    const uint32_t from = duskSea.At(p.first, p.second), to = daySea.At(p.first, p.second),
+                   mid = cross.At(p.first, p.second);
     EXPECT_NE(mid, from);
     EXPECT_NE(mid, to);
-    EXPECT_TRUE(mid.b > std::min(from.b, to.b) && mid.b < std::max(from.b, to.b)) << mid << from << to;
+    EXPECT_TRUE(B(mid) > std::min(B(from), B(to)) && B(mid) < std::max(B(from), B(to)))
+        << Text(mid) << Text(from) << Text(to);
   }
   EXPECT_TRUE(Near(cross.At(400, 160), skin));
   EXPECT_TRUE(Near(cross.At(400, 360), dress));
@@ -140,29 +108,28 @@ TEST(Pictures, PetalsAndMistOverTheMorningSeaAndTheirFadeOut) {
                     "click left 400 300\nwait 2500\ncapture after.bmp\n"
                     "end\n");
   ASSERT_EQ(r.exitCode, 0) << r.log;
-  const Picture daySea = Load(r.gameDir + "/GRP/bg01.bmp");
-  const Picture morning = Load(r.workDir + "/morning.bmp");
-  const Picture petals = Load(r.workDir + "/petals.bmp");
-  const Picture after = Load(r.workDir + "/after.bmp");
+  const Capture daySea = LoadCapture(r.gameDir + "/GRP/bg01.bmp");
+  const Capture morning = LoadCapture(r.workDir + "/morning.bmp");
+  const Capture petals = LoadCapture(r.workDir + "/petals.bmp");
+  const Capture after = LoadCapture(r.workDir + "/after.bmp");
   if (::testing::Test::HasFailure()) return;
 
   // Left of the girl: the petals (pink, redder than the sea and the sky)
   // and the mist (the picture brighter on the whole).
-  auto pink = [](const Rgb& c) { return c.r > 200 && c.r > c.g + 20 && c.r > c.b + 10; };
+  auto pink = [](uint32_t c) { return R(c) > 200 && R(c) > G(c) + 20 && R(c) > B(c) + 10; };
   int pinkBefore = 0, pinkNow = 0;
   long lightBefore = 0, lightNow = 0;
   for (int y = 0; y < 600; y += 2)
     for (int x = 0; x < 220; x += 2) {
       pinkBefore += pink(morning.At(x, y));
       pinkNow += pink(petals.At(x, y));
-      const Rgb a = morning.At(x, y), b = petals.At(x, y);
-      lightBefore += a.r + a.g + a.b;
-      lightNow += b.r + b.g + b.b;
+      lightBefore += Brightness(morning.At(x, y));
+      lightNow += Brightness(petals.At(x, y));
     }
   EXPECT_GT(pinkNow, pinkBefore + 20) << pinkBefore;
   EXPECT_GT(lightNow, lightBefore + lightBefore / 50);
   // The girl walked 120 pixels to the right: her face at x 520.
-  const Rgb skin{252, 222, 200};
+  const uint32_t skin = 0xFCDEC8;
   EXPECT_TRUE(Near(morning.At(400, 160), skin));
   EXPECT_FALSE(Near(petals.At(400, 160), skin, 20));
 

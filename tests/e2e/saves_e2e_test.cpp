@@ -10,19 +10,10 @@
 #include <fstream>
 #include <string>
 
+#include "e2e/capture.h"
 #include "e2e/run_kiv.h"
 
 namespace {
-
-int Shell(const std::string& cmd) { return system(cmd.c_str()); }
-
-const std::string kScriptconv = std::string(KIV_BINARY_DIR) + "/tools/scriptconv/scriptconv";
-
-bool Has(const std::string& log, const std::string& line) {
-  for (const std::string& l : Lines(log))
-    if (l == line) return true;
-  return false;
-}
 
 bool HasSuffix(const std::string& log, const std::string& prefix, const std::string& suffix) {
   for (const std::string& l : Lines(log))
@@ -70,12 +61,10 @@ std::string SmallSavedGame() {
 }
 
 TEST(Saves, QuickLoadAsksAndTheSavedGameGoesOnAtItsLine) {
-  std::string game = CopyGame("saves-quickload");
-  std::string work = WorkDir("saves-quickload-src");
-  std::ofstream(work + "/START.txt") << "::START\nfloat(8)\nunknownA(1)\n::L2\nwait(10)\nunknownB(1)\n::END\n";
-  ASSERT_EQ(Shell("mkdir -p '" + game + "/txt' '" + game + "/save' && rm -f '" + game + "/txt/START.TXT' && " +
-                  kScriptconv + " '" + work + "/START.txt' '" + game + "/txt/START.TXT'"),
-            0);
+  std::string game =
+      GameWithStart("saves-quickload", "::START\nfloat(8)\nunknownA(1)\n::L2\nwait(10)\nunknownB(1)\n::END\n");
+  ASSERT_EQ(system(("mkdir -p '" + game + "/save'").c_str()), 0);
+  ASSERT_FALSE(::testing::Test::HasFailure());
   const std::string saved = SmallSavedGame();
   std::ofstream(game + "/save/file101.dat", std::ios::binary).write(saved.data(), (std::streamsize)saved.size());
 
@@ -92,12 +81,9 @@ TEST(Saves, QuickLoadAsksAndTheSavedGameGoesOnAtItsLine) {
   EXPECT_TRUE(Has(r.log, box + "unknownB" + tail)) << r.log;
   EXPECT_FALSE(Has(r.log, box + "unknownA" + tail)) << r.log;
   // The restored screen: the saved fill colour.
-  const std::string picture = ReadFile(r.workDir + "/loaded.bmp");
-  ASSERT_GE(picture.size(), 54u + 2400 * 600);
-  const size_t at = 54 + (size_t)(599 - 300) * 2400 + 400 * 3;
-  EXPECT_EQ((uint8_t)picture[at + 1], 0xC0);
-  EXPECT_EQ((uint8_t)picture[at + 0], 0);
-  EXPECT_EQ((uint8_t)picture[at + 2], 0);
+  const Capture picture = ReadCapture(r.workDir + "/loaded.bmp");
+  ASSERT_TRUE(picture.ok);
+  EXPECT_EQ(picture.At(400, 300), 0x00C000u) << std::hex << picture.At(400, 300);
 }
 
 }  // namespace

@@ -4,45 +4,22 @@
 // runs its scripts without a box.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "e2e/capture.h"
 #include "e2e/run_kiv.h"
 
 namespace {
 
-int Shell(const std::string& cmd) { return system(cmd.c_str()); }
-
-const std::string kScriptconv = std::string(KIV_BINARY_DIR) + "/tools/scriptconv/scriptconv";
 // The brand logo plays for about 3.5 s at start: the scripts run after it.
 // Then the picture question of the quit is answered with its Yes button.
 const char kAfterLogo[] = "wait 4000\n";
 const char kQuitByYes[] = "close\nwait 300\nclick left 324 338\nwait 500\n";
 
-// A copy of the sample game whose START is `text` (UTF-8, "\n" line ends).
-std::string GameWithStart(const std::string& name, const std::string& text) {
-  std::string game = CopyGame(name);
-  std::string source = WorkDir(name + "-src") + "/START.txt";
-  std::ofstream(source) << text;
-  // The copy's files may be links to the sample game's: replace, never write through.
-  EXPECT_EQ(Shell("mkdir -p '" + game + "/txt' && rm -f '" + game + "/txt/START.TXT' && " + kScriptconv + " '" +
-                  source + "' '" + game + "/txt/START.TXT'"),
-            0);
-  return game;
-}
-
-std::vector<std::string> BoxLines(const std::string& log) {
-  std::vector<std::string> boxes;
-  for (const std::string& line : Lines(log))
-    if (line.rfind("box ", 0) == 0) boxes.push_back(line);
-  return boxes;
-}
-
 // The box lines from the first of `expected` on.
 std::vector<std::string> BoxesFrom(const std::string& log, const std::string& first) {
-  std::vector<std::string> boxes = BoxLines(log);
+  std::vector<std::string> boxes = Boxes(log);
   for (size_t i = 0; i < boxes.size(); i++)
     if (boxes[i] == first) return std::vector<std::string>(boxes.begin() + static_cast<long>(i), boxes.end());
   return {};
@@ -131,7 +108,7 @@ TEST(Script, AJumpToAMissingFileEndsTheScriptThroughTheBuiltInText) {
 TEST(Script, TheSampleGameRunsWithoutABox) {
   KivRun r = RunKiv("script-sample", std::string(kAfterLogo) + "wait 1000\n" + kQuitByYes);
   EXPECT_EQ(r.exitCode, 0) << r.log;
-  EXPECT_TRUE(BoxLines(r.log).empty()) << r.log;
+  EXPECT_TRUE(Boxes(r.log).empty()) << r.log;
   std::vector<std::string> lines = Lines(r.log);
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back(), "exit 0");

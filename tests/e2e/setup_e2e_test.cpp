@@ -3,27 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
+#include <string>
+#include <vector>
 
+#include "e2e/capture.h"
 #include "e2e/run_kiv.h"
 
 namespace {
 
-bool Has(const std::string& log, const std::string& line) {
-  for (const std::string& l : Lines(log))
-    if (l == line) return true;
-  return false;
-}
-
 int Shell(const std::string& cmd) { return system(cmd.c_str()); }
 
-const std::string kScriptconv = std::string(KIV_BINARY_DIR) + "/tools/scriptconv/scriptconv";
 const std::string kKvatool = std::string(KIV_BINARY_DIR) + "/tools/kvatool/kvatool";
 
 // A START script whose one unknown command shows that it ran.
 void WriteStart(const std::string& dir, const std::string& marker) {
-  std::ofstream(dir + "/START.utf8") << "::START\r\n" << marker << "(1)\r\n::END\r\n";
-  ASSERT_EQ(Shell(kScriptconv + " '" + dir + "/START.utf8' '" + dir + "/START.TXT'"), 0);
+  ASSERT_TRUE(WriteScript(dir + "/START.TXT", "::START\r\n" + marker + "(1)\r\n::END\r\n"));
 }
 
 // The brand logo plays for about 3.5 s at start: the scripts run after it.

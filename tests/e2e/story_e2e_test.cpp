@@ -6,56 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <vector>
 
+#include "e2e/capture.h"
 #include "e2e/run_kiv.h"
 
 namespace {
-
-// An 800x600 capture (24-bit, bottom-up) as 0xRRGGBB pixels, top row first.
-struct Capture {
-  std::vector<uint32_t> px;
-  bool ok = false;
-  uint32_t At(int x, int y) const { return px[(size_t)y * 800 + x]; }
-};
-
-Capture ReadCapture(const std::string& path) {
-  Capture c;
-  const std::string bytes = ReadFile(path);
-  if (bytes.size() < 54 + 800u * 600 * 3) return c;
-  int32_t w, h;
-  uint32_t offset;
-  memcpy(&offset, bytes.data() + 10, 4);
-  memcpy(&w, bytes.data() + 18, 4);
-  memcpy(&h, bytes.data() + 22, 4);
-  if (w != 800 || h != 600 || offset + 800u * 600 * 3 > bytes.size()) return c;
-  c.px.resize(800 * 600);
-  for (int y = 0; y < 600; y++)
-    for (int x = 0; x < 800; x++) {
-      const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes.data()) + offset + ((599 - y) * 800 + x) * 3;
-      c.px[(size_t)y * 800 + x] = (uint32_t)p[2] << 16 | (uint32_t)p[1] << 8 | p[0];
-    }
-  c.ok = true;
-  return c;
-}
-
-int R(uint32_t c) { return (c >> 16) & 255; }
-int G(uint32_t c) { return (c >> 8) & 255; }
-int B(uint32_t c) { return c & 255; }
-
-// Pixels of a rectangle that pass a test.
-template <class Test>
-int Count(const Capture& c, int x0, int y0, int x1, int y1, Test test) {
-  int n = 0;
-  for (int y = y0; y < y1; y++)
-    for (int x = x0; x < x1; x++) n += test(c.At(x, y)) ? 1 : 0;
-  return n;
-}
-
-bool White(uint32_t c) { return R(c) > 0xE8 && G(c) > 0xE8 && B(c) > 0xE8; }
-bool Grey(uint32_t c) { return R(c) >= 0xB0 && R(c) <= 0xD0 && G(c) >= 0xB0 && G(c) <= 0xD0 && B(c) >= 0xB0 && B(c) <= 0xD0; }
 
 // The message window: at (20, 400); its frame from y 430; text lines 26
 // pixels apart from (60, 478), thirty characters wide.
@@ -134,10 +91,7 @@ TEST(Story, PagesButtonsAndAChoiceThatChangesWhatFollows) {
   ASSERT_EQ(other.exitCode, 0) << other.log;
   const Capture otherAnswer = ReadCapture(other.workDir + "/answer.bmp");
   ASSERT_TRUE(otherAnswer.ok);
-  int differing = 0;
-  for (int y = kTextTop; y < kTextTop + 20; y++)
-    for (int x = kTextLeft; x < kTextRight; x++) differing += White(answer.At(x, y)) != White(otherAnswer.At(x, y));
-  EXPECT_GT(differing, 200);
+  EXPECT_GT(DifferingBy(answer, otherAnswer, kTextLeft, kTextTop, kTextRight, kTextTop + 20, White), 200);
 }
 
 }  // namespace

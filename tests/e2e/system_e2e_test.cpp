@@ -3,44 +3,18 @@
 // clock, "exit" through the quit question, and "backtitle" into the title.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "e2e/capture.h"
 #include "e2e/run_kiv.h"
 
 namespace {
 
-int Shell(const std::string& cmd) { return system(cmd.c_str()); }
-
-const std::string kScriptconv = std::string(KIV_BINARY_DIR) + "/tools/scriptconv/scriptconv";
 const char kQuitBox[] = "box 確認 | 終了してもよろしいですか？ -> IDOK";
-
-// A copy of the sample game with its scripts NAME replaced by loose ones
-// (UTF-8, "\n" line ends).
-std::string GameWithScripts(const std::string& name, const std::vector<std::pair<std::string, std::string>>& scripts) {
-  std::string game = CopyGame(name);
-  std::string work = WorkDir(name + "-src");
-  for (const auto& [script, text] : scripts) {
-    std::string source = work + "/" + script + ".txt";
-    std::ofstream(source) << text;
-    // The copy's files may be links to the sample game's: replace, never write through.
-    EXPECT_EQ(Shell("mkdir -p '" + game + "/txt' && rm -f '" + game + "/txt/" + script + ".TXT' && " + kScriptconv +
-                    " '" + source + "' '" + game + "/txt/" + script + ".TXT'"),
-              0);
-  }
-  return game;
-}
-
-std::vector<std::string> WithPrefix(const std::string& log, const std::string& prefix) {
-  std::vector<std::string> out;
-  for (const std::string& line : Lines(log))
-    if (line.rfind(prefix, 0) == 0) out.push_back(line);
-  return out;
-}
 
 // The 16-bit samples of a WAV file's data chunk.
 std::vector<int16_t> WavSamples(const std::string& bytes) {
@@ -67,7 +41,7 @@ const char kClickYes[] = "click left 324 338\n";
 // Every box of the log other than the quit question's.
 std::vector<std::string> OtherBoxes(const std::string& log) {
   std::vector<std::string> boxes;
-  for (const std::string& line : WithPrefix(log, "box "))
+  for (const std::string& line : Boxes(log))
     if (line != kQuitBox) boxes.push_back(line);
   return boxes;
 }

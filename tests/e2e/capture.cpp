@@ -1,0 +1,103 @@
+#include "e2e/capture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "e2e/run_kiv.h"
+
+Capture ReadCapture(const std::string& path) {
+  Capture c;
+  const std::string b = ReadFile(path);
+  if (b.size() < 54 || b[0] != 'B' || b[1] != 'M') return c;
+  uint32_t off;
+  int32_t w, h;
+  uint16_t bits;
+  memcpy(&off, &b[10], 4);
+  memcpy(&w, &b[18], 4);
+  memcpy(&h, &b[22], 4);
+  memcpy(&bits, &b[28], 2);
+  const size_t stride = 800 * 3;  // a multiple of 4: rows need no padding
+  if (w != 800 || h != 600 || bits != 24 || off > b.size() || stride * 600 > b.size() - off) return c;
+  c.ok = true;
+  c.w = w;
+  c.h = h;
+  c.px.resize((size_t)w * h);
+  for (int y = 0; y < h; y++)
+    for (int x = 0; x < w; x++) {
+      const unsigned char* p = reinterpret_cast<const unsigned char*>(&b[off + (size_t)(h - 1 - y) * stride + x * 3]);
+      c.px[(size_t)y * w + x] = (uint32_t)p[2] << 16 | (uint32_t)p[1] << 8 | p[0];
+    }
+  return c;
+}
+
+Capture LoadCapture(const std::string& path) {
+  Capture c = ReadCapture(path);
+  EXPECT_TRUE(c.ok) << path;
+  return c;
+}
+
+int Differing(const Capture& a, const Capture& b, int x0, int y0, int x1, int y1, int tolerance, int step) {
+  int n = 0;
+  for (int y = y0; y < y1; y += step)
+    for (int x = x0; x < x1; x += step) {
+      const uint32_t p = a.At(x, y), q = b.At(x, y);
+      n += std::abs(R(p) - R(q)) + std::abs(G(p) - G(q)) + std::abs(B(p) - B(q)) > tolerance;
+    }
+  return n;
+}
+
+bool Has(const std::string& log, const std::string& line) {
+  for (const std::string& l : Lines(log))
+    if (l == line) return true;
+  return false;
+}
+
+size_t Count(const std::string& log, const std::string& line) {
+  size_t n = 0;
+  for (const std::string& l : Lines(log)) n += l == line;
+  return n;
+}
+
+std::string Last(const std::string& log) {
+  std::vector<std::string> lines = Lines(log);
+  return lines.empty() ? std::string() : lines.back();
+}
+
+std::vector<std::string> WithPrefix(const std::string& log, const std::string& prefix) {
+  std::vector<std::string> out;
+  for (const std::string& line : Lines(log))
+    if (line.rfind(prefix, 0) == 0) out.push_back(line);
+  return out;
+}
+
+std::vector<std::string> Boxes(const std::string& log) { return WithPrefix(log, "box "); }
+
+bool WriteScript(const std::string& target, const std::string& text) {
+  static const std::string scriptconv = std::string(KIV_BINARY_DIR) + "/tools/scriptconv/scriptconv";
+  const std::string source = target + ".utf8";
+  const size_t slash = target.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash);
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  bool written = (bool)(std::ofstream(source, std::ios::binary) << text);
+  const std::string command = "rm -f '" + target + "' && " + scriptconv + " '" + source + "' '" + target + "'";
+  written = written && system(command.c_str()) == 0;
+  std::remove(source.c_str());
+  EXPECT_TRUE(written) << target;
+  return written;
+}
+
+std::string GameWithScripts(const std::string& name, const std::vector<std::pair<std::string, std::string>>& scripts) {
+  const std::string game = CopyGame(name);
+  for (const auto& [script, text] : scripts) WriteScript(game + "/txt/" + script + ".TXT", text);
+  return game;
+}
+
+std::string GameWithStart(const std::string& name, const std::string& text) {
+  return GameWithScripts(name, {{"START", text}});
+}
