@@ -7,6 +7,7 @@
 
 #include "platform/gdi.h"
 #include "platform/gdi/gdi_internal.h"
+#include "platform/internal/surface.h"
 
 using namespace plat::gdi_impl;
 
@@ -220,6 +221,7 @@ RECT FillRop(const Dc& dc, const View& v, RECT r, DWORD rop) {
 }  // namespace
 
 BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int srcY, DWORD rop) {
+  std::lock_guard<std::recursive_mutex> surfaceLock(plat::SurfaceLock());
   auto d = LookupDc(dst);
   if (!d || !KnownRop(rop)) return FALSE;
   std::shared_ptr<Dc> s;
@@ -259,6 +261,7 @@ BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int
 
 BOOL StretchBlt(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int srcY, int srcWidth,
                 int srcHeight, DWORD rop) {
+  std::lock_guard<std::recursive_mutex> surfaceLock(plat::SurfaceLock());
   if (width == srcWidth && height == srcHeight && width > 0 && height > 0)
     return BitBlt(dst, x, y, width, height, src, srcX, srcY, rop);
   auto d = LookupDc(dst);
@@ -324,6 +327,7 @@ BOOL StretchBlt(HDC dst, int x, int y, int width, int height, HDC src, int srcX,
 }
 
 BOOL PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop) {
+  std::lock_guard<std::recursive_mutex> surfaceLock(plat::SurfaceLock());
   auto d = LookupDc(dc);
   if (!d || UsesSource(rop) || !KnownRop(rop)) return FALSE;
   View v;
@@ -337,6 +341,7 @@ BOOL PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop) {
 }
 
 int FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
+  std::lock_guard<std::recursive_mutex> surfaceLock(plat::SurfaceLock());
   auto d = LookupDc(dc);
   auto b = LookupAs<Brush>(brush, OBJ_BRUSH);
   if (!d || !b || !rect) return 0;
@@ -347,6 +352,7 @@ int FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
 }
 
 int FrameRect(HDC dc, const RECT* rect, HBRUSH brush) {
+  std::lock_guard<std::recursive_mutex> surfaceLock(plat::SurfaceLock());
   auto d = LookupDc(dc);
   auto b = LookupAs<Brush>(brush, OBJ_BRUSH);
   if (!d || !b || !rect) return 0;
@@ -362,6 +368,7 @@ int FrameRect(HDC dc, const RECT* rect, HBRUSH brush) {
 }
 
 COLORREF SetPixel(HDC dc, int x, int y, COLORREF color) {
+  std::lock_guard<std::recursive_mutex> surfaceLock(plat::SurfaceLock());
   auto d = LookupDc(dc);
   View v;
   if (!d || !DcView(*d, &v) || x < 0 || y < 0 || x >= v.width || y >= v.height) return CLR_INVALID;
@@ -373,6 +380,7 @@ COLORREF SetPixel(HDC dc, int x, int y, COLORREF color) {
 }
 
 COLORREF GetPixel(HDC dc, int x, int y) {
+  std::lock_guard<std::recursive_mutex> surfaceLock(plat::SurfaceLock());
   auto d = LookupDc(dc);
   View v;
   if (!d || !DcView(*d, &v) || x < 0 || y < 0 || x >= v.width || y >= v.height) return CLR_INVALID;

@@ -206,6 +206,15 @@ void NotifyDrawn(const Dc& dc, const RECT& rect) {
 
 }  // namespace plat::gdi_impl
 
+namespace plat {
+
+std::recursive_mutex& SurfaceLock() {
+  static std::recursive_mutex lock;
+  return lock;
+}
+
+}  // namespace plat
+
 namespace plat::gdi {
 
 HDC CreateSurfaceDC(SurfaceTarget* target) {

@@ -8,6 +8,7 @@
 
 #include "platform/gdi.h"
 #include "platform/gdi/gdi_internal.h"
+#include "platform/internal/surface.h"
 
 namespace plat::gdi_impl {
 
@@ -153,6 +154,7 @@ BOOL TextOutA(HDC dc, int x, int y, LPCSTR text, int length) {
     top -= m.ascent;
   else if (align & TA_BOTTOM)
     top -= m.height;
+  std::lock_guard<std::recursive_mutex> surfaceLock(plat::SurfaceLock());
   View v;
   if (!DcView(*d, &v) || length == 0) return TRUE;
   NotifyDrawn(*d, DrawRun(*d, v, *font, (int)left, (int)top, s, length, kEverywhere, nullptr));
@@ -306,6 +308,7 @@ int DrawTextA(HDC dc, LPCSTR text, int length, LPRECT rect, UINT format) {
     else if (format & DT_BOTTOM)
       top = rect->bottom - lineHeight;
   }
+  std::lock_guard<std::recursive_mutex> surfaceLock(plat::SurfaceLock());
   View v;
   if (DcView(*d, &v)) {
     RECT clip = (format & DT_NOCLIP) ? kEverywhere : *rect;

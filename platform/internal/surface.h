@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 
 #include "platform/gdi.h"
 #include "platform/wintypes.h"
@@ -16,6 +17,11 @@ struct Surface {
   int height = 0;
   int stride = 0;
 };
+
+// Window surfaces are drawn by GDI calls of any thread (a movie's render
+// thread among them) and read and resized by the composition on the main
+// thread: each of these holds this lock while it touches the pixels.
+std::recursive_mutex& SurfaceLock();
 
 // The owner may reallocate `surface` at any time on the main thread; a
 // context reads it afresh at every call and reports what it drew.

@@ -1,15 +1,17 @@
 // Surfaces of windows and of the layer's own drawn parts, and the
 // composition of the backend window's picture from them.
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
+#include "platform/internal/surface.h"
 #include "platform/internal/text.h"
 #include "platform/user/user_internal.h"
 
 namespace plat::user {
 namespace {
 
-bool g_frameDirty = true;
+std::atomic<bool> g_frameDirty{true};
 std::vector<Overlay> g_overlays;
 PixelSurface g_menuBar;
 
@@ -34,6 +36,7 @@ void BlitChildren(Wnd* w, int ox, int oy, std::vector<uint8_t>* out, int ow, int
 }  // namespace
 
 void PixelSurface::Resize(int width, int height) {
+  std::lock_guard<std::recursive_mutex> surfaceLock(plat::SurfaceLock());
   width = std::max(0, width);
   height = std::max(0, height);
   if (width == surface.width && height == surface.height && surface.bits) return;
@@ -74,6 +77,7 @@ void RemoveOverlay(PixelSurface* surface) {
 }
 
 void ComposeClient(std::vector<uint8_t>* out, int* width, int* height) {
+  std::lock_guard<std::recursive_mutex> surfaceLock(plat::SurfaceLock());
   Wnd* w = MainWindow();
   if (!w) {
     out->clear();
@@ -89,6 +93,7 @@ void ComposeClient(std::vector<uint8_t>* out, int* width, int* height) {
 }
 
 void Compose(std::vector<uint8_t>* out, int* width, int* height) {
+  std::lock_guard<std::recursive_mutex> surfaceLock(plat::SurfaceLock());
   g_frameDirty = false;
   Wnd* w = MainWindow();
   int ow = 0, oh = 0;
