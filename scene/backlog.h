@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "platform/win.h"
+#include "scene/scene_entries.h"
 
 struct MsgWindowRecord;
 struct NamedValue;
@@ -37,9 +38,9 @@ const char* LogEntryText(const NamedValue* node);
 // becomes 1 when any character or line break was laid out. w->line is then
 // the number of lines beyond the first that the text takes.
 int LayoutMessageText(MsgWindowRecord* w, const char* text, int* out);
-// Draws the page at g_pLogViewPage into the backlog view's window over the
-// darkened scene, with the backlog buttons, and presents it.
-void RedrawMessageText();
+// RedrawMessageText (declared with the other scene entry points) draws the
+// page at g_pLogViewPage into the backlog view's window over the darkened
+// scene, with the backlog buttons, and presents it.
 
 // The newest entry's text shown as if its page were closed: its value is
 // replaced by a copy with "\f" appended for as long as the guard is armed.
