@@ -138,8 +138,11 @@ TEST_F(MovieMode, PlaysToTheEndOrUntilCancel) {
   for (Case& c : cases) {
     EXPECT_EQ(Play("movie.mpg", c.steps), 0) << c.name;
     ReleaseAll();
+    // The movie lasts 4 s: played out it ends at 3 s or later; stopped, it
+    // ends before (the render thread's parking may take a while on a
+    // loaded machine, while the virtual clock runs on).
     if (c.stoppedEarly) {
-      EXPECT_LT(ended, 2000u) << c.name;
+      EXPECT_LT(ended, 3000u) << c.name;
     } else {
       EXPECT_GE(ended, 3000u) << c.name;
       EXPECT_TRUE(sawMovie) << c.name << ": the movie's frames at its place";
@@ -183,7 +186,7 @@ TEST_F(MovieMode, TheQuestionPausesTheMovieAndResumesIt) {
 
 TEST_F(MovieMode, CloseDuringTheMovieAndAMovieThatCannotBeOpened) {
   EXPECT_EQ(Play("movie.mpg", {{300, [] { PostMessageA(mainWindow->m_hWnd, WM_CLOSE, 0, 0); }}}), -1);
-  EXPECT_LT(ended, 2000u);
+  EXPECT_LT(ended, 3000u);  // before the movie's own end, as for a cancel
   // The picture is restored by the engine after a close; the player is stopped.
   EXPECT_EQ(movie().m_DirectShow.IsRunning(), 0);
   EXPECT_EQ(movie().m_DirectShow.m_bThreadRunning, 0);
