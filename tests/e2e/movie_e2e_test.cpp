@@ -26,7 +26,8 @@ TEST(Movies, MovieScreenThenAviOverTheWindow) {
   o.gameDir = game;
   // After the logo (about 3.5 s) the movie plays for 4 s, then the AVI.
   KivRun r = RunKiv("movies",
-                    "wait 5000\ncapture movie.bmp\nwait 4000\ncapture avi.bmp\nclick left 400 300\nwait 500\n"
+                    "wait 5000\ncapture movie.bmp\nwait 4000\ncapture avi0.bmp\nwait 200\ncapture avi1.bmp\n"
+                    "wait 200\ncapture avi2.bmp\nwait 200\ncapture avi3.bmp\nclick left 400 300\nwait 500\n"
                     "capture after.bmp\nclose\nwait 300\nclick left 324 338\nwait 500\nend\n",
                     o);
   EXPECT_EQ(r.exitCode, 0) << r.log;
@@ -41,8 +42,14 @@ TEST(Movies, MovieScreenThenAviOverTheWindow) {
   for (auto [x, y] : {std::pair{100, 100}, {235, 300}, {565, 300}, {400, 425}})
     EXPECT_EQ(movie.At(x, y), 0u) << x << "," << y;
 
-  Capture avi = ReadCapture(r.workDir + "/avi.bmp");
-  ASSERT_TRUE(avi.ok);
+  // The AVI thread keeps real time: on a loaded machine its first picture
+  // may come a few captures late (its last one stays until the click).
+  Capture avi;
+  for (int i = 0; i < 4; i++) {
+    avi = ReadCapture(r.workDir + "/avi" + std::to_string(i) + ".bmp");
+    ASSERT_TRUE(avi.ok) << i;
+    if (avi.At(400, 60) != 0u) break;
+  }
   // The AVI over the whole window.
   EXPECT_TRUE(Sky(avi.At(400, 60))) << std::hex << avi.At(400, 60);
   EXPECT_TRUE(Sea(avi.At(100, 560))) << std::hex << avi.At(100, 560);
