@@ -127,12 +127,15 @@ TEST(ForeignFiles, MessageLinesWithTheExtensionRowsCharacters) {
   for (int cell = 0; cell < 10; cell++) EXPECT_GT(inked(second, 1, cell), 5) << cell;
 }
 
-// The peak of the 16-bit samples of a RIFF WAVE file the mixer wrote.
-int Peak(const std::string& wav) {
+// The peak of the 16-bit samples of the RIFF WAVE file the mixer wrote
+// (44100 Hz stereo after a 44-byte header), and how many reach `loud`.
+int Peak(const std::string& wav, int loud, int* loudSamples) {
   int peak = 0;
+  *loudSamples = 0;
   for (size_t i = 44; i + 1 < wav.size(); i += 2) {
-    int v = static_cast<int16_t>(static_cast<uint8_t>(wav[i]) | static_cast<uint8_t>(wav[i + 1]) << 8);
-    peak = std::max(peak, std::abs(v));
+    int v = std::abs(static_cast<int16_t>(static_cast<uint8_t>(wav[i]) | static_cast<uint8_t>(wav[i + 1]) << 8));
+    peak = std::max(peak, v);
+    *loudSamples += v >= loud;
   }
   return peak;
 }
@@ -165,13 +168,17 @@ TEST(ForeignFiles, SoundEffectsOfOtherSampleWidthsPlayAtTheirLevelAndADPCMIsRefu
   ASSERT_EQ(r.exitCode, 0) << r.log;
   EXPECT_EQ(WithPrefix(r.log, "box "), std::vector<std::string>{"box エラー | PCMデータのオープンに失敗しました。 -> IDOK"})
       << r.log;
-  // Every tone at its own level (0.2 of full scale, after the sound
-  // effects' attenuation), none as noise.
+  // Every tone at its own level (0.2 of full scale, about 1550 after the
+  // sound effects' attenuation), none as noise: the samples above 500 are
+  // those of the three tones' half seconds (about 35,000 each).
   const std::string wav = ReadFile(work + "/sound.wav");
   ASSERT_GT(wav.size(), 44u + 44100u * 4 * 3);
-  const int peak = Peak(wav);
+  int loud = 0;
+  const int peak = Peak(wav, 500, &loud);
   EXPECT_GT(peak, 1000);
-  EXPECT_LT(peak, 7000);
+  EXPECT_LT(peak, 2500);
+  EXPECT_GT(loud, 90000);
+  EXPECT_LT(loud, 120000);
 }
 
 }  // namespace
