@@ -76,7 +76,54 @@ const BYTE* SourceRow(const BYTE* data, size_t size, size_t offset, size_t strid
   return data + at;
 }
 
+// The end of the info header: 14 + biSize for the header sizes BMP writers
+// use, else where the game's 40-byte header ends.
+size_t HeaderEnd(const BYTE* data) {
+  switch (ReadLe32(data + kFileHeaderSize)) {
+    case 40:
+    case 52:
+    case 56:
+    case 108:
+    case 124:
+      return kFileHeaderSize + ReadLe32(data + kFileHeaderSize);
+    default:
+      return kPaletteOffset;
+  }
+}
+
+// The bytes a run-length stream over `colourBytes` colour bytes takes of
+// s[0..size), counting a last literal run whole; size + 1 when the data end
+// before the picture does.
+size_t Rle32StreamBytes(const BYTE* s, size_t size, uint64_t colourBytes) {
+  uint64_t done = 0;
+  size_t i = 0;
+  while (done < colourBytes) {
+    if (i + 2 > size) return size + 1;
+    BYTE c = s[i], n = s[i + 1];
+    i += 2;
+    if (c == 0) {
+      done += n;
+    } else if (c == 255) {
+      done += n;
+      i += n;
+    } else {
+      done++;
+    }
+  }
+  return i;
+}
+
 }  // namespace
+
+bool HoldsPlainRows32(const BYTE* data, size_t size, const ImageInfo& info) {
+  if (info.offBits > size) return false;
+  const uint64_t pixels = static_cast<uint64_t>(info.width) * static_cast<uint64_t>(info.height);
+  const size_t rest = size - info.offBits;
+  if (rest / 4 < pixels) return false;
+  // A stream may be followed by the padding of a word, no more.
+  const size_t used = Rle32StreamBytes(data + info.offBits, rest, pixels * 3);
+  return used > rest || rest - used > 3;
+}
 
 bool ReadImageInfo(const BYTE* data, size_t size, ImageInfo* info) {
   if (!data || size < kImageHeaderSize) return false;
@@ -89,15 +136,17 @@ bool ReadImageInfo(const BYTE* data, size_t size, ImageInfo* info) {
   r.width = w;
   r.height = h < 0 ? -h : h;
   r.bottomUp = h > 0;
+  r.headerEnd = HeaderEnd(data);
   uint64_t area = static_cast<uint64_t>(r.width) * static_cast<uint64_t>(r.height);
   switch (r.kind) {
     case kKindPal8:
     case kKindPalRle:
-      if (size < kPaletteOffset + kPaletteBytes) return false;
+      if (size < r.headerEnd + kPaletteBytes) return false;
       [[fallthrough]];
     case kKindBgr24:
     case kKindRle32:
       if (r.offBits > size || area * 4 > kMaxPictureBytes) return false;
+      if (r.kind == kKindRle32 && HoldsPlainRows32(data, size, r)) return false;
       break;
     case kKindAnim:
     case kKindParts:
@@ -118,7 +167,7 @@ bool ReadImageInfo(const BYTE* data, size_t size, ImageInfo* info) {
       break;
     }
     default:
-      break;
+      return false;
   }
   *info = r;
   return true;

@@ -42,6 +42,7 @@ constexpr int kKindAnimRle = 3;  // every frame run-length
 
 constexpr size_t kImageHeaderSize = 54;
 constexpr size_t kFileHeaderSize = 14;
+// Where the palette lies after the 40-byte info header of the game's files.
 constexpr size_t kPaletteOffset = 54;
 constexpr size_t kPaletteBytes = 1024;
 constexpr size_t kFrameOffsetsAt = 66;
@@ -62,6 +63,11 @@ inline uint32_t ReadLe32(const BYTE* p) {
 // The headers of a picture file, checked against the data's size.
 struct ImageInfo {
   DWORD offBits = 0;
+  // The end of the info header, where the palette lies (and the rows that
+  // LoadBmpToBuffer reads of a file that has none): 14 + biSize for the
+  // info headers that BMP writers use (40, 52, 56, 108 and 124 bytes),
+  // otherwise kPaletteOffset.
+  size_t headerEnd = kPaletteOffset;
   int width = 0;          // 1..kMaxPictureSide
   int height = 0;         // |biHeight|, 1..kMaxPictureSide (one frame for kinds 1, 2, 3)
   bool bottomUp = false;  // biHeight > 0
@@ -76,12 +82,18 @@ struct ImageInfo {
 // Reads and checks the headers of `size` bytes of file data: true when the
 // picture can be decoded. Refused: data shorter than the headers; a width or
 // height outside 1..kMaxPictureSide; for kinds 8 and -8 a cut palette; for
-// kinds 8, 24, 32 and -8 a bfOffBits past the data; for kinds 1, 2, 3 a frame
-// offset table or animation table past the data, a frame offset past it
-// (for kind 2, a part header past it), or frames x width x height x 4 above
-// kMaxPictureBytes (kinds 1, 3). Any other kind is accepted with its header
-// alone; no decoder knows it.
+// kinds 8, 24, 32 and -8 a bfOffBits past the data; a kind-32 file that
+// holds the plain rows of a 32-bit BMP (HoldsPlainRows32) instead of a
+// run-length stream; for kinds 1, 2, 3 a frame offset table or animation
+// table past the data, a frame offset past it (for kind 2, a part header
+// past it), or frames x width x height x 4 above kMaxPictureBytes (kinds 1,
+// 3); any other kind (a 4-bit or 16-bit BMP, say), which no decoder knows.
 bool ReadImageInfo(const BYTE* data, size_t size, ImageInfo* info);
+// True when the bytes from bfOffBits on are the plain rows of a 32-bit BMP
+// (four bytes a pixel, what image editors write) and not a run-length
+// stream: they hold width x height x 4 bytes, and read as a stream they do
+// not end where the data do, as every stream of the game's pictures does.
+bool HoldsPlainRows32(const BYTE* data, size_t size, const ImageInfo& info);
 // The BITMAPINFOHEADER at offset 14 of a file of at least kImageHeaderSize
 // bytes, field by field.
 void ReadInfoHeader(const BYTE* data, BITMAPINFOHEADER* header);

@@ -238,7 +238,7 @@ int DecodeAbm(const BYTE* file, DWORD size, CBuffer* buffer) {
   if (info.kind == kKindRle32)
     DecodeRle32(file + info.offBits, size - info.offBits, info.width, info.height, TargetOf(buffer));
   else if (info.kind == kKindPalRle)
-    DecodePalRle32(file + info.offBits, size - info.offBits, file + kPaletteOffset, info.width, info.height,
+    DecodePalRle32(file + info.offBits, size - info.offBits, file + info.headerEnd, info.width, info.height,
                    TargetOf(buffer));
   return 1;
 }
@@ -261,11 +261,11 @@ int DecodeBmpToBuffer(const BYTE* file, DWORD size, CBuffer* buffer) {
     if (info.kind == kKindPal8) {
       int whole = WholeRows(size, info.offBits, RowBytes8(info.width), info.height);
       InitImageHeader(&view, info.width, 8, whole, const_cast<BYTE*>(file) + info.offBits);
-      ConvertPal8To32(&view, rows, file + kPaletteOffset, buffer, info.width);
+      ConvertPal8To32(&view, rows, file + info.headerEnd, buffer, info.width);
     } else {
       // Every other file is taken as 24-bit rows right after the headers.
-      int whole = WholeRows(size, kImageHeaderSize, RowBytes24(info.width), info.height);
-      InitImageHeader(&view, info.width, 24, whole, const_cast<BYTE*>(file) + kImageHeaderSize);
+      int whole = WholeRows(size, info.headerEnd, RowBytes24(info.width), info.height);
+      InitImageHeader(&view, info.width, 24, whole, const_cast<BYTE*>(file) + info.headerEnd);
       ConvertRgb24To32(&view, rows, info.width, buffer);
     }
     result = 1;

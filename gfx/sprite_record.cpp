@@ -259,7 +259,7 @@ int DecodeSpriteImage(SpriteRecord* s, const BYTE* data, DWORD size, int mode, i
     }
   }
   if (nb.palette) s->palette = NewBlocks::Take(nb.palette);
-  if (planes && !expanded) memcpy(s->palette, data + kPaletteOffset, kPaletteBytes);
+  if (planes && !expanded) memcpy(s->palette, data + info.headerEnd, kPaletteBytes);
   s->kind = static_cast<int8_t>(kind);
   s->width = static_cast<int16_t>(w);
   s->height = static_cast<int16_t>(h);
@@ -318,7 +318,7 @@ int DecodeSpriteImage(SpriteRecord* s, const BYTE* data, DWORD size, int mode, i
       break;
     case kKindBgr24:
       if (expanded)
-        CopyPal8Rows(data, size, info.offBits, data + kPaletteOffset, w, h, info.bottomUp, true, target);
+        CopyPal8Rows(data, size, info.offBits, data + info.headerEnd, w, h, info.bottomUp, true, target);
       else
         CopyBgrRows(data, size, info.offBits, w, h, RowBytes24(w), info.bottomUp, true, target);
       break;

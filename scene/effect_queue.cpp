@@ -81,7 +81,17 @@ void ReleaseWaitState() {
 }
 
 void ReleaseWaitForPageStart() {
-  if (g_nWaitState == PND_TEXT || g_nWaitState == PND_FPROMPT) g_nWaitState = PND_NONE;
+  switch (g_nWaitState) {
+    case PND_LOG:
+    case PND_SLCT:
+    case PND_BTN:
+    case PND_BUSY:
+    case PND_FADE:
+    case PND_AVI:
+      break;
+    default:
+      g_nWaitState = PND_NONE;
+  }
 }
 
 void EnterEffectWait() {

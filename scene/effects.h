@@ -42,10 +42,13 @@ int StepScreenEffect(CBuffer* screen, CBuffer* prev, CBuffer* scene, CBuffer* ne
 // PND_HELD stays, PND_LOG stays, anything else becomes PND_NONE.
 void ReleaseWaitState();
 // The release at the end of a page start (the click at a page prompt, codes 1
-// and 2, the skip fast-forward): the states that wait for the page start
-// (PND_TEXT of a page end met while skipping, PND_FPROMPT) become PND_NONE;
-// every other state, PND_LOG among them, was set by later script lines or
-// the backlog and stays.
+// and 2, the skip fast-forward): the release rule without the PND_HELD
+// exception. What a page start leaves alone are the backlog's PND_LOG and
+// the waits whose end belongs to something still running, which script
+// lines after a choice may have started before its page start ends: a
+// choice list or the script buttons (until the player picks), a sound
+// effect played with wait or a music fade (their ends release the script
+// themselves), an AVI (a click at PND_AVI stops it).
 void ReleaseWaitForPageStart();
 // The wait of an effect: PND_HELD when the state is PND_HOLD, else PND_BUSY;
 // in script mode 0 saving and loading are forbidden while it runs.

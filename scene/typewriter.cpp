@@ -150,8 +150,8 @@ Item PageEnd(MsgWindowRecord* w, char* p) {
 }
 
 Item LinePrompt(MsgWindowRecord* w, char* p, CDrawRect* acc) {
-  // A prompt right before the end of the text is the end's own prompt.
-  if ((g_nMessageMode == MM_LOCKED || g_nMessageMode == MM_NORMAL) && p[2] != 0) {
+  // Also right before the end of the text: the end then waits once more.
+  if (g_nMessageMode == MM_LOCKED || g_nMessageMode == MM_NORMAL) {
     PlaceAtCursor(w, &w->linePrompt);
     g_dwPromptAnimStart = 0;
     g_nWaitState = PND_PPROMPT;

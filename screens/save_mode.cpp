@@ -17,6 +17,7 @@
 #include "scene/saved_game.h"
 #include "scene/scene_entries.h"
 #include "screens/msg_mode.h"
+#include "script/lists.h"
 #include "script/system.h"
 
 const ButtonInfo g_aSaveModeButtons[kSaveModeButtons] = {
@@ -60,8 +61,6 @@ constexpr int kEditX = 282, kEditY = 292, kEditW = 236, kEditH = 20;
 constexpr int kWindowEditId = 100, kScaledEditId = 101;
 constexpr DWORD kThumbnailBytes = 400 * 300 * 4;
 const char kNoDate[] = "----/--/-- --:--";
-
-bool IsLead(uint8_t c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xEF); }
 
 bool EqualsIgnoringAsciiCase(const char* a, const char* b) {
   for (;; a++, b++) {
@@ -125,7 +124,7 @@ void MakeThumbnail(CBuffer* capture, CBuffer* source, int w, int h) {
 size_t Cp932Cut(const char* text, size_t length, size_t maxBytes) {
   size_t i = 0;
   while (i < length) {
-    size_t step = IsLead((uint8_t)text[i]) ? 2 : 1;
+    size_t step = IsSjisLeadByte((uint8_t)text[i]) ? 2 : 1;
     // A lead byte without its trail byte is cut as well.
     if (i + step > maxBytes || i + step > length) break;
     i += step;

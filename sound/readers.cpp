@@ -59,6 +59,8 @@ constexpr int kMaxHoles = 64;
 DWORD Le32(const BYTE* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | ((DWORD)p[3] << 24); }
 WORD Le16(const BYTE* p) { return (WORD)(p[0] | (p[1] << 8)); }
 
+constexpr WORD kWaveFormatExtensible = 0xFFFE;
+
 HRESULT FailWave(SoundChannel& c) {
   if (c.m_hWave) mmioClose(c.m_hWave, 0);
   c.m_hWave = nullptr;
@@ -244,19 +246,38 @@ HRESULT ReadWaveFormat(int ch) {
   format.wf.nAvgBytesPerSec = Le32(raw + 8);
   format.wf.nBlockAlign = Le16(raw + 12);
   format.wBitsPerSample = Le16(raw + 14);
+  // The sub-format of the extensible form: the first two bytes of its GUID,
+  // 22 bytes into the extra bytes.
+  WORD subFormat = 0;
   if (format.wf.wFormatTag != WAVE_FORMAT_PCM) {
-    // The extra format bytes are read and not used: the data is copied as it
-    // is, in the channel's own format.
+    // The extra format bytes are read; only the extensible form's sub-format
+    // is used: the data is otherwise copied as it is, in the channel's own
+    // format (rate and channel count).
     BYTE size[2];
     if (mmioRead(h, reinterpret_cast<HPSTR>(size), 2) != 2) return FailWave(c);
+    LONG at = 0;
     for (LONG left = Le16(size); left > 0;) {
-      char scratch[256];
+      BYTE scratch[256];
       LONG n = std::min<LONG>(left, sizeof scratch);
-      if (mmioRead(h, scratch, n) != n) return FailWave(c);
+      if (mmioRead(h, reinterpret_cast<HPSTR>(scratch), n) != n) return FailWave(c);
+      for (LONG i = 0; i < n; i++, at++) {
+        if (at == 6) subFormat = scratch[i];
+        if (at == 7) subFormat = (WORD)(subFormat | scratch[i] << 8);
+      }
       left -= n;
     }
   }
   if (mmioAscend(h, &fmt, 0) != MMSYSERR_NOERROR) return FailWave(c);
+  const WORD bits = format.wBitsPerSample;
+  const bool pcm = format.wf.wFormatTag == WAVE_FORMAT_PCM ||
+                   (format.wf.wFormatTag == kWaveFormatExtensible && subFormat == WAVE_FORMAT_PCM);
+  const bool whole = format.wf.nChannels > 0 && format.wf.nBlockAlign == format.wf.nChannels * (bits / 8);
+  if (bits != 16 && !(pcm && whole && (bits == 8 || bits == 24 || bits == 32))) {
+    // Samples the channel cannot take: played, they would be noise.
+    MessageBoxA(g_hWnd, "PCMデータのオープンに失敗しました。", "エラー", MB_OK);
+    return FailWave(c);
+  }
+  c.m_wWaveBits = bits;
   return S_OK;
 }
 
@@ -281,18 +302,47 @@ HRESULT ReadWaveData(int ch, DWORD wanted, DWORD start, BYTE* destination, DWORD
   HMMIO h = c.m_hWave;
   MMIOINFO info{};
   if (!h || mmioGetInfo(h, &info, 0) != MMSYSERR_NOERROR) return E_FAIL;
+  auto next = [&](BYTE* b) {
+    if (info.pchNext == info.pchEndRead &&
+        (mmioAdvance(h, &info, MMIO_READ) != MMSYSERR_NOERROR || info.pchNext == info.pchEndRead))
+      return false;
+    *b = (BYTE)*info.pchNext++;
+    return true;
+  };
   // n is where the bytes end in the destination; they start at `start`.
-  DWORD n = std::min(wanted, c.m_ckData.cksize);
-  for (DWORD i = start; i < n; i++) {
-    if (info.pchNext == info.pchEndRead) {
-      if (mmioAdvance(h, &info, MMIO_READ) != MMSYSERR_NOERROR || info.pchNext == info.pchEndRead) {
+  DWORD n;
+  const DWORD width = c.m_wWaveBits == 8 || c.m_wWaveBits == 24 || c.m_wWaveBits == 32 ? c.m_wWaveBits / 8u : 0;
+  if (width == 0) {
+    n = std::min(wanted, c.m_ckData.cksize);
+    for (DWORD i = start; i < n; i++) {
+      if (!next(&destination[i])) {
         mmioSetInfo(h, &info, 0);
         return E_FAIL;
       }
     }
-    destination[i] = (BYTE)*info.pchNext++;
+    if (n > start) c.m_ckData.cksize -= n - start;
+  } else {
+    // Each sample becomes 16 bits: its two most significant bytes (8-bit
+    // samples are unsigned, their midpoint 128 the silence).
+    n = (DWORD)std::min<uint64_t>(wanted, (uint64_t)(c.m_ckData.cksize / width) * 2) & ~1u;
+    for (DWORD i = start; i + 1 < n; i += 2) {
+      BYTE sample[4] = {};
+      for (DWORD k = 0; k < width; k++) {
+        if (!next(&sample[k])) {
+          mmioSetInfo(h, &info, 0);
+          return E_FAIL;
+        }
+      }
+      if (width == 1) {
+        destination[i] = 0;
+        destination[i + 1] = (BYTE)(sample[0] ^ 0x80);
+      } else {
+        destination[i] = sample[width - 2];
+        destination[i + 1] = sample[width - 1];
+      }
+    }
+    if (n > start) c.m_ckData.cksize -= (n - start) / 2 * width;
   }
-  if (n > start) c.m_ckData.cksize -= n - start;
   if (mmioSetInfo(h, &info, 0) != MMSYSERR_NOERROR) return E_FAIL;
   *read = n;
   return S_OK;

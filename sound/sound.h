@@ -68,6 +68,10 @@ struct SoundChannel {
   std::atomic<int> m_nEndHalf;    // the half holding the end of the data, -1 before
   std::atomic<int> m_bEndPosted;  // WM_SOUNDEND posted (or a voice marked to end its lip sync)
   HMMIO m_hWave;
+  // Bits of one sample of the open wave file's data: 8, 24 and 32 are
+  // converted to the channel's 16 bits as they are read, any other value
+  // is copied as it is.
+  WORD m_wWaveBits;
   MMCKINFO m_ckData;  // cksize: the data bytes not yet read
   MMCKINFO m_ckRiff;
   OggVorbis_File m_OggFile;
@@ -123,6 +127,10 @@ int OggSeekCallback(void* region, ogg_int64_t offset, int origin);
 int OggCloseCallback(void* region);
 long OggTellCallback(void* region);
 HRESULT OpenWaveFile(const char* path, int channel);
+// The "fmt " step of OpenWaveFile. Integer PCM (also in the extensible
+// form) of 8, 16, 24 or 32 bits plays, as does data of any other format tag
+// that declares 16 bits (copied as it is); a file of any other sample
+// format (ADPCM, floating point, ...) is refused with the open-failure box.
 HRESULT ReadWaveFormat(int channel);
 HRESULT SeekWaveData(int channel);
 HRESULT ReadWaveData(int channel, DWORD wanted, DWORD start, BYTE* destination, DWORD* read);

@@ -193,8 +193,8 @@ uint32_t Cp932CodeToUnicode(uint32_t code);
 // The next character of CP932 text at text[*pos]: its code (as above);
 // advances *pos by 1 or 2. A lone lead byte at the end gives its own byte.
 uint32_t NextCp932Code(const uint8_t* text, int length, int* pos);
-// The code point drawn for a CP932 code: the default character '?' for
-// codes that stand for nothing.
+// The code point whose glyph measures a CP932 code: the default character
+// '?' for codes that stand for nothing (text output draws nothing for them).
 uint32_t DrawnCodePoint(uint32_t code);
 
 // Blends a glyph's coverage in a colour into the view with its pen at

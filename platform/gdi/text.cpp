@@ -96,6 +96,13 @@ int Layout(FontInstance& font, const uint8_t* text, int length, std::vector<Plac
     int at = pos;
     uint32_t code = NextCp932Code(text, length, &pos);
     auto g = GetGlyph(font, DrawnCodePoint(code), mono);
+    // A code that stands for no character draws nothing; it keeps the
+    // default character's advance, so that the text after it stays in place.
+    if (!Cp932CodeToUnicode(code)) {
+      auto blank = std::make_shared<Glyph>();
+      blank->advance = g->advance;
+      g = blank;
+    }
     if (out) out->push_back(Placed{g, x, at});
     x += g->advance;
   }

@@ -77,6 +77,44 @@ std::vector<std::string> WithPrefix(const std::string& log, const std::string& p
 
 std::vector<std::string> Boxes(const std::string& log) { return WithPrefix(log, "box "); }
 
+namespace {
+
+std::string Word(int32_t v) {
+  uint32_t u = static_cast<uint32_t>(v);
+  return std::string{static_cast<char>(u), static_cast<char>(u >> 8), static_cast<char>(u >> 16),
+                     static_cast<char>(u >> 24)};
+}
+
+}  // namespace
+
+std::string DefaultSettings() {
+  // The default face in CP932 (13 bytes: the face takes words 11 to 14).
+  static const std::string kDefaultFace = "\x82\x6C\x82\x72\x20\x83\x53\x83\x56\x83\x62\x83\x4E";
+  std::string b;
+  for (int32_t v : {0, 1, 1, 1, 0, 65, 0, 50, 3, 1, 1}) b += Word(v);
+  b += kDefaultFace;
+  b.resize(15 * 4, 0);
+  for (int32_t v : {20, 1, 0, 0, 3, 0, 50, 1, 0, 0, 70, 0, 1}) b += Word(v);
+  for (int i = 0; i < 128; i++) b += Word(0);
+  for (int i = 0; i < 128; i++) b += Word(1);
+  b.resize(1292, 0);
+  return b;
+}
+
+std::string SettingsWith(size_t word, int32_t value) { return DefaultSettings().replace(word * 4, 4, Word(value)); }
+
+const char kMessageWindowLines[] =
+    "mode(1)\n"
+    "fnt(20, 0xFFFFFF, 2, 0x402010)\n"
+    "wnd(1, MEMBER)\n"
+    "wnd(0, SIZE, 760, 190)\n"
+    "wnd(0, POS, 20, 400)\n"
+    "wnd(0, TXT, 40, 78, 6, 0, 4, 30)\n"
+    "wnd(0, 5, 0, 0, 760, 190, 0x102040)\n"
+    "wnd(0, FRM, \"msgwnd01\", 0, 30)\n"
+    "wnd(0, FP, \"pageicon\", 716, 156)\n"
+    "wnd(0, PP, \"lineicon\")\n";
+
 bool WriteScript(const std::string& target, const std::string& text) {
   static const std::string scriptconv = std::string(KIV_BINARY_DIR) + "/tools/scriptconv/scriptconv";
   const std::string source = target + ".utf8";

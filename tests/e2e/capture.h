@@ -62,6 +62,16 @@ std::string Last(const std::string& log);
 std::vector<std::string> WithPrefix(const std::string& log, const std::string& prefix);
 std::vector<std::string> Boxes(const std::string& log);
 
+// "system.dat" of the default settings, as the program writes it (1292
+// bytes), and the same with the 32-bit word `word` set to `value`.
+std::string DefaultSettings();
+std::string SettingsWith(size_t word, int32_t value);
+
+// Script lines that make the sample game's message window as its START does
+// (at 20, 400; text from 60, 478 in lines 26 pixels apart, thirty
+// characters wide), in script mode 1, where the decide input advances text.
+extern const char kMessageWindowLines[];
+
 // Converts a script's text (UTF-8, "\n" or "\r\n" line ends) into `target`.
 // An existing target is replaced, never written through: a game copy's files
 // may be links to the sample game's. Expects success, and returns it.

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include "e2e/capture.h"
 #include "e2e/run_kiv.h"
 
 namespace {
@@ -22,22 +23,6 @@ int32_t WordAt(const Bytes& bytes, size_t word) {
   uint32_t v = 0;
   for (int i = 0; i < 4; i++) v |= static_cast<uint32_t>(static_cast<uint8_t>(bytes.at(word * 4 + i))) << (8 * i);
   return static_cast<int32_t>(v);
-}
-
-// The default face in CP932 (13 bytes: the face takes words 11 to 14).
-const Bytes kDefaultFace = "\x82\x6C\x82\x72\x20\x83\x53\x83\x56\x83\x62\x83\x4E";
-
-// "system.dat" of the defaults.
-Bytes DefaultSettings() {
-  Bytes b;
-  for (int32_t v : {0, 1, 1, 1, 0, 65, 0, 50, 3, 1, 1}) b += Word(v);
-  b += kDefaultFace;
-  b.resize(15 * 4, 0);
-  for (int32_t v : {20, 1, 0, 0, 3, 0, 50, 1, 0, 0, 70, 0, 1}) b += Word(v);
-  for (int i = 0; i < 128; i++) b += Word(0);
-  for (int i = 0; i < 128; i++) b += Word(1);
-  b.resize(1292, 0);
-  return b;
 }
 
 // A "global.dat" record of an integer: every name byte plus 0x80, the end

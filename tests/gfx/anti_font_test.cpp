@@ -162,6 +162,17 @@ TEST_F(AntiFontTest, TextGlyphIsTheCharacterWithAFringeLeftAndAbove) {
   DeleteObject(dib);
 }
 
+TEST_F(AntiFontTest, ACodeWithoutACharacterHasAnEmptyMap) {
+  auto ink = [](const GlyphNode* g) {
+    int n = 0;
+    for (int i = 0; i < g->bytes; i++) n += g->map[i] != 0;
+    return n;
+  };
+  // 髙 of the extension rows is drawn; 0x8540 is no character of CP932.
+  EXPECT_GT(ink(Glyph("髙")), 20);
+  EXPECT_EQ(ink(Glyph("\x85\x40")), 0);
+}
+
 TEST_F(AntiFontTest, ReductionCountsOnlyColumnsInsideTheCell) {
   // Every 4x pixel column X has red X % 4 -> 200, 100, 60, 20.
   const int w = g_AntiFont.m_nCellWidth, cols = g_AntiFont.MapColumns(), rows = g_AntiFont.MapRows();

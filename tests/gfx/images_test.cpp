@@ -18,6 +18,7 @@
 #include "gfx/image_file.h"
 #include "gfx/sprites.h"
 #include "tests/gfx/grp_fixture.h"
+#include "tests/support/foreign_files.h"
 #include "tools/kvatool/huff_pack.h"
 
 namespace {
@@ -148,6 +149,51 @@ TEST(Decoders, EveryKindThroughTheViewersPictureAndTheBufferDecoders) {
     EXPECT_EQ(DecodeBmpToBuffer(c.file.data(), static_cast<DWORD>(c.file.size()), &h.b), 1) << c.what;
     EXPECT_EQ(h.Px(), c.want) << c.what;
   }
+}
+
+TEST(Decoders, FilesOfImageEditorsWithTheirLargerInfoHeaders) {
+  // The palette (and the rows of a 24-bit file) right after an info header
+  // of 108 or 124 bytes, as image editors write them.
+  Picture pic = SmallPicture();
+  IndexedPicture q = SmallIndexed(5);
+  for (uint32_t size : {108u, 124u}) {
+    SCOPED_TRACE(size);
+    const Bytes p8 = foreign::WithInfoHeader(imagegen::WriteBmp8(q), size);
+    const Bytes b24 = foreign::WithInfoHeader(imagegen::WriteBmp24(pic), size);
+    Heap h8(5, 3), h24(5, 3);
+    EXPECT_EQ(DecodeBmpToBuffer(p8.data(), static_cast<DWORD>(p8.size()), &h8.b), 1);
+    EXPECT_EQ(h8.Px(), PaletteColours(q, 0));
+    EXPECT_EQ(DecodeBmpToBuffer(b24.data(), static_cast<DWORD>(b24.size()), &h24.b), 1);
+    EXPECT_EQ(h24.Px(), WithAlpha(pic, 0));
+  }
+}
+
+TEST(Decoders, PlainThirtyTwoBitAndFourBitFilesAreRefused) {
+  // What image editors write as 32 bits: four bytes a pixel, no stream.
+  const Bytes plain = foreign::Bmp32(5, 3, [](int x, int y) { return Argb(255, 40 * x, 60 * y, 200); });
+  const uint32_t colours[16] = {0x000000, 0xFF0000, 0x00FF00};
+  const Bytes four = foreign::Bmp4(5, 3, colours, [](int x, int) { return x % 3; });
+  // A stream of only half-transparent pixels takes six bytes a pixel: more
+  // than a plain file would, and still a stream.
+  Picture glass(5, 3, Argb(128, 10, 20, 30));
+  const Bytes thick = imagegen::WriteAbm32(glass);
+  ASSERT_GE(thick.size() - 54, 5u * 3 * 4);
+  ImageInfo info;
+  EXPECT_FALSE(ReadImageInfo(plain.data(), plain.size(), &info));
+  EXPECT_FALSE(ReadImageInfo(four.data(), four.size(), &info));
+  ASSERT_TRUE(ReadImageInfo(thick.data(), thick.size(), &info));
+  for (const Bytes* file : {&plain, &four}) {
+    CAbmImage image;
+    EXPECT_EQ(image.Decode(Block(*file), static_cast<DWORD>(file->size())), 0);
+    EXPECT_EQ(image.m_Image.m_pPixels, nullptr);
+    Heap h(5, 3);
+    EXPECT_EQ(DecodeAbm(file->data(), static_cast<DWORD>(file->size()), &h.b), 0);
+    EXPECT_EQ(DecodeBmpToBuffer(file->data(), static_cast<DWORD>(file->size()), &h.b), 0);
+    EXPECT_EQ(h.Px(), std::vector<uint32_t>(15, 0));
+  }
+  Heap h(5, 3);
+  EXPECT_EQ(DecodeAbm(thick.data(), static_cast<DWORD>(thick.size()), &h.b), 1);
+  EXPECT_EQ(h.Px(), AsDecodedRle(glass));
 }
 
 TEST(Decoders, TheBufferDecodersStayInsideASmallerBuffer) {

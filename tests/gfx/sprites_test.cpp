@@ -13,6 +13,7 @@
 #include "gfx/image_file.h"
 #include "gfx/sprite_record.h"
 #include "tests/gfx/grp_fixture.h"
+#include "tests/support/foreign_files.h"
 #include "tools/kvatool/huff_pack.h"
 
 namespace {
@@ -263,11 +264,15 @@ TEST_F(Sprites, FailuresShowTheirBoxAndKeepTheOldPicture) {
   imagegen::Set32(bad, 18, 0);  // width 0
   WriteGrp("bad.abm", bad);
   PackArchive({{"badpack.dat", Bytes{200, 0, 0, 0, 1}}});  // a packed block cut short
+  // Files of image editors that no decoder reads: a plain 32-bit and a 4-bit BMP.
+  WriteGrp("plain32.bmp", foreign::Bmp32(5, 3, [](int x, int y) { return Argb(255, 50 * x, 80 * y, 9); }));
+  const uint32_t colours[16] = {0x000000, 0xFF0000, 0x00FF00};
+  WriteGrp("four.bmp", foreign::Bmp4(5, 3, colours, [](int x, int) { return x % 3; }));
   Sprite sp;
   ASSERT_EQ(Load(sp, "good"), 1);
   BYTE* block = sp.s->pixels;
   std::vector<uint32_t> before = sp.Px();
-  const char* refused[] = {"missing", "sixteen_chars_xx", "../good", "bad", "badpack"};
+  const char* refused[] = {"missing", "sixteen_chars_xx", "../good", "bad", "badpack", "plain32", "four"};
   for (const char* name : refused) {
     EXPECT_EQ(Load(sp, name), 0) << name;
     EXPECT_STREQ(sp.s->name, "good");
@@ -282,7 +287,24 @@ TEST_F(Sprites, FailuresShowTheirBoxAndKeepTheOldPicture) {
                          U8(u8"ファイルオープンエラー | 不正なグラフィック指定：../good"),
                          U8(u8"ファイルリードエラー | 不正なグラフィック指定：") + badPath,
                          U8(u8"ファイルリードエラー | 不正なグラフィック指定：badpack.dat"),
+                         U8(u8"ファイルリードエラー | 不正なグラフィック指定：") + dir_ + "\\GRP\\plain32.bmp",
+                         U8(u8"ファイルリードエラー | 不正なグラフィック指定：") + dir_ + "\\GRP\\four.bmp",
                      }));
+}
+
+TEST_F(Sprites, EightBitFilesWithTheLargerInfoHeadersTakeTheirPalette) {
+  IndexedPicture q = SmallIndexed(13);
+  WriteGrp("v4.bmp", foreign::WithInfoHeader(imagegen::WriteBmp8(q), 108));
+  WriteGrp("v5.bmp", foreign::WithInfoHeader(imagegen::WriteBmp8(q), 124));
+  for (const char* name : {"v4", "v5"}) {
+    Sprite expanded, indexed;
+    ASSERT_EQ(Load(expanded, name, 0, 1), 1) << name;
+    EXPECT_EQ(expanded.Px(), PaletteColours(q, 255)) << name;
+    ASSERT_EQ(Load(indexed, name, 0, 0), 1) << name;
+    EXPECT_EQ(indexed.Plane(indexed.s->pixels), q.index) << name;
+    EXPECT_EQ(memcmp(indexed.s->palette, imagegen::WriteBmp8(q).data() + 54, 1024), 0) << name;
+  }
+  EXPECT_TRUE(Boxes().empty());
 }
 
 TEST_F(Sprites, LayerSettingsAndHidingTouchTheSpritesTheyShould) {

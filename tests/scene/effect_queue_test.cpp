@@ -87,15 +87,21 @@ TEST(EffectEnds, ReleaseRules) {
   struct Case {
     uint32_t state, effectEnd, pageStart;
   } cases[] = {
-      {PND_BUSY, PND_NONE, PND_BUSY},
-      {PND_HELD, PND_HELD, PND_HELD},
+      {PND_HELD, PND_HELD, PND_NONE},
       {PND_LOG, PND_LOG, PND_LOG},
       {PND_TEXT, PND_NONE, PND_NONE},  // a page end met while skipping
       {PND_FPROMPT, PND_NONE, PND_NONE},
-      // Waits that script lines set after a choice are kept by its page start.
-      {PND_TIMER, PND_NONE, PND_TIMER},
+      {PND_PPROMPT, PND_NONE, PND_NONE},
+      // Plain waits that script lines set after a choice end with its page start.
+      {PND_TIMER, PND_NONE, PND_NONE},
+      {PND_PAUSE, PND_NONE, PND_NONE},
+      {PND_HOLD, PND_NONE, PND_NONE},
+      // Waits whose end belongs to something still running stay.
+      {PND_BUSY, PND_NONE, PND_BUSY},
       {PND_SLCT, PND_NONE, PND_SLCT},
       {PND_BTN, PND_NONE, PND_BTN},
+      {PND_FADE, PND_NONE, PND_FADE},
+      {PND_AVI, PND_NONE, PND_AVI},
   };
   for (const Case& c : cases) {
     g_nWaitState = c.state;

@@ -295,7 +295,7 @@ TEST_F(ScreenEffects, TheCutShowsTheSceneAndPageStartsBeginANewPage) {
   EXPECT_EQ(g_nWaitState, (uint32_t)PND_NONE);
 
   for (int code : {kEffectPageStartSkip, kEffectPageStart}) {
-    for (uint32_t state : {(uint32_t)PND_FPROMPT, (uint32_t)PND_TIMER}) {
+    for (uint32_t state : {(uint32_t)PND_FPROMPT, (uint32_t)PND_TIMER, (uint32_t)PND_SLCT}) {
       SCOPED_TRACE(code * 1000 + (int)state);
       MsgWindowRecord* w = window();
       w->shown = kWindowShown;
@@ -313,8 +313,9 @@ TEST_F(ScreenEffects, TheCutShowsTheSceneAndPageStartsBeginANewPage) {
       EXPECT_EQ(w->line, 0);
       EXPECT_EQ(w->column, 0);
       EXPECT_STREQ(g_pszPageText, "");
-      // A page prompt's wait ends; a wait that later lines set stays.
-      EXPECT_EQ(g_nWaitState, state == PND_FPROMPT ? (uint32_t)PND_NONE : state);
+      // A page prompt's wait ends, so does a timed wait that later lines
+      // set; a choice they listed stays.
+      EXPECT_EQ(g_nWaitState, state == PND_SLCT ? state : (uint32_t)PND_NONE);
     }
   }
 }

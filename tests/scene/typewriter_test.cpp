@@ -173,12 +173,20 @@ TEST_F(Typewriter, LinePromptInsideAMessageResumesTheMessage) {
   EXPECT_EQ(g_nWaitState, PND_NONE);
 }
 
-TEST_F(Typewriter, PromptRightBeforeTheEndIsOnePrompt) {
+TEST_F(Typewriter, PromptRightBeforeTheEndWaitsThereAndAgainAtTheEnd) {
   g_nTextSpeed = 0;
   StartMessage("あ\\p");
   Passes(6, 90);
   EXPECT_EQ(g_nWaitState, PND_PPROMPT);
+  EXPECT_STREQ(g_pszPageText, "あ\\p");
+  EXPECT_EQ(window()->line, 0);
+  // The end of the text has its own prompt, on the next line.
+  OnClick(1);
+  EXPECT_EQ(g_nWaitState, PND_TEXT);
+  Passes(6, 90);
+  EXPECT_EQ(g_nWaitState, PND_PPROMPT);
   EXPECT_STREQ(g_pszPageText, "あ\\p\\n");
+  EXPECT_EQ(window()->line, 1);
   OnClick(1);
   EXPECT_EQ(g_nWaitState, PND_NONE);
 }

@@ -168,9 +168,11 @@ TEST(Scanners, KeywordsLineEndsAndBlanks) {
   EXPECT_TRUE(IsSjisLeadByte(0x9F));
   EXPECT_TRUE(IsSjisLeadByte(0xE0));
   EXPECT_TRUE(IsSjisLeadByte(0xEF));
+  EXPECT_TRUE(IsSjisLeadByte(0xFA));
+  EXPECT_TRUE(IsSjisLeadByte(0xFC));
   EXPECT_FALSE(IsSjisLeadByte(0x80));
   EXPECT_FALSE(IsSjisLeadByte(0xA0));
-  EXPECT_FALSE(IsSjisLeadByte(0xF0));
+  EXPECT_FALSE(IsSjisLeadByte(0xFD));
 }
 
 TEST_F(Lists, ControlStackCutsBackToTop) {

@@ -80,6 +80,10 @@ std::vector<NormCase> NormCases() {
       {"a speaker name joins in every mode", "[太郎]\r\nこんにちは\r\nまた\r\n", 2, {"[太郎]こんにちは\\nまた"}, {}},
       {"a speaker name with a variable", "[\\sname] あ\r\n", 2, {"[\\sname]あ"}, {}},
       {"a trail byte 0x5C is no escape", "表示\\n\r\n", 0, {"表示\\n"}, {}},
+      // the IBM extension rows (lead bytes 0xFA to 0xFC) of family names
+      {"a text line opened by an extension character", "髙橋\r\nです\r\n", 0, {"髙橋\\nです"}, {}},
+      {"extension characters inside text and names", "[山﨑]こちらは山﨑さん\r\n", 0, {"[山﨑]こちらは山﨑さん"}, {}},
+      {"extension characters in a choice", "/髙/﨑//\r\n", 0, {"/髙/﨑//"}, {}},
       {"a bad escape cuts the line", "あ\\xい\r\nう\r\n", 2, {"あ", "う"}, {kBadEscape + U8(u8"あ")}},
       {"a bad escape at the line end", "あ\\\r\nう\r\n", 0, {"あ", "う"}, {kBadEscape + U8(u8"あ")}},
       {"a stray single byte ends the line", "あbc\r\n", 0, {"あb", "c"}, {kStray + U8(u8"あb")}},

@@ -10,6 +10,7 @@
 
 #include "app/arc.h"
 #include "tests/sound/sound_fixture.h"
+#include "tests/support/foreign_files.h"
 #include "tools/kvatool/kva_write.h"
 #include "tools/soundgen/ogg_write.h"
 
@@ -179,38 +180,11 @@ TEST_F(Readers, BadAndCutOggFiles) {
   }
 }
 
-// RIFF WAVE builders.
-void Le(std::vector<uint8_t>& v, uint32_t x, int n) {
-  for (int i = 0; i < n; i++) v.push_back((uint8_t)(x >> (8 * i)));
-}
-void Tag(std::vector<uint8_t>& v, const char* t) { v.insert(v.end(), t, t + 4); }
-std::vector<uint8_t> Chunk(const char* id, const std::vector<uint8_t>& body, uint32_t size = UINT32_MAX) {
-  std::vector<uint8_t> v;
-  Tag(v, id);
-  Le(v, size == UINT32_MAX ? (uint32_t)body.size() : size, 4);
-  v.insert(v.end(), body.begin(), body.end());
-  if (body.size() % 2) v.push_back(0);
-  return v;
-}
+// RIFF WAVE files in the channel's own format (2 channels, 22050 Hz, 16 bits).
+using foreign::Chunk;
+using foreign::Riff;
 std::vector<uint8_t> Fmt(uint16_t tag, const std::vector<uint8_t>& extra = {}, bool withSize = false) {
-  std::vector<uint8_t> f;
-  Le(f, tag, 2);
-  Le(f, 2, 2);
-  Le(f, 22050, 4);
-  Le(f, 88200, 4);
-  Le(f, 4, 2);
-  Le(f, 16, 2);
-  if (withSize) {
-    Le(f, (uint32_t)extra.size(), 2);
-    f.insert(f.end(), extra.begin(), extra.end());
-  }
-  return f;
-}
-std::vector<uint8_t> Riff(const char* form, const std::vector<std::vector<uint8_t>>& chunks) {
-  std::vector<uint8_t> body;
-  Tag(body, form);
-  for (const auto& c : chunks) body.insert(body.end(), c.begin(), c.end());
-  return Chunk("RIFF", body);
+  return foreign::WaveFormat(tag, 2, 22050, 16, extra, withSize);
 }
 
 TEST_F(Readers, WaveFilesThroughTheMultimediaFileCalls) {
@@ -268,6 +242,69 @@ TEST_F(Readers, WaveFilesThroughTheMultimediaFileCalls) {
     this->c().m_hWave = nullptr;
   }
   EXPECT_EQ(OpenWaveFile((dir_ + "/missing.wav").c_str(), kCh), E_FAIL);
+}
+
+TEST_F(Readers, WaveSamplesOfOtherWidthsBecomeTheChannelsSixteenBits) {
+  // A stereo ramp through silence, loud and negative samples.
+  const std::vector<double> samples = {0.0, 0.0, 0.5, -0.5, 0.999, -0.999, 0.25, -1.0};
+  std::vector<int16_t> want16;
+  for (double v : samples) want16.push_back((int16_t)(v * 32767));
+  const std::vector<uint8_t> pcm16 = foreign::PcmSamples(samples, 16);
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> file;
+    int precision;  // steps of 16 bits the sample may differ by
+  } cases[] = {
+      {"8-bit", foreign::Wave(foreign::WaveFormat(1, 2, 22050, 8), foreign::PcmSamples(samples, 8)), 512},
+      {"24-bit", foreign::Wave(foreign::WaveFormat(1, 2, 22050, 24), foreign::PcmSamples(samples, 24)), 2},
+      {"32-bit", foreign::Wave(foreign::WaveFormat(1, 2, 22050, 32), foreign::PcmSamples(samples, 32)), 2},
+      {"24-bit, extensible",
+       foreign::Wave(foreign::WaveFormat(0xFFFE, 2, 22050, 24, foreign::ExtensiblePcm(24, 3), true),
+                     foreign::PcmSamples(samples, 24)),
+       2},
+      {"16-bit", foreign::Wave(foreign::WaveFormat(1, 2, 22050, 16), pcm16), 0},
+  };
+  const size_t boxes = BoxCount();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string path = dir_ + "/width.wav";
+    WriteBytes(path, c.file);
+    ASSERT_EQ(OpenWaveFile(path.c_str(), kCh), S_OK);
+    ASSERT_EQ(SeekWaveData(kCh), S_OK);
+    std::vector<uint8_t> got(64, 0xEE);
+    auto sample = [&](size_t at) { return (int16_t)(got[at] | got[at + 1] << 8); };
+    DWORD n = 0;
+    ASSERT_EQ(ReadWaveData(kCh, 64, 0, got.data(), &n), S_OK);
+    EXPECT_EQ(n, 2 * samples.size());
+    EXPECT_EQ(got[n], 0xEE);
+    for (size_t i = 0; i < samples.size(); i++) EXPECT_NEAR(sample(2 * i), want16[i], c.precision) << i;
+    EXPECT_EQ(this->c().m_ckData.cksize, 0u);
+    // Looping: from the start again, behind the 6 bytes already there.
+    ASSERT_EQ(SeekWaveData(kCh), S_OK);
+    ASSERT_EQ(ReadWaveData(kCh, 12, 6, got.data(), &n), S_OK);
+    EXPECT_EQ(n, 12u);
+    for (size_t i = 0; i < 3; i++) EXPECT_NEAR(sample(6 + 2 * i), want16[i], c.precision) << i;
+    mmioClose(this->c().m_hWave, 0);
+    this->c().m_hWave = nullptr;
+  }
+  EXPECT_EQ(BoxCount(), boxes);
+  // Samples that would play as noise are refused with the open failure.
+  const std::vector<uint8_t> adpcmExtra = {0xF4, 0x07, 7, 0, 0, 1, 0, 0};
+  const std::vector<uint8_t> floats(64, 0x3E);
+  const std::vector<std::vector<uint8_t>> refused = {
+      foreign::Wave(foreign::WaveFormat(2, 2, 22050, 4, adpcmExtra, true, 2048), std::vector<uint8_t>(4096, 0x77)),
+      foreign::Wave(foreign::WaveFormat(0x11, 1, 22050, 4, {0xF9, 0x01}, true, 512), std::vector<uint8_t>(512, 1)),
+      foreign::Wave(foreign::WaveFormat(3, 2, 22050, 32, {}, true), floats),
+      foreign::Wave(foreign::WaveFormat(1, 2, 22050, 12), floats),
+  };
+  for (const auto& file : refused) {
+    std::string path = dir_ + "/refused.wav";
+    WriteBytes(path, file);
+    EXPECT_EQ(OpenWaveFile(path.c_str(), kCh), E_FAIL);
+    EXPECT_EQ(this->c().m_hWave, nullptr);
+  }
+  EXPECT_EQ(Boxes(boxes),
+            std::vector<std::string>(refused.size(), U8(u8"box エラー | PCMデータのオープンに失敗しました。 -> IDOK")));
 }
 
 }  // namespace

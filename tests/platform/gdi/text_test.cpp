@@ -327,6 +327,41 @@ TEST(GdiTextOut, AlignmentMovesTheReferencePoint) {
   }
 }
 
+TEST(GdiTextOut, CodesThatStandForNoCharacterDrawNothingInTheirCell) {
+  // Between あ and い: an unassigned code (0x8540), then the default
+  // character written out, as a measure of the cell.
+  const char with[] = "\x82\xa0\x85\x40\x82\xa2";
+  const char shown[] = "\x82\xa0?\x82\xa2";
+  Dib a(120, 40, 32, true), b(120, 40, 32, true);
+  for (Dib* d : {&a, &b}) {
+    Selected s(d->dc, -32, kGothic);
+    SetBkMode(d->dc, TRANSPARENT);
+    SetTextColor(d->dc, RGB(255, 255, 255));
+    ASSERT_TRUE(TextOutA(d->dc, 0, 0, d == &a ? with : shown, d == &a ? 6 : 5));
+  }
+  SIZE cell{}, gap{}, mark{};
+  {
+    Selected s(a.dc, -32, kGothic);
+    ASSERT_TRUE(GetTextExtentPoint32A(a.dc, with, 2, &cell));
+    ASSERT_TRUE(GetTextExtentPoint32A(a.dc, with + 2, 2, &gap));
+    ASSERT_TRUE(GetTextExtentPoint32A(a.dc, "?", 1, &mark));
+  }
+  EXPECT_EQ(gap.cx, mark.cx);
+  auto inked = [](const Dib& d, int x0, int x1) {
+    int n = 0;
+    for (int y = 0; y < d.height; y++)
+      for (int x = x0; x < x1; x++) n += d.Px32(x, y) != 0;
+    return n;
+  };
+  const int gapEnd = cell.cx + gap.cx;
+  EXPECT_GT(inked(b, cell.cx, gapEnd), 20);  // the "?" of the measure
+  EXPECT_EQ(inked(a, cell.cx, gapEnd), 0);
+  // The characters around it stand where they would.
+  for (int y = 0; y < a.height; y++)
+    for (int x = 0; x < a.width; x++)
+      if (x < cell.cx || x >= gapEnd) ASSERT_EQ(a.Px32(x, y), b.Px32(x, y)) << x << "," << y;
+}
+
 TEST(GdiTextOut, ClipsAndReportsOnSurfaces) {
   gditest::RecordingTarget target(30, 20);
   HDC dc = plat::gdi::CreateSurfaceDC(&target);
@@ -335,7 +370,8 @@ TEST(GdiTextOut, ClipsAndReportsOnSurfaces) {
   ASSERT_TRUE(TextOutA(dc, -10, -8, kHiraganaA, 2));
   ASSERT_EQ(target.drawn.size(), 1u);
   EXPECT_TRUE(gditest::SameRect(target.drawn[0], RECT{0, 0, 22, 20}));
-  // A lone lead byte at the end is the default character, not a fault.
+  // A lone lead byte at the end is no fault: its cell is filled as opaque
+  // text's cells are.
   target.drawn.clear();
   EXPECT_TRUE(TextOutA(dc, 0, 0, "\x82", 1));
   EXPECT_EQ(target.drawn.size(), 1u);
