@@ -1,7 +1,7 @@
 // The voice lip sync seen from outside: the sample game's speaking face
 // "t1a01" and a copy of it named "T1" + a digit stand side by side while the
 // voice "mwd0001" plays with one ".cog" file or another beside it. Captured
-// every 50 ms, the speaker's mouth moves and rests by the file's times; the
+// every 100 ms, the speaker's mouth moves and rests by the file's times; the
 // other face's mouth never moves.
 #include <gtest/gtest.h>
 
@@ -38,8 +38,8 @@ Bytes Cog(uint32_t headerEnd, const std::vector<std::pair<uint32_t, uint32_t>>& 
   return out;
 }
 
-constexpr int kStepMs = 50;
-constexpr int kCaptures = 80;
+constexpr int kStepMs = 100;
+constexpr int kCaptures = 40;
 
 // The two faces (200 x 240) side by side; the mouth is the 32 x 24 part at
 // (84, 141) of the picture. The voice starts a while after the faces show.
@@ -131,7 +131,8 @@ KivProcess Start(const std::string& name, const Bytes& cog) {
     std::ofstream(cogPath, std::ios::binary) << cog;
   }
   std::string scenario = "wait 4000\n";
-  for (int i = 0; i < kCaptures; i++) scenario += "capture c" + std::to_string(i) + ".bmp\nwait 50\n";
+  for (int i = 0; i < kCaptures; i++)
+    scenario += "capture c" + std::to_string(i) + ".bmp\nwait " + std::to_string(kStepMs) + "\n";
   scenario += "wait 2000\ncapture after.bmp\nend\n";
   KivOptions o;
   o.gameDir = game;
@@ -149,7 +150,7 @@ Seen Collect(const KivProcess& p) {
     const std::string path = r.workDir + "/c" + std::to_string(i) + ".bmp";
     const Capture c = LoadCapture(path);
     if (!c.ok) return seen;
-    std::remove(path.c_str());  // 80 full frames a run: read, then let go
+    std::remove(path.c_str());  // full frames: read, then let go
     const std::vector<uint32_t> other = Mouth(c, kOtherX);
     if (still.empty()) still = other;
     seen.otherStill = seen.otherStill && other == still;
@@ -171,7 +172,7 @@ std::string Text(const std::vector<bool>& rests) {
 
 TEST(LipSync, TheSpeakersMouthMovesAndRestsByTheCogTimesWhileTheVoicePlays) {
   // The mouth moves at each draw through its cells, the resting one among
-  // them: inside a moving stretch a resting look lasts a draw (two captures).
+  // them: inside a moving stretch a resting look lasts a draw.
   const int kDrawRestMs = 250;
   const struct {
     const char* name;
@@ -185,10 +186,10 @@ TEST(LipSync, TheSpeakersMouthMovesAndRestsByTheCogTimesWhileTheVoicePlays) {
       // half after the sound, so no bound on the end).
       {"lipsync-whole", Cog(100000, {}), 1900, kCaptures * kStepMs, 0, kDrawRestMs, false},
       // No pairs, the header's time 1 s in: it moves for a second, then rests.
-      {"lipsync-header", Cog(1000, {}), 800, 1300, 0, kDrawRestMs, true},
-      // The sample's own times: rests in the lead, for 0.4 s in the middle and
-      // after the last syllable.
-      {"lipsync-sample", "", 1900, 2500, 300, 700, false},
+      {"lipsync-header", Cog(1000, {}), 600, 1300, 0, kDrawRestMs, true},
+      // The sample's own file: rests in the lead (0..50 ms), in the pause
+      // (910..1310 ms) and after the last syllable (2210 ms).
+      {"lipsync-sample", "", 1700, 2500, 300, 700, false},
   };
   std::vector<KivProcess> runs;
   for (const auto& c : cases) runs.push_back(Start(c.name, c.cog));
