@@ -228,7 +228,9 @@ void CDirectDraw::CopyMovieFrame(HDC dc, BYTE* dst, int rowLength, int x, int y,
     if (!movie.surface) return;
     int w = movie.width, h = movie.height;
     if (dst && x >= 0 && y >= 0 && x + w <= 800 && y + h <= 600 && x + w <= rowLength && y + h <= dstHeight) {
-      // Movie row i lands on row y + i of the top-down block.
+      // The movie surface and the block are both stored top row first, so
+      // movie row i lands on row y + i: the movie stands upright on its own
+      // rectangle wherever it is placed.
       for (int i = 0; i < h; i++)
         memcpy(dst + ((size_t)(y + i) * rowLength + x) * 4, movie.bits + (size_t)i * movie.pitch, (size_t)w * 4);
       return;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -33,6 +34,23 @@ Capture ReadCapture(const std::string& path) {
       c.px[(size_t)y * w + x] = (uint32_t)p[2] << 16 | (uint32_t)p[1] << 8 | p[0];
     }
   return c;
+}
+
+std::vector<int16_t> WavSamples(const std::string& bytes) {
+  std::vector<int16_t> samples;
+  size_t at = 12;
+  while (at + 8 <= bytes.size()) {
+    uint32_t size;
+    memcpy(&size, bytes.data() + at + 4, 4);
+    if (bytes.compare(at, 4, "data") == 0) {
+      const size_t n = std::min<size_t>(size, bytes.size() - at - 8) / 2;
+      samples.resize(n);
+      memcpy(samples.data(), bytes.data() + at + 8, n * 2);
+      break;
+    }
+    at += 8 + size + (size & 1);
+  }
+  return samples;
 }
 
 Capture LoadCapture(const std::string& path) {

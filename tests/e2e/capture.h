@@ -54,6 +54,9 @@ int DifferingBy(const Capture& a, const Capture& b, int x0, int y0, int x1, int 
   return n;
 }
 
+// The 16-bit samples of a WAV file's data chunk (the program's KIV_AUDIO_OUT).
+std::vector<int16_t> WavSamples(const std::string& bytes);
+
 // The log's lines: whether one is there, how often, the last one, those that
 // start with a prefix, and the message boxes.
 bool Has(const std::string& log, const std::string& line);

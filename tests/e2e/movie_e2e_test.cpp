@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <initializer_list>
 #include <string>
 
 #include "e2e/capture.h"
@@ -58,6 +60,49 @@ TEST(Movies, MovieScreenThenAviOverTheWindow) {
   ASSERT_TRUE(after.ok);
   EXPECT_EQ(after.At(400, 60), 0u) << "the click took the AVI away";
   EXPECT_EQ(after.At(100, 560), 0u);
+}
+
+TEST(Movies, AMovieOffCentreStandsTheRightWayUpOnItsOwnRectangle) {
+  // A movie near the top-left corner, far from the vertical centre: while it
+  // plays, and frozen behind the quit question that stops it, it covers
+  // (20, 20)-(340, 260) with its sky above its sea, the black game around.
+  std::string game = GameWithStart(
+      "movie-corner", "::START\r\nmode(1)\r\nmovie(\"corner\", 20, 20)\r\nwait(60000)\r\n::END\r\n");
+  ASSERT_FALSE(::testing::Test::HasFailure());
+  // Long enough (20 s, no sound) to be still playing when the question comes.
+  const std::string moviegen = std::string(KIV_BINARY_DIR) + "/tools/moviegen/moviegen";
+  ASSERT_EQ(system((moviegen + " silent '" + game + "/movie/corner.mpg' 20 320 240").c_str()), 0);
+  KivOptions o;
+  o.gameDir = game;
+  std::string scenario = "wait 4500\n";
+  for (int i = 0; i < 5; i++) scenario += "wait 500\ncapture playing" + std::to_string(i) + ".bmp\n";
+  scenario += "close\nwait 1500\ncapture asked.bmp\nclick left 324 338\nwait 500\nend\n";
+  KivRun r = RunKiv("movie-corner", scenario, o);
+  EXPECT_EQ(r.exitCode, 0) << r.log;
+  EXPECT_EQ(r.log.find("box "), std::string::npos) << r.log;
+
+  // The movie's thread keeps real time: its first picture may come a few
+  // captures late.
+  Capture playing;
+  for (int i = 0; i < 5; i++) {
+    playing = LoadCapture(r.workDir + "/playing" + std::to_string(i) + ".bmp");
+    if (!playing.ok || playing.At(100, 30) != 0u) break;
+  }
+  const Capture asked = LoadCapture(r.workDir + "/asked.bmp");
+  for (const Capture* c : std::initializer_list<const Capture*>{&playing, &asked}) {
+    SCOPED_TRACE(c == &playing ? "playing" : "asked");
+    if (!c->ok) continue;
+    // The sky in the upper two thirds of the movie, the sea in its lowest
+    // third: at its left and right edges, where the sun's path on the water
+    // never comes, and left of the question's panel (x 230 on, y 220 on).
+    for (auto [x, y] : {std::pair{100, 30}, {30, 170}, {300, 60}})
+      EXPECT_TRUE(Sky(c->At(x, y))) << x << "," << y << " " << std::hex << c->At(x, y);
+    for (auto [x, y] : {std::pair{25, 190}, {25, 255}, {330, 200}})
+      EXPECT_TRUE(Sea(c->At(x, y))) << x << "," << y << " " << std::hex << c->At(x, y);
+    // Nothing of it elsewhere: above, left of, right of and below its place.
+    for (auto [x, y] : {std::pair{100, 10}, {10, 100}, {400, 100}, {100, 270}, {100, 400}, {100, 590}})
+      EXPECT_EQ(c->At(x, y), 0u) << x << "," << y;
+  }
 }
 
 }  // namespace

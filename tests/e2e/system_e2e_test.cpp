@@ -3,9 +3,7 @@
 // clock, "exit" through the quit question, and "backtitle" into the title.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -15,24 +13,6 @@
 namespace {
 
 const char kQuitBox[] = "box 確認 | 終了してもよろしいですか？ -> IDOK";
-
-// The 16-bit samples of a WAV file's data chunk.
-std::vector<int16_t> WavSamples(const std::string& bytes) {
-  std::vector<int16_t> samples;
-  size_t at = 12;
-  while (at + 8 <= bytes.size()) {
-    uint32_t size;
-    memcpy(&size, bytes.data() + at + 4, 4);
-    if (bytes.compare(at, 4, "data") == 0) {
-      const size_t n = std::min<size_t>(size, bytes.size() - at - 8) / 2;
-      samples.resize(n);
-      memcpy(samples.data(), bytes.data() + at + 8, n * 2);
-      break;
-    }
-    at += 8 + size + (size & 1);
-  }
-  return samples;
-}
 
 // The Yes button of the picture question (the quit question shows as a box
 // where its picture is missing, and the driver answers that itself).
