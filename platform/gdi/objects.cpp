@@ -209,8 +209,10 @@ void NotifyDrawn(const Dc& dc, const RECT& rect) {
 namespace plat {
 
 std::recursive_mutex& SurfaceLock() {
-  static std::recursive_mutex lock;
-  return lock;
+  // Never destroyed: surfaces that outlive main (windows freed by static
+  // destructors) still take it as they let their contexts go.
+  static std::recursive_mutex* lock = new std::recursive_mutex;
+  return *lock;
 }
 
 }  // namespace plat
