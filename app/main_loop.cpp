@@ -21,8 +21,6 @@ void CKivBase::Run() {
   StartUp();
   while (PumpMessage()) {
     DispatchInput();
-    // A screen the input opened may have seen the window destroyed.
-    if (Ending(this)) break;
     ProcessFrame();
   }
   Cleanup();
@@ -62,8 +60,9 @@ int CKivBase::PumpMessage() {
 }
 
 void CKivBase::ProcessFrame() {
-  // After the end nothing is drawn, and input left over from before (a
-  // stored wheel step) does not act on a window that is gone.
+  // After the end (a screen the input opened may have seen the window
+  // destroyed) nothing is drawn, and input left over from before (a stored
+  // wheel step) does not act on a window that is gone.
   if (Ending(this)) return;
   m_bInPass = 1;
   CKeyManager* keys = m_pKeyManager;
