@@ -108,6 +108,8 @@ CKeyManager::~CKeyManager() { Release(); }
 
 LRESULT CKeyManager::OnMessage(HWND, UINT msg, WPARAM wParam, LPARAM) {
   if (msg == WM_MOUSEWHEEL) m_nWheel = wParam;
+  // A wheel step nobody took does not outlive the window.
+  if (msg == WM_DESTROY) m_nWheel = 0;
   return 0;
 }
 

@@ -10,6 +10,13 @@
 #include "scene/scene.h"
 
 
+namespace {
+
+// The window is gone or its end is confirmed: no frame pass runs any more.
+bool Ending(const CKivBase* engine) { return engine->m_bQuit || g_app.m_nState == 3 || g_app.m_nState == 4; }
+
+}  // namespace
+
 void CKivBase::Run() {
   StartUp();
   while (PumpMessage()) {
@@ -53,6 +60,10 @@ int CKivBase::PumpMessage() {
 }
 
 void CKivBase::ProcessFrame() {
+  // After the end (a screen the input opened may have seen the window
+  // destroyed) nothing is drawn, and input left over from before (a stored
+  // wheel step) does not act on a window that is gone.
+  if (Ending(this)) return;
   m_bInPass = 1;
   CKeyManager* keys = m_pKeyManager;
   if (keys) {

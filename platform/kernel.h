@@ -169,6 +169,14 @@ BOOL FileTimeToLocalFileTime(const FILETIME* utc, FILETIME* local);
 BOOL FileTimeToSystemTime(const FILETIME* time, LPSYSTEMTIME out);
 BOOL SetEndOfFile(HANDLE file);
 BOOL DeleteFileA(LPCSTR name);
+// Renames a file. With MOVEFILE_REPLACE_EXISTING an existing file of the new
+// name is replaced in one step (a reader finds the old file or the new one,
+// never a mixture); with MOVEFILE_WRITE_THROUGH the call returns once the
+// rename is on disk. Either name open by a handle that does not share
+// deleting: ERROR_SHARING_VIOLATION.
+#define MOVEFILE_REPLACE_EXISTING 0x00000001u
+#define MOVEFILE_WRITE_THROUGH 0x00000008u
+BOOL MoveFileExA(LPCSTR existingName, LPCSTR newName, DWORD flags);
 DWORD GetFileAttributesA(LPCSTR name);
 HANDLE FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data);
 BOOL FindNextFileA(HANDLE find, LPWIN32_FIND_DATAA data);

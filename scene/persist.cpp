@@ -19,6 +19,7 @@
 #include "app/window.h"
 #include "platform/win.h"
 #include "scene/message_text.h"
+#include "scene/saved_file.h"
 #include "scene/scene.h"
 #include "screens/config.h"
 #include "script/frame.h"
@@ -51,25 +52,8 @@ std::string SavePath(const char* name) { return std::string(g_szBaseDir) + "\\sa
 
 // ---- file access -------------------------------------------------------------------------
 
-// Writes the whole image from the start of the file. False when the file
-// cannot be opened or locked (nothing is written then) or the write, the
-// flush or the new end fails.
 bool WriteSavedFile(const std::string& path, const std::vector<uint8_t>& image) {
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  DWORD size = static_cast<DWORD>(image.size());
-  if (!LockFile(file, 0, 0, size, 0)) {
-    CloseHandle(file);
-    return false;
-  }
-  DWORD written = 0;
-  bool ok = SetFilePointer(file, 0, nullptr, FILE_BEGIN) != INVALID_SET_FILE_POINTER &&
-            WriteFile(file, image.data(), size, &written, nullptr) && written == size && FlushFileBuffers(file) &&
-            SetEndOfFile(file);
-  UnlockFile(file, 0, 0, size, 0);
-  CloseHandle(file);
-  return ok;
+  return ::WriteSavedFile(path, image.data(), image.size());
 }
 
 enum class ReadResult { kRead, kMissing, kFailed };

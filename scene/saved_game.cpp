@@ -16,6 +16,7 @@
 #include "scene/gauge.h"
 #include "scene/message_text.h"
 #include "scene/message_window.h"
+#include "scene/saved_file.h"
 #include "scene/saved_game.h"
 #include "scene/scene.h"
 #include "scene/scene_entries.h"
@@ -45,28 +46,6 @@ bool SavedGamePaths(int slot, std::string* mainFile, std::string* thumbnail) {
 }
 
 namespace {
-
-// Writes the bytes as the whole file: opened without sharing and with
-// write-through (made when missing), the written bytes locked, written from
-// the start, flushed, the end set there. False when any step fails; a file
-// that cannot be opened or locked is left as it was.
-bool WriteWholeFile(const std::string& path, const void* data, size_t size) {
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  const DWORD bytes = (DWORD)size;
-  if (!LockFile(file, 0, 0, bytes, 0)) {
-    CloseHandle(file);
-    return false;
-  }
-  DWORD written = 0;
-  const bool ok = SetFilePointer(file, 0, nullptr, FILE_BEGIN) != INVALID_SET_FILE_POINTER &&
-                  (bytes == 0 || (WriteFile(file, data, bytes, &written, nullptr) && written == bytes)) &&
-                  FlushFileBuffers(file) && SetEndOfFile(file);
-  UnlockFile(file, 0, 0, bytes, 0);
-  CloseHandle(file);
-  return ok;
-}
 
 int32_t PackColour(uint8_t a, uint8_t b, uint8_t c, uint8_t d) {
   return (int32_t)((uint32_t)a << 24 | (uint32_t)b << 16 | (uint32_t)c << 8 | d);
@@ -345,13 +324,13 @@ int SaveGame(int slot, const void* pixels, int width, int height) {
   std::string mainFile, thumbnail;
   if (!SavedGamePaths(slot, &mainFile, &thumbnail)) return 0;
   const std::vector<uint8_t> image = BuildSavedGameImage();
-  if (!WriteWholeFile(mainFile, image.data(), image.size())) {
+  if (!WriteSavedFile(mainFile, image.data(), image.size())) {
     ShowSaveFailure();
     return 0;
   }
   if (pixels) {
     const size_t bytes = width > 0 && height > 0 ? (size_t)width * (size_t)height * 4 : 0;
-    if (!WriteWholeFile(thumbnail, pixels, bytes)) {
+    if (!WriteSavedFile(thumbnail, pixels, bytes)) {
       ShowSaveFailure();
       return 0;
     }

@@ -141,6 +141,7 @@ class HeadlessBackend : public Backend {
       LogEvent("session end");
       sink_->OnSessionEnd();
     }
+    EndSessionOnRequest(sink_);
     inPump_ = false;
   }
 

@@ -91,6 +91,9 @@ class SdlBackend : public Backend {
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    // The system's requests to end are the platform's own (end_signals.cpp),
+    // not a close box.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
       fprintf(stderr, "kiv: cannot open the display: %s\n", SDL_GetError());
       return false;
@@ -124,7 +127,6 @@ class SdlBackend : public Backend {
     while (SDL_PollEvent(&e)) {
       switch (e.type) {
         case SDL_QUIT:
-          // Also what an interrupt from the terminal becomes.
           if (!closed) sink_->OnCloseRequest();
           closed = true;
           break;
@@ -193,6 +195,7 @@ class SdlBackend : public Backend {
           break;
       }
     }
+    EndSessionOnRequest(sink_);
     if (repaint_.exchange(false) && !last_.empty()) Show();
   }
 

@@ -26,6 +26,7 @@ struct Object {
   // Registry state, guarded by the registry mutex.
   int selectCount = 0;         // contexts holding it (a bitmap: at most one)
   bool deletePending = false;  // DeleteObject while selected: dropped when selected out
+  bool inert = false;          // a context whose window is gone: no call finds it but DeleteDC
 };
 
 struct Bitmap : Object {

@@ -101,7 +101,7 @@ struct Registry {
 
   std::shared_ptr<Object> FindLocked(HGDIOBJ h) {
     auto it = objects.find(reinterpret_cast<uintptr_t>(h));
-    if (it == objects.end() || it->second->deletePending) return nullptr;
+    if (it == objects.end() || it->second->deletePending || it->second->inert) return nullptr;
     return it->second;
   }
 
@@ -209,8 +209,10 @@ void NotifyDrawn(const Dc& dc, const RECT& rect) {
 namespace plat {
 
 std::recursive_mutex& SurfaceLock() {
-  static std::recursive_mutex lock;
-  return lock;
+  // Never destroyed: surfaces that outlive main (windows freed by static
+  // destructors) still take it as they let their contexts go.
+  static std::recursive_mutex* lock = new std::recursive_mutex;
+  return *lock;
 }
 
 }  // namespace plat
@@ -225,6 +227,22 @@ HDC CreateSurfaceDC(SurfaceTarget* target) {
 }
 
 HDC CreateScreenDC() { return static_cast<HDC>(gdi_impl::NewDc(gdi_impl::DcKind::kScreen)->handle); }
+
+void DetachSurfaceTarget(SurfaceTarget* target) {
+  if (!target) return;
+  // The surface lock first, as drawing calls take it: none of them is
+  // between finding such a context and touching its pixels meanwhile.
+  std::lock_guard<std::recursive_mutex> surfaceLock(plat::SurfaceLock());
+  gdi_impl::Registry& r = gdi_impl::Reg();
+  std::lock_guard<std::mutex> lock(r.mutex);
+  for (auto& [handle, object] : r.objects) {
+    if (object->type != OBJ_DC) continue;
+    auto* dc = static_cast<gdi_impl::Dc*>(object.get());
+    if (dc->kind != gdi_impl::DcKind::kSurface || dc->target != target) continue;
+    dc->target = nullptr;
+    dc->inert = true;
+  }
+}
 
 SurfaceTarget* SurfaceDCTarget(HDC dc) {
   auto d = gdi_impl::LookupDc(dc);

@@ -58,7 +58,8 @@ class EventSink {
   virtual void OnRestored() = 0;
   virtual void OnCloseRequest() = 0;  // the window's close box
   // The session ends: the main window is destroyed without a question.
-  virtual void OnSessionEnd() = 0;
+  // False when there is no main window (yet, or any more).
+  virtual bool OnSessionEnd() = 0;
   virtual void OnExposed() = 0;
   // The player chose a menu command (headless: the scenario's "menu ID").
   virtual void OnMenuCommand(UINT id) = 0;

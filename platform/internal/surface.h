@@ -42,6 +42,11 @@ HDC CreateSurfaceDC(SurfaceTarget* target);
 HDC CreateScreenDC();
 // The target of a context made by CreateSurfaceDC, else null.
 SurfaceTarget* SurfaceDCTarget(HDC dc);
+// The target goes away (its window was destroyed): every context drawing
+// into it becomes inert. Drawing through one, selecting into it or asking it
+// anything fails as with a handle that is no longer valid; it reads and
+// writes no pixels. DeleteDC (ReleaseDC) still ends it.
+void DetachSurfaceTarget(SurfaceTarget* target);
 // Pixels of a DIB section (any bit count) for readers outside the family.
 struct DibInfo {
   uint8_t* bits = nullptr;

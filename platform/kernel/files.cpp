@@ -492,6 +492,25 @@ BOOL SetEndOfFile(HANDLE file) {
   return TRUE;
 }
 
+namespace {
+
+// False (with ERROR_SHARING_VIOLATION) when a handle of this process that
+// reads or writes the file does not share deleting it. The caller holds the
+// file table's lock.
+bool DeletableLocked(FileTable& t, const struct stat& st) {
+  auto it = t.files.find({st.st_dev, st.st_ino});
+  if (it == t.files.end()) return true;
+  for (FileObj* h : it->second.handles) {
+    if ((h->canRead || h->canWrite) && !(h->share & FILE_SHARE_DELETE)) {
+      SetLastError(ERROR_SHARING_VIOLATION);
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 BOOL DeleteFileA(LPCSTR name) {
   ResolvedPath rp;
   if (!ResolvePath(name, &rp)) return FALSE;
@@ -505,18 +524,61 @@ BOOL DeleteFileA(LPCSTR name) {
   }
   FileTable& t = Files();
   std::lock_guard<std::mutex> lock(t.mutex);
-  auto it = t.files.find({rp.st.st_dev, rp.st.st_ino});
-  if (it != t.files.end()) {
-    for (FileObj* h : it->second.handles) {
-      if ((h->canRead || h->canWrite) && !(h->share & FILE_SHARE_DELETE)) {
-        SetLastError(ERROR_SHARING_VIOLATION);
-        return FALSE;
-      }
-    }
-  }
+  if (!DeletableLocked(t, rp.st)) return FALSE;
   if (unlink(rp.path.c_str()) != 0) {
     SetLastErrno(errno);
     return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL MoveFileExA(LPCSTR existingName, LPCSTR newName, DWORD flags) {
+  if (flags & ~(MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  ResolvedPath from, to;
+  if (!ResolvePath(existingName, &from) || !ResolvePath(newName, &to)) return FALSE;
+  if (!from.exists) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return FALSE;
+  }
+  if (from.isRoot || to.isRoot) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  bool sameFile = to.exists && to.st.st_dev == from.st.st_dev && to.st.st_ino == from.st.st_ino;
+  if (to.exists && !sameFile) {
+    if (!(flags & MOVEFILE_REPLACE_EXISTING)) {
+      SetLastError(ERROR_ALREADY_EXISTS);
+      return FALSE;
+    }
+    if (to.isDir || from.isDir) {
+      SetLastError(ERROR_ACCESS_DENIED);
+      return FALSE;
+    }
+  } else if (!to.exists && (to.trailingSeparator || !ValidNewName(to.name))) {
+    SetLastError(ERROR_INVALID_NAME);
+    return FALSE;
+  }
+  {
+    FileTable& t = Files();
+    std::lock_guard<std::mutex> lock(t.mutex);
+    if (!DeletableLocked(t, from.st)) return FALSE;
+    if (to.exists && !sameFile && !DeletableLocked(t, to.st)) return FALSE;
+    // rename() replaces the old name's file in one step.
+    if (rename(from.path.c_str(), to.path.c_str()) != 0) {
+      SetLastErrno(errno);
+      return FALSE;
+    }
+  }
+  if (flags & MOVEFILE_WRITE_THROUGH) {
+    // The new entry of the folder reaches the disk.
+    int dir = open(to.parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+      fsync(dir);
+      close(dir);
+    }
   }
   return TRUE;
 }

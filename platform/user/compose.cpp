@@ -52,6 +52,8 @@ void PixelSurface::Resize(int width, int height) {
   MarkFrameDirty();
 }
 
+PixelSurface::~PixelSurface() { gdi::DetachSurfaceTarget(this); }
+
 void PixelSurface::OnDrawn(const RECT&) { MarkFrameDirty(); }
 
 void MarkFrameDirty() { g_frameDirty = true; }

@@ -212,8 +212,11 @@ class Sink : public EventSink {
     if (main) Post(main->handle, WM_SYSCOMMAND, SC_CLOSE, 0);
   }
 
-  void OnSessionEnd() override {
-    if (Wnd* main = MainWindow()) DestroyWindow(main->handle);
+  bool OnSessionEnd() override {
+    Wnd* main = MainWindow();
+    if (!main) return false;
+    DestroyWindow(main->handle);
+    return true;
   }
 
   void OnExposed() override { MarkFrameDirty(); }

@@ -35,6 +35,9 @@ bool StartPlatform() {
     g_backend.reset();
     return false;
   }
+  // After the backend's start, so that its library's own handlers (which
+  // would make them a click on the close box) are replaced.
+  CatchEndSignals();
   user::RegisterBuiltInClasses();
   g_started = true;
   return true;

@@ -20,6 +20,11 @@ namespace plat::user {
 // pop-ups, boxes). Drawing through a context marks the window dirty.
 class PixelSurface : public SurfaceTarget {
  public:
+  PixelSurface() = default;
+  PixelSurface(const PixelSurface&) = delete;
+  PixelSurface& operator=(const PixelSurface&) = delete;
+  // Contexts still drawing into it become inert.
+  ~PixelSurface() override;
   void Resize(int width, int height);  // keeps what fits, clears the rest to black
   void OnDrawn(const RECT& rect) override;
   std::vector<uint8_t> pixels;

@@ -279,6 +279,9 @@ BOOL DestroyWindow(HWND hwnd) {
   if ((w = Find(hwnd)) == nullptr) return TRUE;
   w->destroyed = true;
   w->visible = false;
+  // Contexts of the window draw nowhere from now on (its pixels are freed
+  // once no handler can use the window any more).
+  gdi::DetachSurfaceTarget(&w->surface);
   if (Wnd* p = Find(w->parent)) {
     auto& ch = p->children;
     ch.erase(std::remove(ch.begin(), ch.end(), hwnd), ch.end());

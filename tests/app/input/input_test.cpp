@@ -338,6 +338,35 @@ TEST_F(InputTest, WheelValueIsHeldUntilTheFramePassTakesIt) {
   EXPECT_EQ(g_calls, Strings{"wheel " + std::to_string(0xFF880000u)});
 }
 
+TEST_F(InputTest, OnceTheWindowIsGoneNoFramePassRunsAndNoStoredInputActs) {
+  // A wheel step left by a screen, then the end: the window destroyed, or its
+  // end confirmed on the way there.
+  const std::function<void(bool)> ends[] = {
+      [](bool on) { engine->m_bQuit = on ? 1 : 0; },
+      [](bool on) { g_app.m_nState = on ? 3 : 0; },
+      [](bool on) { g_app.m_nState = on ? 4 : 0; },
+  };
+  for (const auto& end : ends) {
+    g_nWaitState = PND_PPROMPT;
+    Sink()->OnWheel(WHEEL_DELTA);
+    Drain();
+    ASSERT_NE(keys.m_nWheel, 0u);
+    end(true);
+    for (int i = 0; i < 4; i++) engine->ProcessFrame();
+    end(false);
+    EXPECT_EQ(g_passes, 0);
+    EXPECT_EQ(g_calls, Strings{});
+    keys.m_nWheel = 0;
+  }
+  // The key manager lets a stored step go with the window.
+  Sink()->OnWheel(WHEEL_DELTA);
+  Drain();
+  keys.OnMessage(hwnd, WM_DESTROY, 0, 0);
+  EXPECT_EQ(keys.m_nWheel, 0u);
+  engine->ProcessFrame();
+  EXPECT_EQ(g_calls, Strings{});
+}
+
 // ---- the pointer glide --------------------------------------------------------------------
 TEST_F(InputTest, GlideStepsCoverPartOfTheDistance) {
   const struct {

@@ -206,6 +206,34 @@ TEST_F(FilesTest, ShareModesBetweenHandlesOfThisProcess) {
   CloseHandle(a);
 }
 
+TEST_F(FilesTest, MoveReplacesInOneStepOnlyWhenAskedAndNotUnderAnOpenHandle) {
+  WriteText(dir / "new.dat", "new contents");
+  WriteText(dir / "Old.dat", "old");
+  const std::string from = root + "\\new.dat", to = root + "\\OLD.DAT";  // found ignoring letter case
+  EXPECT_FALSE(MoveFileExA(from.c_str(), to.c_str(), 0));
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_ALREADY_EXISTS);
+  // A handle that does not share deleting keeps either name in place.
+  for (const std::string& held : {from, to}) {
+    HANDLE h = Open(held, GENERIC_READ, FILE_SHARE_READ);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    EXPECT_FALSE(MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING));
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_SHARING_VIOLATION);
+    CloseHandle(h);
+  }
+  EXPECT_EQ(ReadText(dir / "Old.dat"), "old");
+  ASSERT_TRUE(MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
+  EXPECT_EQ(ReadText(dir / "Old.dat"), "new contents");
+  EXPECT_FALSE(Exists(dir / "new.dat"));
+  // A missing source; a new name in a folder that does not exist.
+  EXPECT_FALSE(MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING));
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_FILE_NOT_FOUND);
+  EXPECT_FALSE(MoveFileExA(to.c_str(), (root + "\\none\\x.dat").c_str(), 0));
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_PATH_NOT_FOUND);
+  // Without a file of the new name a plain move renames.
+  ASSERT_TRUE(MoveFileExA(to.c_str(), (root + "\\moved.dat").c_str(), 0));
+  EXPECT_EQ(ReadText(dir / "moved.dat"), "new contents");
+}
+
 TEST_F(FilesTest, LocksConflictBetweenHandlesAndNeitherNestNorBlockReads) {
   std::string name = root + "\\locked.dat";
   WriteText(dir / "locked.dat", "0123456789abcdefghij");

@@ -142,6 +142,43 @@ TEST_F(UserTest, DefaultCloseDestroysAndDestroySendsWmDestroyAtOnce) {
   EXPECT_EQ(SendMessageA(hwnd, WM_CLOSE, 0, 0), 0);
 }
 
+TEST_F(UserTest, ContextsOfADestroyedWindowAreInert) {
+  ShowWindow(hwnd, SW_SHOW);
+  HDC window = GetDC(hwnd);  // kept for the window's life, as the engine keeps its own
+  HDC paint = GetDC(hwnd);
+  ASSERT_NE(window, nullptr);
+  HDC memory = CreateCompatibleDC(nullptr);
+  HBITMAP bitmap = CreateCompatibleBitmap(window, 16, 16);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  RECT r{0, 0, 8, 8};
+  ASSERT_TRUE(BitBlt(window, 0, 0, 16, 16, memory, 0, 0, SRCCOPY));
+  ASSERT_TRUE(FillRect(window, &r, (HBRUSH)GetStockObject(WHITE_BRUSH)));
+  ASSERT_EQ(GetPixel(window, 1, 1), RGB(255, 255, 255));
+
+  DestroyWindow(hwnd);
+  // Once no handler runs any more the window's pixels are gone; every call
+  // through its contexts fails, in either direction, and nothing is touched.
+  Drain();
+  for (HDC dc : {window, paint}) {
+    EXPECT_FALSE(BitBlt(dc, 0, 0, 16, 16, memory, 0, 0, SRCCOPY));
+    EXPECT_FALSE(BitBlt(memory, 0, 0, 16, 16, dc, 0, 0, SRCCOPY));
+    EXPECT_FALSE(StretchBlt(dc, 0, 0, 32, 32, memory, 0, 0, 16, 16, SRCCOPY));
+    EXPECT_FALSE(PatBlt(dc, 0, 0, 4, 4, BLACKNESS));
+    EXPECT_FALSE(FillRect(dc, &r, (HBRUSH)GetStockObject(BLACK_BRUSH)));
+    EXPECT_FALSE(TextOutA(dc, 0, 0, "abc", 3));
+    EXPECT_EQ(GetPixel(dc, 1, 1), CLR_INVALID);
+    EXPECT_EQ(SetPixel(dc, 1, 1, 0), CLR_INVALID);
+    EXPECT_EQ(SelectObject(dc, GetStockObject(BLACK_BRUSH)), nullptr);
+  }
+  // A context taken afterwards does not exist; the old ones are still let go.
+  EXPECT_EQ(GetDC(hwnd), nullptr);
+  ReleaseDC(hwnd, paint);
+  ReleaseDC(hwnd, window);
+  SelectObject(memory, old);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+}
+
 TEST_F(UserTest, AltF4AndTheCloseBoxCloseTheWindow) {
   SendMessageA(hwnd, WM_SYSKEYDOWN, VK_F4, 1 << 29);
   EXPECT_FALSE(IsWindow(hwnd));

@@ -1,0 +1,39 @@
+// The system's requests to end the program: SIGTERM (a logout, a shutdown,
+// "kill"), SIGINT (Ctrl+C in the terminal) and SIGHUP (the terminal closed).
+// The handler only notes the request; the backend's next pump ends the
+// session for the program as the desktop's session end does, so that the
+// shutdown runs and writes its files before the system's patience ends.
+#include <signal.h>
+
+#include <atomic>
+
+#include "platform/backend/backends.h"
+#include "platform/internal/log.h"
+
+namespace plat {
+namespace {
+
+std::atomic<int> g_endRequested{0};
+static_assert(std::atomic<int>::is_always_lock_free);
+
+void OnEndSignal(int) { g_endRequested.store(1, std::memory_order_relaxed); }
+
+}  // namespace
+
+void CatchEndSignals() {
+  struct sigaction sa {};
+  sa.sa_handler = OnEndSignal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) sigaction(sig, &sa, nullptr);
+}
+
+void EndSessionOnRequest(EventSink* sink) {
+  if (!g_endRequested.load(std::memory_order_relaxed)) return;
+  // Before the main window exists (or after it is gone) the request waits.
+  if (!sink->OnSessionEnd()) return;
+  g_endRequested.store(0, std::memory_order_relaxed);
+  LogEvent("session end");
+}
+
+}  // namespace plat

@@ -1,0 +1,64 @@
+// Files of the folder "save" are replaced whole: a process killed while it
+// writes one over and over leaves the old content or the new, never a mixture.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+
+#include "scene/saved_file.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST(SavedFile, AKillAtAnyMomentLeavesTheOldFileOrTheNewWhole) {
+  char pattern[] = "/tmp/kiv_saved_file_XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string dir = pattern, path = dir + "/file101c.dat";
+  struct Cleanup {
+    std::string dir;
+    ~Cleanup() { fs::remove_all(dir); }
+  } cleanup{dir};
+  // Two contents of different lengths (a thumbnail's and less) whose bytes
+  // tell where they came from.
+  std::string a(480000, 0), b(300000, 0);
+  for (size_t i = 0; i < a.size(); i++) a[i] = (char)('A' + i % 7);
+  for (size_t i = 0; i < b.size(); i++) b[i] = (char)('a' + i % 5);
+  ASSERT_TRUE(WriteSavedFile(path, a.data(), a.size()));
+  ASSERT_EQ(ReadAll(path), a);
+
+  std::mt19937 random(20240611);
+  for (int round = 0; round < 50; round++) {
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      for (unsigned n = 0;; n++) {
+        const std::string& next = n % 2 ? a : b;
+        WriteSavedFile(path, next.data(), next.size());
+      }
+    }
+    usleep(random() % 60000);
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    const std::string now = ReadAll(path);
+    ASSERT_TRUE(now == a || now == b) << "round " << round << ": " << now.size() << " bytes, neither file";
+  }
+  // The writer still works after all that, and writes exactly its bytes.
+  ASSERT_TRUE(WriteSavedFile(path, b.data(), b.size()));
+  EXPECT_EQ(ReadAll(path), b);
+}
+
+}  // namespace
