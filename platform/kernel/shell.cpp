@@ -1,8 +1,15 @@
 // ShellExecuteA: addresses and documents go to xdg-open, programs are
 // started directly; never through a shell. The headless driver starts
 // nothing and logs "shell VERB TARGET".
+//
+// Windows tells a program by its name; here it is told by its image. Only a
+// native program (an ELF image with the execute bit) is started. Everything
+// else is a document, also a text that begins with "#!" and carries the
+// execute bit, as every file on a FAT, exFAT or NTFS stick and many unpacked
+// from zip archives do: those bits say nothing about the file.
 #include "platform/shell.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -10,6 +17,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 #include "platform/internal/env.h"
@@ -31,6 +39,17 @@ bool IsAddress(std::string_view s) {
 }
 
 HINSTANCE Result(int code) { return (HINSTANCE)(INT_PTR)code; }
+
+// A regular file with the execute bit whose first bytes are an ELF header.
+bool IsNativeProgram(const ResolvedPath& rp) {
+  if (!S_ISREG(rp.st.st_mode) || access(rp.path.c_str(), X_OK) != 0) return false;
+  int fd = open(rp.path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return false;
+  char magic[4] = {};
+  ssize_t n = read(fd, magic, sizeof magic);
+  close(fd);
+  return n == 4 && memcmp(magic, "\x7f" "ELF", 4) == 0;
+}
 
 // Starts argv[0] (searched on PATH when `search`) and reaps it when it ends.
 // Set in the environment of every program started as a program.
@@ -110,7 +129,7 @@ HINSTANCE ShellExecuteA(HWND, LPCSTR operation, LPCSTR file, LPCSTR parameters, 
   ResolvedPath rp;
   if (!ResolvePath(name.c_str(), &rp)) return Result(GetLastError() == ERROR_PATH_NOT_FOUND ? SE_ERR_PNF : SE_ERR_FNF);
   if (!rp.exists) return Result(SE_ERR_FNF);
-  if (S_ISREG(rp.st.st_mode) && access(rp.path.c_str(), X_OK) == 0) {
+  if (IsNativeProgram(rp)) {
     // A program started this way starts no program itself: a chain of
     // copies that each start "the other one" ends after one step.
     if (getenv(kStartedMark)) return Result(SE_ERR_ACCESSDENIED);

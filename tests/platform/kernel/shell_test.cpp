@@ -1,5 +1,6 @@
 // ShellExecuteA: headless logging, and with the sdl driver programs and
-// xdg-open started directly, never through a shell.
+// xdg-open started directly, never through a shell; a document is opened,
+// never run, whatever its mode bits.
 #include "platform/shell.h"
 
 #include <stdlib.h>
@@ -35,6 +36,13 @@ std::string WaitForLines(const std::string& path, int lines) {
 
 void WriteScript(const std::string& path, const std::string& body) {
   WriteText(path, "#!/bin/sh\n" + body);
+  chmod(path.c_str(), 0755);
+}
+
+// A program image (a copy of /bin/sh), started with its script's path as the
+// first parameter.
+void WriteProgram(const std::string& path) {
+  WriteText(path, ReadText("/bin/sh"));
   chmod(path.c_str(), 0755);
 }
 
@@ -74,11 +82,12 @@ class SdlShellTest : public ::testing::Test {
 };
 
 TEST_F(SdlShellTest, StartsAProgramInItsFolderWithItsParameters) {
-  WriteScript(dir / "Bin/prog", "{ pwd; echo \"$#\"; echo \"$1\"; echo \"$2\"; } > \"$1\"\n");
+  WriteProgram(dir / "Bin/prog");
+  WriteText(dir / "args.sh", "{ pwd; echo \"$#\"; echo \"$1\"; echo \"$2\"; } > \"$1\"\n");
   mkdir((dir / "Work").c_str(), 0755);
   std::string out = dir / "out.txt";
-  HINSTANCE r = ShellExecuteA(nullptr, "open", (dir.path() + "\\bin\\PROG").c_str(), (out + "   $HOME;x").c_str(),
-                              (dir.path() + "\\work").c_str(), 0);
+  HINSTANCE r = ShellExecuteA(nullptr, "open", (dir.path() + "\\bin\\PROG").c_str(),
+                              (dir / "args.sh" + " " + out + "   $HOME;x").c_str(), (dir.path() + "\\work").c_str(), 0);
   EXPECT_GT(Code(r), 32);
   EXPECT_EQ(WaitForLines(out, 4), dir / "Work" + "\n2\n" + out + "\n$HOME;x\n");  // no shell expanded anything
 }
@@ -91,6 +100,24 @@ TEST_F(SdlShellTest, AddressesAndDocumentsGoToXdgOpen) {
   WriteText(dir / "Readme.txt", "text");
   EXPECT_GT(Code(ShellExecuteA(nullptr, "open", (dir.path() + "\\README.TXT").c_str(), nullptr, nullptr, 1)), 32);
   EXPECT_EQ(WaitForLines(dir / "opened.txt", 1), dir / "Readme.txt" + "\n");
+}
+
+// Files from FAT, exFAT and NTFS sticks, and many unpacked from zip
+// archives, carry the execute bit: opening a document hands it to the
+// desktop's opener whatever its mode bits and its first line say.
+TEST_F(SdlShellTest, ExecutableDocumentsAreOpenedNeverRun) {
+  const std::string marker = dir / "ran";
+  // A text that starts like a shell script, with and without an extension.
+  for (const char* name : {"readme.txt", "notes"}) {
+    SCOPED_TRACE(name);
+    const std::string file = dir / name;
+    WriteScript(file, "touch \"" + marker + "\"\n");
+    unlink((dir / "opened.txt").c_str());
+    EXPECT_GT(Code(ShellExecuteA(nullptr, "open", (dir.path() + "\\" + name).c_str(), nullptr, dir.path().c_str(), 1)),
+              32);
+    EXPECT_EQ(WaitForLines(dir / "opened.txt", 1), file + "\n");
+    EXPECT_FALSE(kiv_test::Exists(marker));
+  }
 }
 
 TEST_F(SdlShellTest, ErrorsForMissingFilesAndOtherVerbs) {
@@ -112,12 +139,15 @@ namespace {
 // program itself: a chain of relaunching copies stops after one step.
 TEST_F(SdlShellTest, AStartedProgramStartsNoProgram) {
   std::string out = dir / "env.txt";
-  WriteScript(dir / "prog", "env > \"" + out + "\"\necho done >> \"" + out + "\"\n");
-  ASSERT_GT(Code(ShellExecuteA(nullptr, "open", (dir / "prog").c_str(), nullptr, nullptr, 0)), 32);
+  WriteProgram(dir / "prog");
+  WriteText(dir / "env.sh", "env > \"" + out + "\"\necho done >> \"" + out + "\"\n");
+  const std::string script = dir / "env.sh";
+  ASSERT_GT(Code(ShellExecuteA(nullptr, "open", (dir / "prog").c_str(), script.c_str(), nullptr, 0)), 32);
   std::string env = WaitForLines(out, 2);
   EXPECT_NE(env.find("KIV_STARTED_BY_SHELL="), std::string::npos);
   setenv("KIV_STARTED_BY_SHELL", "1", 1);
-  EXPECT_EQ(Code(ShellExecuteA(nullptr, "open", (dir / "prog").c_str(), nullptr, nullptr, 0)), SE_ERR_ACCESSDENIED);
+  EXPECT_EQ(Code(ShellExecuteA(nullptr, "open", (dir / "prog").c_str(), script.c_str(), nullptr, 0)),
+            SE_ERR_ACCESSDENIED);
   // Addresses and documents still open.
   EXPECT_GT(Code(ShellExecuteA(nullptr, "open", "https://tidewalk.example.jp/", nullptr, nullptr, 1)), 32);
   EXPECT_EQ(WaitForLines(dir / "opened.txt", 1), "https://tidewalk.example.jp/\n");
