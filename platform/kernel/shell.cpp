@@ -22,6 +22,7 @@
 
 #include "platform/internal/env.h"
 #include "platform/internal/log.h"
+#include "platform/internal/program_folder.h"
 #include "platform/internal/text.h"
 #include "platform/kernel/internal.h"
 
@@ -109,7 +110,8 @@ using namespace plat::kern;
 HINSTANCE ShellExecuteA(HWND, LPCSTR operation, LPCSTR file, LPCSTR parameters, LPCSTR directory, INT) {
   std::string verb = operation && *operation ? operation : "open";
   if (plat::Settings().driver == plat::Driver::Headless) {
-    plat::LogEvent("shell " + plat::Cp932ToUtf8(verb) + " " + plat::Cp932ToUtf8(file ? file : ""));
+    plat::LogEvent("shell " + plat::Cp932ToUtf8(verb) + " " +
+                   plat::WithRealFolderName(plat::Cp932ToUtf8(file ? file : "")));
     return Result(42);
   }
   if (!file || !*file) return Result(SE_ERR_FNF);

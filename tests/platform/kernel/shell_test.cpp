@@ -13,6 +13,7 @@
 
 #include "kernel_test_util.h"
 #include "platform/internal/log.h"
+#include "platform/kernel/internal.h"
 
 namespace {
 
@@ -56,11 +57,16 @@ TEST(ShellTest, HeadlessLogsAndStartsNothing) {
   EXPECT_GT(Code(ShellExecuteA(nullptr, nullptr, prog.c_str(), nullptr, nullptr, 0)), 32);
   std::string jp = Sjis("/ゲーム/kiv");
   ShellExecuteA(nullptr, "open", jp.c_str(), nullptr, nullptr, 0);
+  // A program folder shown as "C:" is logged by its real name.
+  plat::kern::OverrideProgramFile(dir / "zoë/kiv");
+  ShellExecuteA(nullptr, "open", "C:\\readme.txt", nullptr, "C:", 1);
+  plat::kern::OverrideProgramFile("");
   plat::OpenLog("");
   EXPECT_EQ(ReadText(dir / "events.log"),
             "shell open https://tidewalk.example.jp/\n"
             "shell open " + prog + "\n"
-            "shell open /ゲーム/kiv\n");
+            "shell open /ゲーム/kiv\n"
+            "shell open " + dir / "zoë/readme.txt\n");
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_FALSE(kiv_test::Exists(dir / "prog.ran"));
 }
