@@ -1,12 +1,7 @@
 // The running program: its instance handle and file name, the version it
 // reports, and COM start-up.
-#include <unistd.h>
-
-#include <cerrno>
-#include <climits>
 #include <cstring>
 
-#include "platform/internal/text.h"
 #include "platform/kernel/internal.h"
 
 namespace {
