@@ -94,10 +94,9 @@ void InstalledIsRunning(CKivBase* engine) {
 }  // namespace
 
 int CKivBase::SetupPaths() {
-  // Longer than the system's 260 characters is possible on Linux: the path
-  // object holds any length, and the fixed buffers derived from it refuse
-  // what does not fit.
-  char module[1024] = {};
+  // The program's path fits 260 characters: a folder whose own name does
+  // not is given under a shorter one.
+  char module[MAX_PATH + 1] = {};
   DWORD n = GetModuleFileNameA(nullptr, module, sizeof module);
   if (n == 0 || n >= sizeof module) module[0] = 0;
   return SetupPathsFromRunningPath(this, module);

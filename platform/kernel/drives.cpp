@@ -1,6 +1,6 @@
-// Drive letters: "C:" is the fixed disk (it names no folder), "D:" upward
-// the CD-ROM drives: folders given in KIV_CDROM, then the mounted disc file
-// systems.
+// Drive letters: "C:" is the fixed disk (it names no folder, unless the
+// program's folder is shown as its root), "D:" upward the CD-ROM drives:
+// folders given in KIV_CDROM, then the mounted disc file systems.
 #include <fcntl.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -105,6 +105,14 @@ bool CdDriveRoot(char letter, std::string* root) {
   return false;
 }
 
+bool DriveRoot(char letter, std::string* root) {
+  if (letter != 'C') return CdDriveRoot(letter, root);
+  std::shared_ptr<const ProgramFolder> pf = TheProgramFolder();
+  if (!pf->mapped) return false;
+  *root = pf->folder;
+  return true;
+}
+
 }  // namespace plat::kern
 
 using namespace plat::kern;
@@ -142,6 +150,8 @@ BOOL GetDiskFreeSpaceA(LPCSTR root, LPDWORD sectorsPerCluster, LPDWORD bytesPerS
         return FALSE;
       }
       cd = true;
+    } else {
+      DriveRoot(letter, &folder);  // the program's folder when it is shown there
     }
   } else if (root) {
     ResolvedPath rp;

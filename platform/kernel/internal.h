@@ -102,6 +102,29 @@ bool ResolveFolders(const ParsedPath& parsed, size_t count, std::string* dir);
 // The Windows attributes of a file or folder.
 DWORD FileAttributes(const struct stat& st);
 
+// ---- the program's folder ----------------------------------------------------
+// The engine holds paths in CP932 within 260 bytes. The program's folder is
+// shown to it by its own name when CP932 spells that name exactly and it
+// leaves room for the names the engine makes below it; otherwise (a letter
+// outside CP932, a character CP932 gives back as another, a backslash in a
+// name, a folder too deep) it is shown as the root of drive "C:", which every
+// file call resolves back to the real folder.
+struct ProgramFolder {
+  bool known = false;        // the program's file could be read from /proc
+  std::string folder;        // the real folder, UTF-8 ("/" for the root)
+  std::string presented;     // the program's file as the engine is given it (CP932)
+  std::string presentedName; // its file name alone (CP932)
+  bool mapped = false;       // the folder is shown as "C:\"
+};
+// The program's folder as the engine sees it, for the file `programFile`
+// (an absolute Linux path, UTF-8).
+ProgramFolder PresentProgramFolder(const std::string& programFile);
+// That of the running program (worked out once).
+std::shared_ptr<const ProgramFolder> TheProgramFolder();
+// For tests: present `programFile` as the running program's file (empty:
+// the real one again).
+void OverrideProgramFile(const std::string& programFile);
+
 // ---- drives -------------------------------------------------------------------
 struct Drive {
   char letter;       // 'D' ...
@@ -114,6 +137,9 @@ std::vector<Drive> CdDrives();
 std::vector<std::string> ParseDiscMounts(std::string_view mounts);
 // The root folder of drive `letter`; false when it is not a CD drive.
 bool CdDriveRoot(char letter, std::string* root);
+// The folder of drive `letter`: the program's folder for "C:" while it is
+// shown there, else the CD drive's root; false when the drive names none.
+bool DriveRoot(char letter, std::string* root);
 
 // ---- waits --------------------------------------------------------------------
 // One mutex guards the state of every waitable object and of every thread's

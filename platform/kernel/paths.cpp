@@ -1,6 +1,7 @@
 // The one path resolver behind every call that takes a file name: Windows
-// separators and drives, CP932 names stored as UTF-8, and components found
-// ignoring ASCII letter case when the exact name is missing.
+// separators and drives (the program's folder when it is shown as "C:", the
+// CD drives), CP932 names stored as UTF-8, and components found ignoring
+// ASCII letter case when the exact name is missing.
 #include <dirent.h>
 #include <unistd.h>
 
@@ -49,7 +50,7 @@ bool ParsePath(const char* name, ParsedPath* out) {
   size_t i = 0;
   if (s.size() >= 2 && isalpha((unsigned char)s[0]) && s[1] == ':') {
     char letter = (char)toupper((unsigned char)s[0]);
-    if (!CdDriveRoot(letter, &out->base)) {
+    if (!DriveRoot(letter, &out->base)) {
       SetLastError(ERROR_PATH_NOT_FOUND);
       return false;
     }

@@ -1,12 +1,7 @@
 // The running program: its instance handle and file name, the version it
 // reports, and COM start-up.
-#include <unistd.h>
-
-#include <cerrno>
-#include <climits>
 #include <cstring>
 
-#include "platform/internal/text.h"
 #include "platform/kernel/internal.h"
 
 namespace {
@@ -14,15 +9,16 @@ namespace {
 // The instance handle of the program (the classic image base).
 const HMODULE kInstance = (HMODULE)(ULONG_PTR)0x400000;
 
-// The program's path as CP932; false with the error set.
-bool ProgramPath(std::string* path) {
-  char buf[PATH_MAX];
-  ssize_t n = readlink("/proc/self/exe", buf, sizeof(buf));
-  if (n < 0) {
-    plat::kern::SetLastErrno(errno);
+// The program's path as the engine is shown it (CP932); false with the
+// error set.
+bool ProgramPath(std::string* path, std::string* name = nullptr) {
+  std::shared_ptr<const plat::kern::ProgramFolder> pf = plat::kern::TheProgramFolder();
+  if (!pf->known) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
     return false;
   }
-  *path = plat::Utf8ToCp932(std::string_view(buf, (size_t)n));
+  *path = pf->presented;
+  if (name) *name = pf->presentedName;
   return true;
 }
 
@@ -58,10 +54,8 @@ DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size) {
 
 HMODULE GetModuleHandleA(LPCSTR name) {
   if (!name) return kInstance;
-  std::string path;
-  if (ProgramPath(&path)) {
-    size_t slash = path.find_last_of('/');
-    std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  std::string path, base;
+  if (ProgramPath(&path, &base)) {
     if (plat::kern::EqualsNoCaseCp932(name, base) || plat::kern::EqualsNoCaseCp932(name, base + ".exe"))
       return kInstance;
   }

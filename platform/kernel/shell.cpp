@@ -1,8 +1,15 @@
 // ShellExecuteA: addresses and documents go to xdg-open, programs are
 // started directly; never through a shell. The headless driver starts
 // nothing and logs "shell VERB TARGET".
+//
+// Windows tells a program by its name; here it is told by its image. Only a
+// native program (an ELF image with the execute bit) is started. Everything
+// else is a document, also a text that begins with "#!" and carries the
+// execute bit, as every file on a FAT, exFAT or NTFS stick and many unpacked
+// from zip archives do: those bits say nothing about the file.
 #include "platform/shell.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -10,10 +17,12 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 #include "platform/internal/env.h"
 #include "platform/internal/log.h"
+#include "platform/internal/program_folder.h"
 #include "platform/internal/text.h"
 #include "platform/kernel/internal.h"
 
@@ -31,6 +40,17 @@ bool IsAddress(std::string_view s) {
 }
 
 HINSTANCE Result(int code) { return (HINSTANCE)(INT_PTR)code; }
+
+// A regular file with the execute bit whose first bytes are an ELF header.
+bool IsNativeProgram(const ResolvedPath& rp) {
+  if (!S_ISREG(rp.st.st_mode) || access(rp.path.c_str(), X_OK) != 0) return false;
+  int fd = open(rp.path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return false;
+  char magic[4] = {};
+  ssize_t n = read(fd, magic, sizeof magic);
+  close(fd);
+  return n == 4 && memcmp(magic, "\x7f" "ELF", 4) == 0;
+}
 
 // Starts argv[0] (searched on PATH when `search`) and reaps it when it ends.
 // Set in the environment of every program started as a program.
@@ -90,7 +110,8 @@ using namespace plat::kern;
 HINSTANCE ShellExecuteA(HWND, LPCSTR operation, LPCSTR file, LPCSTR parameters, LPCSTR directory, INT) {
   std::string verb = operation && *operation ? operation : "open";
   if (plat::Settings().driver == plat::Driver::Headless) {
-    plat::LogEvent("shell " + plat::Cp932ToUtf8(verb) + " " + plat::Cp932ToUtf8(file ? file : ""));
+    plat::LogEvent("shell " + plat::Cp932ToUtf8(verb) + " " +
+                   plat::WithRealFolderName(plat::Cp932ToUtf8(file ? file : "")));
     return Result(42);
   }
   if (!file || !*file) return Result(SE_ERR_FNF);
@@ -110,7 +131,7 @@ HINSTANCE ShellExecuteA(HWND, LPCSTR operation, LPCSTR file, LPCSTR parameters, 
   ResolvedPath rp;
   if (!ResolvePath(name.c_str(), &rp)) return Result(GetLastError() == ERROR_PATH_NOT_FOUND ? SE_ERR_PNF : SE_ERR_FNF);
   if (!rp.exists) return Result(SE_ERR_FNF);
-  if (S_ISREG(rp.st.st_mode) && access(rp.path.c_str(), X_OK) == 0) {
+  if (IsNativeProgram(rp)) {
     // A program started this way starts no program itself: a chain of
     // copies that each start "the other one" ends after one step.
     if (getenv(kStartedMark)) return Result(SE_ERR_ACCESSDENIED);

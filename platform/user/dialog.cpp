@@ -5,6 +5,7 @@
 
 #include "platform/internal/desktop.h"
 #include "platform/internal/log.h"
+#include "platform/internal/program_folder.h"
 #include "platform/internal/resource.h"
 #include "platform/internal/text.h"
 #include "platform/user/user_internal.h"
@@ -311,7 +312,8 @@ using namespace plat;
 using namespace plat::user;
 
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
-  std::string textUtf8 = Cp932ToUtf8(text ? text : "");
+  // A path in the text names the program's folder as the player knows it.
+  std::string textUtf8 = WithRealFolderName(Cp932ToUtf8(text ? text : ""));
   std::string captionUtf8 = caption ? Cp932ToUtf8(caption) : "エラー";
   std::vector<Button> buttons = ButtonsOf(type);
 

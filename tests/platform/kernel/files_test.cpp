@@ -9,6 +9,8 @@
 #include <set>
 
 #include "kernel_test_util.h"
+#include "platform/internal/program_folder.h"
+#include "platform/kernel/internal.h"
 
 namespace {
 
@@ -467,6 +469,71 @@ TEST(ModuleTest, ProgramPathWithTheTruncationRulesOfModernWindows) {
   EXPECT_EQ(GetModuleFileNameA((HMODULE)(ULONG_PTR)0x1234, buf, sizeof(buf)), 0u);
   EXPECT_EQ(GetLastError(), (DWORD)ERROR_MOD_NOT_FOUND);
   EXPECT_EQ(GetModuleHandleA("no-such-module.dll"), nullptr);
+}
+
+// The program's folder when its own name does not fit the engine's CP932
+// paths: shown as the root of "C:", resolved back by every file call, and
+// written by its real name in text for the player.
+TEST(ProgramFolderTest, AFolderThatDoesNotFitIsShownAsDriveC) {
+  TempDir dir;
+  std::string deep = "deep";
+  while (deep.size() < 170) deep += "/folder";
+  struct {
+    std::string folder;
+    bool mapped;
+  } cases[] = {
+      {"game", false},         {"ゲーム/ソフト", false},  // "ソ" is 0x83 0x5C
+      {"zoë", true},           {"wave〜dash", true},      // no CP932; U+301C comes back as U+FF5E
+      {"back\\slash", true}, {deep, true},              // a separator; too deep
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder);
+    const std::string real = dir / c.folder;
+    WriteText(real + "/kiv", "program");
+    plat::kern::OverrideProgramFile(real + "/kiv");
+    char module[MAX_PATH + 1] = {};
+    ASSERT_GT(GetModuleFileNameA(nullptr, module, sizeof module), 0u);
+    EXPECT_EQ(std::string(module), c.mapped ? "C:\\kiv" : Sjis(real + "/kiv"));
+    std::string folder(module, strlen(module) - 3);  // with its closing separator
+
+    ASSERT_TRUE(CreateDirectoryA((folder + "save").c_str(), nullptr));
+    HANDLE h = Open(folder + "save\\system.dat", GENERIC_WRITE, 0, CREATE_ALWAYS);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    DWORD n = 0;
+    EXPECT_TRUE(WriteFile(h, "data", 4, &n, nullptr));
+    CloseHandle(h);
+    EXPECT_EQ(ReadText(real + "/save/system.dat"), "data");
+    WIN32_FIND_DATAA found{};
+    HANDLE f = FindFirstFileA((folder + "SAVE\\*.dat").c_str(), &found);
+    ASSERT_NE(f, INVALID_HANDLE_VALUE);
+    EXPECT_STREQ(found.cFileName, "system.dat");
+    FindClose(f);
+    EXPECT_TRUE(DeleteFileA((folder + "save\\system.dat").c_str()));
+    EXPECT_FALSE(Exists(real + "/save/system.dat"));
+    DWORD spc = 0, bps = 0, freeClusters = 0, total = 0;
+    EXPECT_TRUE(GetDiskFreeSpaceA("C:\\", &spc, &bps, &freeClusters, &total));
+
+    // A path in a box reads as one below the real folder.
+    EXPECT_EQ(plat::WithRealFolderName("指定のフォルダ " + plat::Cp932ToUtf8(folder) + "save が作成できません。"),
+              "指定のフォルダ " + real + "/save が作成できません。");
+  }
+  plat::kern::OverrideProgramFile("");
+  EXPECT_EQ(Open("C:\\kiv"), INVALID_HANDLE_VALUE);  // "C:" names no folder again
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_PATH_NOT_FOUND);
+}
+
+TEST(ProgramFolderTest, OnlyTheDriveIsWrittenAsTheFolder) {
+  TempDir dir;
+  plat::kern::OverrideProgramFile(dir / "zoë/kiv");
+  const std::string real = dir / "zoë";
+  const std::pair<std::string, std::string> texts[] = {
+      {"C:\\save\\bmp", real + "/save\\bmp"},
+      {"「C:」", "「" + real + "」"},
+      {"ABC:\\x, C:x and c:\\x", "ABC:\\x, C:x and c:\\x"},
+  };
+  for (const auto& [text, shown] : texts) EXPECT_EQ(plat::WithRealFolderName(text), shown) << text;
+  plat::kern::OverrideProgramFile("");
+  EXPECT_EQ(plat::WithRealFolderName("C:\\save"), "C:\\save");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // ShellExecuteA: headless logging, and with the sdl driver programs and
-// xdg-open started directly, never through a shell.
+// xdg-open started directly, never through a shell; a document is opened,
+// never run, whatever its mode bits.
 #include "platform/shell.h"
 
 #include <stdlib.h>
@@ -12,6 +13,7 @@
 
 #include "kernel_test_util.h"
 #include "platform/internal/log.h"
+#include "platform/kernel/internal.h"
 
 namespace {
 
@@ -38,6 +40,13 @@ void WriteScript(const std::string& path, const std::string& body) {
   chmod(path.c_str(), 0755);
 }
 
+// A program image (a copy of /bin/sh), started with its script's path as the
+// first parameter.
+void WriteProgram(const std::string& path) {
+  WriteText(path, ReadText("/bin/sh"));
+  chmod(path.c_str(), 0755);
+}
+
 TEST(ShellTest, HeadlessLogsAndStartsNothing) {
   TempDir dir;
   ScopedSettings settings([&](plat::DriverSettings& s) { s.driver = plat::Driver::Headless; });
@@ -48,11 +57,16 @@ TEST(ShellTest, HeadlessLogsAndStartsNothing) {
   EXPECT_GT(Code(ShellExecuteA(nullptr, nullptr, prog.c_str(), nullptr, nullptr, 0)), 32);
   std::string jp = Sjis("/ゲーム/kiv");
   ShellExecuteA(nullptr, "open", jp.c_str(), nullptr, nullptr, 0);
+  // A program folder shown as "C:" is logged by its real name.
+  plat::kern::OverrideProgramFile(dir / "zoë/kiv");
+  ShellExecuteA(nullptr, "open", "C:\\readme.txt", nullptr, "C:", 1);
+  plat::kern::OverrideProgramFile("");
   plat::OpenLog("");
   EXPECT_EQ(ReadText(dir / "events.log"),
             "shell open https://tidewalk.example.jp/\n"
             "shell open " + prog + "\n"
-            "shell open /ゲーム/kiv\n");
+            "shell open /ゲーム/kiv\n"
+            "shell open " + dir / "zoë/readme.txt\n");
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_FALSE(kiv_test::Exists(dir / "prog.ran"));
 }
@@ -74,11 +88,12 @@ class SdlShellTest : public ::testing::Test {
 };
 
 TEST_F(SdlShellTest, StartsAProgramInItsFolderWithItsParameters) {
-  WriteScript(dir / "Bin/prog", "{ pwd; echo \"$#\"; echo \"$1\"; echo \"$2\"; } > \"$1\"\n");
+  WriteProgram(dir / "Bin/prog");
+  WriteText(dir / "args.sh", "{ pwd; echo \"$#\"; echo \"$1\"; echo \"$2\"; } > \"$1\"\n");
   mkdir((dir / "Work").c_str(), 0755);
   std::string out = dir / "out.txt";
-  HINSTANCE r = ShellExecuteA(nullptr, "open", (dir.path() + "\\bin\\PROG").c_str(), (out + "   $HOME;x").c_str(),
-                              (dir.path() + "\\work").c_str(), 0);
+  HINSTANCE r = ShellExecuteA(nullptr, "open", (dir.path() + "\\bin\\PROG").c_str(),
+                              (dir / "args.sh" + " " + out + "   $HOME;x").c_str(), (dir.path() + "\\work").c_str(), 0);
   EXPECT_GT(Code(r), 32);
   EXPECT_EQ(WaitForLines(out, 4), dir / "Work" + "\n2\n" + out + "\n$HOME;x\n");  // no shell expanded anything
 }
@@ -91,6 +106,24 @@ TEST_F(SdlShellTest, AddressesAndDocumentsGoToXdgOpen) {
   WriteText(dir / "Readme.txt", "text");
   EXPECT_GT(Code(ShellExecuteA(nullptr, "open", (dir.path() + "\\README.TXT").c_str(), nullptr, nullptr, 1)), 32);
   EXPECT_EQ(WaitForLines(dir / "opened.txt", 1), dir / "Readme.txt" + "\n");
+}
+
+// Files from FAT, exFAT and NTFS sticks, and many unpacked from zip
+// archives, carry the execute bit: opening a document hands it to the
+// desktop's opener whatever its mode bits and its first line say.
+TEST_F(SdlShellTest, ExecutableDocumentsAreOpenedNeverRun) {
+  const std::string marker = dir / "ran";
+  // A text that starts like a shell script, with and without an extension.
+  for (const char* name : {"readme.txt", "notes"}) {
+    SCOPED_TRACE(name);
+    const std::string file = dir / name;
+    WriteScript(file, "touch \"" + marker + "\"\n");
+    unlink((dir / "opened.txt").c_str());
+    EXPECT_GT(Code(ShellExecuteA(nullptr, "open", (dir.path() + "\\" + name).c_str(), nullptr, dir.path().c_str(), 1)),
+              32);
+    EXPECT_EQ(WaitForLines(dir / "opened.txt", 1), file + "\n");
+    EXPECT_FALSE(kiv_test::Exists(marker));
+  }
 }
 
 TEST_F(SdlShellTest, ErrorsForMissingFilesAndOtherVerbs) {
@@ -112,12 +145,15 @@ namespace {
 // program itself: a chain of relaunching copies stops after one step.
 TEST_F(SdlShellTest, AStartedProgramStartsNoProgram) {
   std::string out = dir / "env.txt";
-  WriteScript(dir / "prog", "env > \"" + out + "\"\necho done >> \"" + out + "\"\n");
-  ASSERT_GT(Code(ShellExecuteA(nullptr, "open", (dir / "prog").c_str(), nullptr, nullptr, 0)), 32);
+  WriteProgram(dir / "prog");
+  WriteText(dir / "env.sh", "env > \"" + out + "\"\necho done >> \"" + out + "\"\n");
+  const std::string script = dir / "env.sh";
+  ASSERT_GT(Code(ShellExecuteA(nullptr, "open", (dir / "prog").c_str(), script.c_str(), nullptr, 0)), 32);
   std::string env = WaitForLines(out, 2);
   EXPECT_NE(env.find("KIV_STARTED_BY_SHELL="), std::string::npos);
   setenv("KIV_STARTED_BY_SHELL", "1", 1);
-  EXPECT_EQ(Code(ShellExecuteA(nullptr, "open", (dir / "prog").c_str(), nullptr, nullptr, 0)), SE_ERR_ACCESSDENIED);
+  EXPECT_EQ(Code(ShellExecuteA(nullptr, "open", (dir / "prog").c_str(), script.c_str(), nullptr, 0)),
+            SE_ERR_ACCESSDENIED);
   // Addresses and documents still open.
   EXPECT_GT(Code(ShellExecuteA(nullptr, "open", "https://tidewalk.example.jp/", nullptr, nullptr, 1)), 32);
   EXPECT_EQ(WaitForLines(dir / "opened.txt", 1), "https://tidewalk.example.jp/\n");
