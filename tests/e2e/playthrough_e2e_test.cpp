@@ -21,12 +21,6 @@
 
 namespace {
 
-// Lip sync moves the mouth of a multi-part face in the running program only
-// with the lip-sync fix of the sound and sprite code; until that fix is in
-// this branch the mouth stays still, and the check below is skipped. Set to
-// true where the fix has landed.
-constexpr bool kLipSyncMovesMouths = false;
-
 std::string Wait(int ms) { return "wait " + std::to_string(ms) + "\n"; }
 // A click as a player makes it: the pointer moves there first, and the
 // program sees it rest there before the button goes down.
@@ -69,11 +63,24 @@ std::string FirstChapter(int pick, const std::string& prefix) {
   // The answers: the bottle, three shells (line prompts), the pocket and
   // Akari's word; or the walk back and Akari's word.
   s += Pages(pick == 0 ? 6 : 2);
-  // The face appears (300 ms) and speaks.
+  // The face appears (300 ms) and speaks for about two seconds; then it
+  // listens.
   for (int i = 0; i < 8; i++) s += Wait(150) + Shot(prefix + "mouth" + std::to_string(i));
-  s += Wait(300) + kAdvance + Wait(900);
+  s += Wait(1500);
+  for (int i = 0; i < 4; i++) s += Wait(150) + Shot(prefix + "rest" + std::to_string(i));
+  s += kAdvance + Wait(900);
   // The old man, the fisherman, the shells' count.
   return s + Pages(3);
+}
+
+// From the title, the extras: the CG gallery (album 0, then album 1), the
+// replay, the endings list, each captured as NAME-`suffix`; then quit.
+std::string ExtrasAndQuit(const std::string& suffix) {
+  std::string s = TitleButton(3) + Wait(1500) + ExtraButton(0) + Wait(2500) + Shot("cg0-" + suffix) + Click(94, 208) +
+                  Wait(1500) + Shot("cg1-" + suffix) + "click right\n" + Wait(2500);
+  s += ExtraButton(1) + Wait(2500) + Shot("hm-" + suffix) + "click right\n" + Wait(2500);
+  s += TitleButton(3) + Wait(1500) + ExtraButton(3) + Wait(2000) + Shot("end-" + suffix) + Click(600, 400) + Wait(2000);
+  return s + ExtraButton(5) + Wait(1500) + TitleButton(4) + Wait(800) + kYes + Wait(2000);
 }
 
 // The marks of "global.dat": integer records {name + 0x80 per byte, 0x80,
@@ -135,20 +142,15 @@ TEST(PlayThrough, BothEndingsFromTheBrandLogoWithAQuickSaveAndLoad) {
   // ending's last page), quick load (with its question) back to it.
   s += kAdvance + Wait(2000) + kAdvance + Wait(800) + Shot("saved") + kQuickSave + Wait(500) + kAdvance + Wait(800) +
        Shot("one-on") + kQuickLoad + Wait(800) + kYes + Wait(1500) + Shot("loaded");
-  // On to the ending's page and the movie. The page a load puts back may ask
-  // for one click more before it is left; a third click falls into the
-  // movie, which a click does not stop, so the movie plays either way.
-  s += Pages(3, 800) + Wait(700) + Shot("movie") + Wait(4000);
+  // On to the ending's page and the movie (4 s). The page a load puts back
+  // may take a click or two more before it is left; the clicks after those
+  // fall into the movie, which a click does not stop, or onto the title
+  // away from its buttons. Whichever click starts the movie, it plays 5 s
+  // after the first.
+  s += Pages(3, 1500) + kAdvance + Wait(500) + Shot("movie") + Wait(4500);
   // The fade of the music, the return to the title.
   s += Wait(3000) + Shot("title-after-a");
-  // The extras: the CG gallery (album 0, then album 1), the replay, the
-  // endings list; then quit.
-  s += TitleButton(3) + Wait(1500) + ExtraButton(0) + Wait(2500) + Shot("cg0-a") +
-       Click(94, 208) + Wait(1500) + Shot("cg1-a") + "click right\n" + Wait(2500);
-  s += ExtraButton(1) + Wait(2500) + Shot("hm-a") + "click right\n" + Wait(2500);
-  s += TitleButton(3) + Wait(1500) + ExtraButton(3) + Wait(2000) + Shot("end-a") + Click(600, 400) +
-       Wait(2000);
-  s += ExtraButton(5) + Wait(1500) + TitleButton(4) + Wait(800) + kYes + Wait(2000);
+  s += ExtrasAndQuit("a");
 
   const KivRun first = RunKiv("playthrough-1", s, {{}, "", 600});
   ASSERT_EQ(first.exitCode, 0) << first.log;
@@ -164,8 +166,9 @@ TEST(PlayThrough, BothEndingsFromTheBrandLogoWithAQuickSaveAndLoad) {
     EXPECT_EQ(marks.count(mark) ? marks[mark] : 0, 1) << mark;
   for (const char* mark : {"END02", "ev02", "bg01", "hs03"}) EXPECT_EQ(marks.count(mark), 0u) << mark;
 
-  // The face's mouth moves while its voice plays.
-  if (kLipSyncMovesMouths) EXPECT_GT(Different(dir1, "a-mouth", 8, kMouthX, kMouthY, kMouthW, kMouthH), 0);
+  // The face's mouth moves while its voice plays, and rests after it.
+  EXPECT_GT(Different(dir1, "a-mouth", 8, kMouthX, kMouthY, kMouthW, kMouthH), 0);
+  EXPECT_EQ(Different(dir1, "a-rest", 4, kMouthX, kMouthY, kMouthW, kMouthH), 0);
 
   // The quick load put back the page of the quick save: Akari's words.
   const Capture saved = LoadCapture(dir1 + "saved.bmp"), loaded = LoadCapture(dir1 + "loaded.bmp");
@@ -209,12 +212,7 @@ TEST(PlayThrough, BothEndingsFromTheBrandLogoWithAQuickSaveAndLoad) {
   // picture, Akari, the ending's last page, the music's fade and the title.
   s += Pages(2) + Pages(1) + Pages(1, 4000) + Pages(1) + Pages(1, 2500) + Pages(1, 1500) + Pages(3) + kAdvance +
        Wait(3000) + Shot("title-after-b");
-  s += TitleButton(3) + Wait(1500) + ExtraButton(0) + Wait(2500) + Shot("cg0-b") +
-       Click(94, 208) + Wait(1500) + Shot("cg1-b") + "click right\n" + Wait(2500);
-  s += ExtraButton(1) + Wait(2500) + Shot("hm-b") + "click right\n" + Wait(2500);
-  s += TitleButton(3) + Wait(1500) + ExtraButton(3) + Wait(2000) + Shot("end-b") + Click(600, 400) +
-       Wait(2000);
-  s += ExtraButton(5) + Wait(1500) + TitleButton(4) + Wait(800) + kYes + Wait(2000);
+  s += ExtrasAndQuit("b");
 
   KivOptions again;
   again.gameDir = first.gameDir;
