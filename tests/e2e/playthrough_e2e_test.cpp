@@ -235,7 +235,9 @@ TEST(PlayThrough, BothEndingsFromTheBrandLogoWithAQuickSaveAndLoad) {
   // The second launch went straight to the title: the same picture as the
   // title of the first launch's end.
   const Capture title2 = LoadCapture(dir2 + "title2.bmp"), titleA = LoadCapture(dir1 + "title-after-a.bmp");
-  if (title2.ok && titleA.ok) EXPECT_LT(Differing(title2, titleA, 0, 0, 800, 400, 24, 4), 200);
+  if (title2.ok && titleA.ok) {
+    EXPECT_LT(Differing(title2, titleA, 0, 0, 800, 400, 24, 4), 200);
+  }
 
   // The galleries fill as the endings are reached: album 1's first picture
   // and the replay's third scene appear after the second ending; the endings
