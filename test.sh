@@ -4,7 +4,7 @@
 # their tests. The exit code is the verdict.
 set -eu
 cd "$(dirname "$0")"
-./scripts/deps.sh
+./scripts/deps.sh test
 jobs=$(nproc)
 
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKIV_SANITIZE=ON -DKIV_TESTS=ON -DKIV_BENCH=ON >/dev/null

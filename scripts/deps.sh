@@ -1,18 +1,39 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the sample game and the tests need.
-# Does nothing when every package is already there.
+# Installs the Debian packages that are missing. Does nothing when every
+# package is already there.
+#   scripts/deps.sh        what building and running the program and the
+#                          sample game need (./run.sh)
+#   scripts/deps.sh test   that, and the tests' and the fuzzers' tool chain
+#                          (./test.sh, scripts/fuzz.sh)
 set -eu
 
+# Building the program and its tools, and running it: the compiler and the
+# build tools, the libraries it links, the font its text is drawn in.
 PACKAGES=(
   build-essential cmake ninja-build pkg-config
   libsdl2-dev
   libvorbis-dev libogg-dev
   libfreetype-dev libfontconfig-dev fonts-ipafont-gothic
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
+)
+
+# The tests: GoogleTest, Google Benchmark and pixman (the benchmarks'
+# baseline), the X server and the tools of the real-window test, clang and
+# its sanitizer runtimes for the fuzz targets.
+TEST_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev
   imagemagick xvfb xauth xdotool x11-utils
   clang libclang-rt-14-dev
 )
+
+case "${1:-}" in
+  "") ;;
+  test) PACKAGES+=("${TEST_PACKAGES[@]}") ;;
+  *)
+    echo "usage: scripts/deps.sh [test]" >&2
+    exit 2
+    ;;
+esac
 
 missing=()
 for p in "${PACKAGES[@]}"; do

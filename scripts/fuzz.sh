@@ -3,7 +3,7 @@
 # all, a while each): scripts/fuzz.sh [TARGET] [SECONDS]
 set -eu
 cd "$(dirname "$0")/.."
-./scripts/deps.sh
+./scripts/deps.sh test
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIV_FUZZ=ON \
   -DKIV_TESTS=OFF -DKIV_BENCH=OFF >/dev/null
 targets=$(cd fuzz && ls *.cpp | grep -v replay_main | sed 's/\.cpp$//')

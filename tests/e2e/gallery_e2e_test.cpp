@@ -16,17 +16,19 @@ const char kQuit[] = "close\nwait 300\nclick left 324 338\nwait 500\n";
 
 TEST(Gallery, CgGalleryShowsSeenItemsAndTheViewerStepsThroughThem) {
   // Of the first item (dusk, morning) only the dusk picture is seen; the
-  // tall night picture is seen; nothing else is.
+  // tall night picture is seen; nothing else is. The gallery has two albums:
+  // their buttons lie over the left part of the first column of thumbnails
+  // (x < 188), so the first thumbnail is pointed at right of them.
   std::string game =
       GameWithStart("gallery-cg", "::START\r\nglobal(%bg02, 1)\r\nglobal(%EV01, 1)\r\nfloat(3)\r\npause\r\n::END\r\n");
   KivOptions o;
   o.gameDir = game;
   KivRun r = RunKiv("gallery-cg",
-                    "wait 5500\nmove 175 155\nwait 300\ncapture page.bmp\n"
+                    "wait 5500\nmove 220 155\nwait 300\ncapture page.bmp\n"
                     // The first item: the dusk sea.
-                    "click left 175 155\nwait 1200\ncapture dusk.bmp\n"
+                    "click left 220 155\nwait 1200\ncapture dusk.bmp\n"
                     // Decide: no further seen picture of the item, back to the page.
-                    "click left 175 155\nwait 1200\ncapture back.bmp\n"
+                    "click left 220 155\nwait 1200\ncapture back.bmp\n"
                     // The night picture starts at its bottom (the sea) and scrolls up.
                     "click left 370 155\nwait 1000\ncapture night_start.bmp\nwait 6000\ncapture night_end.bmp\n"
                     "click right\nwait 1200\nclick right 400 300\nwait 1000\ncapture left.bmp\n" +
@@ -40,7 +42,7 @@ TEST(Gallery, CgGalleryShowsSeenItemsAndTheViewerStepsThroughThem) {
   ASSERT_TRUE(page.ok && dusk.ok && night0.ok && night1.ok && back.ok);
   // Thumbnail 1 (hovered, tint 64) and 2 (tint 128) show pictures with their
   // counts; the third cell is empty (the background's frame).
-  EXPECT_GT(Brightness(page.At(175, 200)), 60);
+  EXPECT_GT(Brightness(page.At(220, 200)), 60);
   EXPECT_LT(Brightness(page.At(565, 155)), Brightness(page.At(370, 130)));
   // The dusk sea fills the screen; the page is back after the item.
   EXPECT_GT(Brightness(dusk.At(400, 100)), 150);
@@ -53,10 +55,11 @@ TEST(Gallery, CgGalleryShowsSeenItemsAndTheViewerStepsThroughThem) {
 
 TEST(Gallery, ReplayPlaysTheChosenSceneAndComesBackToItsPage) {
   // The first scene is unlocked, the second not; the replay script runs the
-  // gallery, the chosen scene (the seaside pictures, a click a pause), and
-  // the gallery again.
-  std::string game =
-      GameWithStart("gallery-replay", "::START\r\nmode(1)\r\nglobal(%hs01, 1)\r\n^go(REPLAY)\r\n::END\r\n");
+  // gallery, the chosen scene (the seaside pictures, a click a narrated
+  // page), and the gallery again. The game's set-up makes the message window
+  // the narration needs.
+  std::string game = GameWithStart(
+      "gallery-replay", "::START\r\nmode(1)\r\nglobal(%hs01, 1)\r\n^gsb(SETUP)\r\n^go(REPLAY)\r\n::END\r\n");
   KivOptions o;
   o.gameDir = game;
   KivRun r = RunKiv("gallery-replay",

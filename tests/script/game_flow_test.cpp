@@ -1,6 +1,7 @@
 // The sample game's scripts run through the interpreter: from START through
-// its subroutines (one of them in CH01) and its macro to TITLE, and from the
-// title's first choice into CH01 and its loop, and back to the title.
+// its set-up, the opening's subroutines (one of them in CH01) and its macro
+// to TITLE, and from the title's first choice into CH01 and its loop, the
+// first route (CH03) and back to the title.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -11,6 +12,7 @@
 #include "app/app_base.h"
 #include "app/globals.h"
 #include "app/kiv_base.h"
+#include "scene/scene_entries.h"
 #include "script/commands.h"
 #include "script/line_step.h"
 #include "script/loader.h"
@@ -22,14 +24,23 @@ namespace {
 using scripttest::ScriptTest;
 using scripttest::U8;
 
+// The row of "global" in the command table.
+constexpr int kGlobalCommand = 0x10;
+
 std::vector<std::string> g_commands;
 int g_titles = 0;
 
-// The commands the game runs, with their first argument.
+// The commands the game runs, with their first argument ("global" with its
+// text: it would write the game's "global.dat").
 void RecordCommand() {
   std::string row = CommandNameTable[g_nCommandCode];
-  if (g_ArgTypes[0] == kArgString) row += std::string(" ") + g_ArgSlots[0];
-  if (g_ArgTypes[0] == kArgInt) {
+  if (g_nCommandCode < kFirstArgCommand) {
+    row += std::string(" ") + g_pOutputBuffer;
+    // A first launch: the opening has not been seen.
+    if (row == "global (%opening,-1)") SetResultVariable(-1);
+  } else if (g_ArgTypes[0] == kArgString) {
+    row += std::string(" ") + g_ArgSlots[0];
+  } else if (g_ArgTypes[0] == kArgInt) {
     int32_t v;
     memcpy(&v, g_ArgSlots[0], 4);
     row += " " + std::to_string(v);
@@ -52,6 +63,7 @@ class GameFlow : public ScriptTest {
     ASSERT_EQ(g_app.m_pEngine->m_ScrArc.Open(KIV_GAME_DIR "/SCR.KVA", 0), 1);
     saved_ = CommandHandlerTable;
     for (int code = kFirstArgCommand; code < kCommandCount; code++) CommandHandlerTable[code] = RecordCommand;
+    CommandHandlerTable[kGlobalCommand] = RecordCommand;
     g_commands.clear();
     g_titles = 0;
     // The engine's set-up.
@@ -76,25 +88,42 @@ TEST_F(GameFlow, FromStartThroughTheTitleIntoTheFirstChapterAndBack) {
     ExecScriptLine(frame);
   }
   ASSERT_EQ(g_titles, 2);
-  EXPECT_EQ(g_commands,
-            (std::vector<std::string>{
-                "mode 1", "title TidewalkLumora", "memo プロローグ", "fnt 20", "bgmon bgm02", "wnd 1", "wnd 0",
-                "wnd 0", "wnd 0", "wnd 0", "wnd 0", "wnd 0", "wnd 0", "wnd 0", "wnd 0", "wnd 0",
-                // the backlog view's window and buttons
-                "wbl 5", "wbl 4", "wbl 6", "wbl 9", "wbl 9", "wbl 9", "wbl 9", "wbl 9", "btn 5",
-                // CH02's picture scene, called from START
-                "spr 4", "ch 1", "bgon bg02", "ud 1", "pause", "chon 1", "ud 2", "pause", "bgon bg01", "ud 1",
-                // its petals, mist and walk
-                "pause", "fall 3", "filter 1", "ef 1", "pause", "fall 0", "filter 0", "ef 1",
-                "wait 300",  // the macro, in the prologue
-                "wait 300",  // and in CH01's shore scene, called from START
-                "memo タイトル", "bgmon bgm01", "btnset 0", "btnset 1", "btnset 2", "btnset 3", "btnset 4", "wndoff 0", "wndon 300",
-                "btnenable 0", "btnreset -1", "wndoff 0", "memo 第一章　浜辺", "bgmon bgm02", "envon env01",
-                "wait 500", "seon se01", "envoff 1", "bgmoff 0", "backtitle", "memo タイトル"}));
-  // The loops counted down in "reg", which took the integer it was given.
+  const std::vector<std::string> windowButtons(8, "wnd 0");
+  std::vector<std::string> expected = {
+      "mode 1", "title TidewalkLumora", "memo プロローグ", "fnt 20", "bgmon bgm02",
+      // SETUP: the layers, the window with its frame, icons and eight buttons
+      "spr 5", "wnd 1", "wnd 0", "wnd 0", "wnd 0", "wnd 0", "wnd 0", "wnd 0", "wnd 0"};
+  expected.insert(expected.end(), windowButtons.begin(), windowButtons.end());
+  for (const char* row : {
+           // the backlog view's window and buttons, the title's buttons
+           "wbl 5", "wbl 4", "wbl 6", "wbl 9", "wbl 9", "wbl 9", "wbl 9", "wbl 9", "btn 6",
+           // the first launch plays the opening: CH02's picture scene
+           "global (%opening,-1)", "ch 1", "bgon bg02", "ud 1", "chon 1", "ud 2", "bgon bg01", "ud 1",
+           // its petals, mist and walk
+           "fall 3", "filter 1", "ef 1", "fall 0", "filter 0", "ef 1",
+           "wait 300",  // the macro, in the prologue
+           "wait 300",  // and in CH01's shore scene, called from START
+           "global (%opening,1)", "global (%hs01,1)",
+           // the title
+           "memo タイトル", "bgmon bgm01", "choff -1", "bgon title01", "ud 1", "btnset 0", "btnset 1", "btnset 2", "btnset 3",
+           "btnset 4", "wndoff 0", "wndon 300", "btnenable 0", "btnreset -1", "wndoff 0",
+           // the first chapter, its first answer and the voiced conversation
+           "memo 第一章　浜辺", "clrbacklog", "bgmon bgm02", "envon env01", "bgon bg01", "ch 1", "chon 1", "ud 1",
+           "seon se01",
+           "choff 1", "ch 2", "chon 2", "ud 1", "cv mwd", "choff 2", "ud 1", "cv aa", "cv ha", "str 3",
+           // the first route: the letter in sepia, the moonlit night, the ending
+           "memo 第二章　瓶の手紙", "cgon bg02", "ch 1", "chon 1", "mono 1", "ud 1", "chon 3", "ud 1", "mono -1",
+           "choff 3", "choff 1", "bgon bg01", "ud 2", "envon env02", "bgmon bgm06", "cgon ev01", "ud 1",
+           "global (%END01,1)", "global (%hs02,1)", "skipdisable", "skipenable", "movie op", "envoff 1",
+           "bgmoff 0", "backtitle", "memo タイトル"})
+    expected.push_back(row);
+  EXPECT_EQ(g_commands, expected);
+  // The shells' loop counted down in "reg" and up in "shells"; the bag gave
+  // its first shell.
   NamedValue* reg = ListFind(g_ScriptFrame.variables, "reg");
-  EXPECT_EQ(reg->tag, '%');
-  EXPECT_EQ(NodeInt(reg), 0);
+  EXPECT_EQ(reg->tag, '$');
+  EXPECT_STREQ(NodeText(reg), "桜貝");
+  EXPECT_EQ(NodeInt(ListFind(g_ScriptFrame.variables, "shells")), 3);
   EXPECT_STREQ(g_ScriptFrame.fileName, "TITLE");
   EXPECT_EQ(IntNodes(g_ScriptFrame.controlStack), (std::vector<std::pair<std::string, int>>{{"top", 0}}));
   ASSERT_NE(g_pMacroList, nullptr);

@@ -72,10 +72,14 @@ TEST_F(GameScripts, ConvertedTextIsCp932WithCrLf) {
 
 class Converter : public ScriptTest {
  protected:
+  // Runs the converter; its standard error goes to `error`.
   int Run(const std::string& in, const std::string& out) {
-    std::string command = std::string(KIV_SCRIPTCONV) + " '" + in + "' '" + out + "' 2>/dev/null";
-    return WEXITSTATUS(system(command.c_str()));
+    std::string command = std::string(KIV_SCRIPTCONV) + " '" + in + "' '" + out + "' 2>'" + dir_ + "/stderr.txt'";
+    int status = WEXITSTATUS(system(command.c_str()));
+    error = ReadAll(dir_ + "/stderr.txt");
+    return status;
   }
+  std::string error;
 };
 
 TEST_F(Converter, LineEndsByteOrderMarkAndRefusals) {
@@ -84,11 +88,19 @@ TEST_F(Converter, LineEndsByteOrderMarkAndRefusals) {
   ASSERT_EQ(Run(dir_ + "/a.txt", dir_ + "/a.TXT"), 0);
   EXPECT_EQ(ReadAll(dir_ + "/a.TXT"), "a\r\n\x82\xa0\r\nb\r\nc\r\n");
 
-  WriteFile("emoji.txt", std::string("ok\n\xF0\x9F\x98\x80\n"));  // no such character in CP932
-  WriteFile("broken.txt", std::string("ok\n\xFF\n"));             // not UTF-8
-  for (const char* name : {"emoji", "broken"}) {
+  // The refusal names the line, the column and the character that CP932
+  // lacks (U+1F600 here, after four characters of the line), or the byte that
+  // is not UTF-8.
+  WriteFile("emoji.txt", std::string("ok\n\xE3\x81\x82" "ab\xE3\x81\x82\xF0\x9F\x98\x80\n"));
+  WriteFile("broken.txt", std::string("ok\nab\xFF\n"));
+  const std::pair<const char*, std::string> refusals[] = {
+      {"emoji", "emoji.txt:2:5: the character \xF0\x9F\x98\x80 (U+1F600) has no CP932 form"},
+      {"broken", "broken.txt:2:3: not UTF-8 (the byte 0xFF)"},
+  };
+  for (const auto& [name, message] : refusals) {
     SCOPED_TRACE(name);
     EXPECT_EQ(Run(dir_ + "/" + name + ".txt", dir_ + "/" + name + ".TXT"), 1);
+    EXPECT_NE(error.find(message), std::string::npos) << error;
     EXPECT_FALSE(fs::exists(dir_ + "/" + name + ".TXT"));
   }
   EXPECT_EQ(Run(dir_ + "/missing.txt", dir_ + "/missing.TXT"), 1);

@@ -54,6 +54,12 @@ class Kvatool : public ::testing::Test {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
+  // What the last run wrote to its standard error.
+  std::string ReadStderr() {
+    Bytes b = Get(dir_ + "/stderr.txt");
+    return std::string(b.begin(), b.end());
+  }
+
   std::string Put(const std::string& name, const Bytes& data) {
     std::string path = dir_ + "/" + name;
     std::ofstream(path, std::ios::binary)
@@ -110,11 +116,27 @@ TEST_F(Kvatool, RefusesWhatTheReaderCannotUse) {
   std::string a = Put("in/a.bmp", {1}), b = Put("in/A.BMP", {2});
   std::string longName = Put("in/" + std::string(32, 'n'), {3});
   EXPECT_EQ(Run("pack " + dir_ + "/x.kva " + a + " " + b), 1);        // same name ignoring case
+  EXPECT_NE(ReadStderr().find("differ only in letter case"), std::string::npos) << ReadStderr();
+  // The same name twice (from two folders) is said to be given twice.
+  ASSERT_EQ(system(("mkdir -p '" + dir_ + "/in/other'").c_str()), 0);
+  std::string again = Put("in/other/a.bmp", {4});
+  EXPECT_EQ(Run("pack " + dir_ + "/x.kva " + a + " " + again), 1);
+  EXPECT_NE(ReadStderr().find("\"a.bmp\" is given twice"), std::string::npos) << ReadStderr();
+  // A folder is no member: refused with a message, not a crash.
+  EXPECT_EQ(Run("pack " + dir_ + "/x.kva " + a + " " + dir_ + "/in/other"), 1);
+  EXPECT_NE(ReadStderr().find("is a folder"), std::string::npos) << ReadStderr();
   EXPECT_EQ(Run("pack " + dir_ + "/x.kva " + longName), 1);           // 32 bytes: no room for the NUL
   EXPECT_EQ(Run("pack " + dir_ + "/x.kva " + dir_ + "/in/none"), 1);  // missing input
   EXPECT_NE(access((dir_ + "/x.kva").c_str(), F_OK), 0);
   EXPECT_EQ(Run("pack " + dir_ + "/x.kva"), 2);
   EXPECT_EQ(Run("frobnicate a b"), 2);
+  // The usage says what a packed block is for: scripts and pictures.
+  const std::string usage = ReadStderr();
+  const size_t huff = usage.find("kvatool huff");
+  ASSERT_NE(huff, std::string::npos) << usage;
+  const std::string huffHelp = usage.substr(huff, usage.find("kvatool unhuff") - huff);
+  EXPECT_NE(huffHelp.find(".scr"), std::string::npos) << usage;
+  EXPECT_NE(huffHelp.find(".dat"), std::string::npos) << usage;
   EXPECT_EQ(Run("list " + a), 1);  // not an archive
 
   // An archive from elsewhere with names that are no plain file names and a
@@ -128,6 +150,37 @@ TEST_F(Kvatool, RefusesWhatTheReaderCannotUse) {
   EXPECT_EQ(Get(dir_ + "/out/ok.bin"), (Bytes{7, 7}));
   EXPECT_NE(access((dir_ + "/evil").c_str(), F_OK), 0);
   EXPECT_NE(access((dir_ + "/out/zz.bin").c_str(), F_OK), 0);
+}
+
+// File names are UTF-8 on this system; the engine looks members up by their
+// CP932 names. (This file's literals are CP932: the UTF-8 bytes are spelled out.)
+TEST_F(Kvatool, MembersAreNamedInCp932AsTheEngineLooksThemUp) {
+  // "立ち絵.bmp", and a name of eleven kanji whose 33 UTF-8 bytes would not
+  // fit an entry while its 22 CP932 bytes do.
+  const std::string tachie = "\xE7\xAB\x8B\xE3\x81\xA1\xE7\xB5\xB5.bmp";
+  std::string eleven;
+  for (int i = 0; i < 11; i++) eleven += "\xE7\x81\xAF";  // 灯
+  std::string args = "pack " + dir_ + "/GRP.KVA " + Put("in/" + tachie, {1, 2, 3}) + " " + Put("in/" + eleven, {4});
+  ASSERT_EQ(Run(args), 0);
+  CArc arc;
+  ASSERT_EQ(arc.Open((dir_ + "/GRP.KVA").c_str(), 0), 1);
+  EXPECT_EQ(arc.GetSize("\x97\xA7\x82\xBF\x8A\x47.BMP"), 3);
+  std::string elevenCp932;
+  for (int i = 0; i < 11; i++) elevenCp932 += "\x93\x94";
+  EXPECT_EQ(arc.GetSize(elevenCp932.c_str()), 1);
+  // Listed and extracted under their names on this system again.
+  std::string listing;
+  ASSERT_EQ(Run("list " + dir_ + "/GRP.KVA", &listing), 0);
+  EXPECT_EQ(listing, tachie + "\t3\n" + eleven + "\t1\n");
+  ASSERT_EQ(Run("extract " + dir_ + "/GRP.KVA " + dir_ + "/out"), 0);
+  EXPECT_EQ(Get(dir_ + "/out/" + tachie), (Bytes{1, 2, 3}));
+
+  // A name with a character that CP932 lacks cannot be looked up: refused,
+  // with the name in the message.
+  const std::string emoji = "sea\xF0\x9F\x8C\x8A.bmp";
+  EXPECT_EQ(Run("pack " + dir_ + "/x.kva " + Put("in/" + emoji, {5})), 1);
+  EXPECT_NE(ReadStderr().find(emoji), std::string::npos) << ReadStderr();
+  EXPECT_NE(access((dir_ + "/x.kva").c_str(), F_OK), 0);
 }
 
 TEST_F(Kvatool, HuffAndUnhuff) {

@@ -26,6 +26,8 @@ using menu_pictures::TextStyle;
 
 // The game's painter of its sea pictures (dusk or day), for thumbnails.
 using SeaPainter = Picture (*)(int w, int h, bool dusk);
+// The game's painter of a picture of the given size (the lighthouse).
+using PicturePainter = Picture (*)(int w, int h);
 
 // Where the nine thumbnails lie on the gallery screens.
 inline int ThumbX(int k) { return 95 + (k % 3) * 195; }
@@ -99,6 +101,25 @@ inline Picture Back(const std::string& title, const std::string& hint) {
   h.colour = {170, 190, 220};
   menu_pictures::DrawTextCentred(p, hint, h, 370, 556);
   return p;
+}
+
+// The CG gallery's album tabs, painted into each album's background at the
+// left edge of the album buttons' places (0, 70) and (0, 164): the album of
+// the page lit, the other dim. The chip holds no album looks, so what the
+// screen restores under an album button is this tab.
+inline void AlbumTabs(Picture& p, int current) {
+  for (int k = 0; k < 2; k++) {
+    const double y0 = 70 + 94 * k;
+    const bool lit = k == current;
+    FillRoundRect(p, 6.5, y0 + 8.5, 62.5, y0 + 80.5, 10, lit ? Colour{230, 200, 120} : Colour{78, 112, 168},
+                  lit ? Colour{180, 140, 70} : Colour{44, 70, 122});
+    StrokeRoundRect(p, 6.5, y0 + 8.5, 62.5, y0 + 80.5, 10, 1.5, lit ? Colour{255, 240, 200} : Colour{176, 198, 232});
+    TextStyle n;
+    n.size = 30;
+    n.bold = 0.6;
+    n.colour = lit ? Colour{40, 30, 10} : Colour{232, 238, 248};
+    menu_pictures::DrawTextCentred(p, k == 0 ? "１" : "２", n, 34.5, static_cast<int>(y0 + 56));
+  }
 }
 
 // The chip: ten page tabs (32x32) normal at y 256, hover at 224, pressed at
@@ -179,7 +200,7 @@ inline Picture Captioned(Picture t, const std::string& caption) {
 }
 
 // The picture of a painter of this file; an empty picture for other names.
-inline Picture Paint(const std::string& painter, int w, int h, SeaPainter sea) {
+inline Picture Paint(const std::string& painter, int w, int h, SeaPainter sea, PicturePainter lighthouse) {
   if (painter == "moon_night") return MoonNight(w, h);
   if (painter.rfind("gal_", 0) != 0) return Picture();
   if (!menu_pictures::Face::Get().face()) {
@@ -187,15 +208,22 @@ inline Picture Paint(const std::string& painter, int w, int h, SeaPainter sea) {
     return Picture();
   }
   Picture p;
-  if (painter == "gal_back_cg") p = Back("ＣＧモード", "サムネイルを選ぶと、絵を大きく見られます");
+  if (painter == "gal_back_cg" || painter == "gal_back_cg1") {
+    p = Back("ＣＧモード", "サムネイルを選ぶと、絵を大きく見られます　左のつまみでアルバムを替えます");
+    AlbumTabs(p, painter == "gal_back_cg" ? 0 : 1);
+  }
   if (painter == "gal_back_hm") p = Back("回想モード", "見たことのある場面を、もう一度見られます");
   if (painter == "gal_chip") p = Chip();
   if (painter == "gal_locked") p = Locked(w, h);
-  // The CG album: the seaside at dusk (with its morning) and the moonlit night.
+  // The CG album 0: the seaside at dusk (with its morning) and the moonlit
+  // night; album 1: the lighthouse in the morning.
   if (painter == "gal_sheet_cg") p = Sheet({sea(160, 120, true), MoonNight(160, 120)});
-  // The replay album: the seaside dream and the shore.
+  if (painter == "gal_sheet_cg1") p = Sheet({lighthouse(160, 120)});
+  // The replay album: the seaside dream, the letter in the bottle, the dream
+  // in the rain.
   if (painter == "gal_sheet_hm")
-    p = Sheet({Captioned(sea(160, 120, true), "夢の浜辺"), Captioned(sea(160, 120, false), "朝の海")});
+    p = Sheet({Captioned(sea(160, 120, true), "夢の浜辺"), Captioned(sea(160, 120, true), "瓶の手紙"),
+               Captioned(MoonNight(160, 120), "雨の夢")});
   if (p.w != w || p.h != h) return Picture();
   return p;
 }

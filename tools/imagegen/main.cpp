@@ -173,6 +173,46 @@ Picture SeaAndSky(int w, int h, bool dusk) {
   return p;
 }
 
+// The lighthouse on its cape in the morning: the day sea with a white tower,
+// its red lantern room and the rocks it stands on.
+Picture Lighthouse(int w, int h) {
+  Picture p = SeaAndSky(w, h, false);
+  const double s = h / 600.0, cx = w * 0.74, base = h * 0.78;
+  Polygon(p, {{w * 0.55, h * 1.0}, {w * 0.6, base - 20 * s}, {w * 0.9, base - 30 * s}, {w * 1.0, base}, {w * 1.0, h * 1.0}},
+          Rgb{90, 84, 80});
+  Polygon(p, {{cx - 34 * s, base - 20 * s}, {cx + 34 * s, base - 20 * s}, {cx + 22 * s, base - 300 * s},
+              {cx - 22 * s, base - 300 * s}},
+          Rgb{245, 245, 240});
+  for (int band = 0; band < 3; band++) {
+    const double y0 = base - (70 + 80 * band) * s;
+    Polygon(p, {{cx - 32 * s + band * 4 * s, y0}, {cx + 32 * s - band * 4 * s, y0},
+                {cx + 31 * s - band * 4 * s, y0 - 18 * s}, {cx - 31 * s + band * 4 * s, y0 - 18 * s}},
+            Rgb{200, 60, 50});
+  }
+  RoundRect(p, cx - 26 * s, base - 340 * s, cx + 26 * s, base - 300 * s, 4 * s, Rgb{250, 230, 150});
+  Polygon(p, {{cx - 30 * s, base - 340 * s}, {cx + 30 * s, base - 340 * s}, {cx, base - 372 * s}}, Rgb{200, 60, 50});
+  return p;
+}
+
+// The title's own picture: the seaside at dusk, a little darker, with the
+// game's title above the place of the title's buttons.
+Picture TitleBack(int w, int h) {
+  Picture p = SeaAndSky(w, h, true);
+  for (uint32_t& c : p.px)
+    c = Px({imagegen::R(c) * 0.8, imagegen::G(c) * 0.8, imagegen::B(c) * 0.85});
+  if (!menu_pictures::Face::Get().face()) {
+    fprintf(stderr, "imagegen: title_back: %s\n", menu_pictures::Face::Get().error().c_str());
+    return Picture();
+  }
+  menu_pictures::TextStyle t;
+  t.size = 52;
+  t.bold = 1.2;
+  t.spacing = 10;
+  t.colour = {250, 244, 230};
+  menu_pictures::DrawShadowedText(p, "潮騒の町", t, w / 2.0, 78, 3);
+  return p;
+}
+
 // A standing girl in a sailor-style dress, on a transparent ground.
 Picture Girl(int w, int h, bool flat) {
   Picture p(w, h);
@@ -461,13 +501,15 @@ Bytes Make(const std::string& format, int w, int h, const std::string& painter, 
     if (Picture menu = menu_pictures::Paint(painter, w, h); menu.w) return menu;
     if (Picture config = config_pictures::Paint(painter, w, h); config.w) return config;
     if (Picture window = window_pictures::Paint(painter, w, h); window.w) return window;
-    if (Picture gallery = gallery_pictures::Paint(painter, w, h, SeaAndSky); gallery.w) return gallery;
+    if (Picture gallery = gallery_pictures::Paint(painter, w, h, SeaAndSky, Lighthouse); gallery.w) return gallery;
     if (Picture save = save_pictures::Paint(painter, w, h); save.w) return save;
     if (Picture music = music_pictures::Paint(painter, w, h); music.w) return music;
     if (Picture layer = layer_pictures::Paint(painter, w, h); layer.w) return layer;
     if (Picture log = log_pictures::Paint(painter, w, h); log.w) return log;
     if (painter == "sea_day") return SeaAndSky(w, h, false);
     if (painter == "sea_dusk") return SeaAndSky(w, h, true);
+    if (painter == "lighthouse") return Lighthouse(w, h);
+    if (painter == "title_back") return TitleBack(w, h);
     if (painter == "girl") return Girl(w, h, false);
     if (painter == "girl_flat") return Girl(w, h, true);
     if (painter == "name_plate") return NamePlate(w, h);
@@ -505,7 +547,12 @@ Bytes Make(const std::string& format, int w, int h, const std::string& painter, 
     // Kind 1 loops over the overlay frames, kind 3 over every frame.
     for (int k = format == "abm1" ? 1 : 0; k < static_cast<int>(f.size()); k++)
       cells.push_back(static_cast<uint16_t>(k));
-    if (!f.empty()) out = imagegen::WriteAbmAnim(format == "abm1" ? 1 : 3, f, 1, {{0, cells}});
+    std::vector<imagegen::Animation> anims = {{0, cells}};
+    // Kind 3 has a second animation (a second track): the first frame held,
+    // the gull gliding with its wings level, which the script switches to.
+    if (format == "abm3") anims.push_back({0, {0}});
+    if (!f.empty())
+      out = imagegen::WriteAbmAnim(format == "abm1" ? 1 : 3, f, static_cast<int>(anims.size()), anims);
   } else if (format == "abm2" && painter == "face") {
     out = Face(w, h);
   } else {

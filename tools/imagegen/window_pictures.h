@@ -154,6 +154,37 @@ inline Picture WindowButton(int w, int h, const std::string& icon) {
     if (icon == "auto") {
       Fill(p, 0, top, w - 1, top + cell - 1, Triangle(cx - 5 * s, cy - 6 * s, cx - 5 * s, cy + 6 * s, cx + 6 * s, cy),
            Solid(glyph));
+    } else if (icon == "save" || icon == "load") {
+      // A floppy-like card; an arrow into it (save) or out of it (load).
+      Fill(p, 0, top, w - 1, top + cell - 1, RoundRect(cx - 7 * s, cy - 7 * s, cx + 3 * s, cy + 7 * s, 1.5 * s),
+           Solid(glyph));
+      Fill(p, 0, top, w - 1, top + cell - 1, RoundRect(cx - 5 * s, cy - 5 * s, cx + 1 * s, cy - 1 * s, 0.5 * s),
+           Solid(body));
+      const double tip = icon == "save" ? cx + 4 * s : cx + 9 * s, back = icon == "save" ? cx + 9 * s : cx + 4 * s;
+      Fill(p, 0, top, w - 1, top + cell - 1, Triangle(back, cy - 4 * s, back, cy + 4 * s, tip, cy), Solid(glyph));
+    } else if (icon == "qsave" || icon == "qload") {
+      // A lightning-quick "Q" ring with a small arrow up (save) or down (load).
+      Fill(
+          p, 0, top, w - 1, top + cell - 1,
+          [=](double x, double y) {
+            const double r = std::hypot(x - cx + 2 * s, y - cy);
+            return (r <= 6 * s && r >= 3.6 * s) || (x > cx + 1 * s && x < cx + 3.5 * s && y > cy + 2 * s &&
+                                                    y < cy + 7 * s && std::abs(x - cx - 2 * s - (y - cy - 4 * s) * 0.5) < 1.4 * s);
+          },
+          Solid(glyph));
+      const double dir = icon == "qsave" ? -1 : 1, ax = cx + 8 * s;
+      Fill(p, 0, top, w - 1, top + cell - 1,
+           Triangle(ax - 3 * s, cy - dir * 1 * s, ax + 3 * s, cy - dir * 1 * s, ax, cy + dir * 4 * s), Solid(glyph));
+    } else if (icon == "config") {
+      // A cog wheel.
+      Fill(
+          p, 0, top, w - 1, top + cell - 1,
+          [=](double x, double y) {
+            const double r = std::hypot(x - cx, y - cy), a = std::atan2(y - cy, x - cx);
+            const double outer = (std::cos(a * 6) > 0.2 ? 7.5 : 5.6) * s;
+            return r <= outer && r >= 2.4 * s;
+          },
+          Solid(glyph));
     } else if (icon == "skip") {
       for (double ox : {-6.0, 2.0})
         Fill(p, 0, top, w - 1, top + cell - 1,
@@ -199,6 +230,8 @@ inline Picture Paint(const std::string& painter, int w, int h) {
   if (painter == "wbtn_auto") return WindowButton(w, h, "auto");
   if (painter == "wbtn_skip") return WindowButton(w, h, "skip");
   if (painter == "wbtn_log") return WindowButton(w, h, "log");
+  for (const char* icon : {"save", "load", "qsave", "qload", "config"})
+    if (painter == std::string("wbtn_") + icon) return WindowButton(w, h, icon);
   if (painter == "title_button") return TitleButton(w, h);
   return Picture();
 }

@@ -32,9 +32,10 @@ inline bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
   return true;
 }
 
-// Checks the names (1 to 31 bytes, no zero byte, no two equal ignoring the
-// case of A-Z, which the reader could not tell apart) and the size (every
-// member below 4 GB from the file's start). `error` says what is wrong.
+// Checks the names (1 to 31 bytes, no zero byte, no two equal, not even
+// ignoring the case of A-Z, which the reader could not tell apart) and the
+// size (every member below 4 GB from the file's start). `error` says what is
+// wrong.
 inline bool CheckMembers(const std::vector<KvaMember>& members, std::string* error) {
   uint64_t end = 273 + 40 * static_cast<uint64_t>(members.size());
   for (size_t i = 0; i < members.size(); i++) {
@@ -44,7 +45,10 @@ inline bool CheckMembers(const std::vector<KvaMember>& members, std::string* err
       return false;
     }
     for (size_t j = 0; j < i; j++)
-      if (SameNameIgnoringCase(members[j].name, name)) {
+      if (members[j].name == name) {
+        *error = "member name \"" + name + "\" is given twice";
+        return false;
+      } else if (SameNameIgnoringCase(members[j].name, name)) {
         *error = "member names \"" + members[j].name + "\" and \"" + name + "\" differ only in letter case";
         return false;
       }

@@ -4,7 +4,12 @@
 //   kvatool extract IN.KVA DIR      every member into DIR
 //   kvatool huff IN OUT             packs IN into a Huffman block
 //   kvatool unhuff IN OUT           unpacks a Huffman block
+// The engine looks members up by their CP932 names: file names (UTF-8 here)
+// are stored in CP932, and listed and extracted in UTF-8 again.
 // Exit code 0 on success, 1 on failure (with a message), 2 on wrong usage.
+#include <iconv.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -35,8 +40,42 @@ int Fail(const std::string& message) {
 bool ReadWhole(const std::string& path, std::vector<uint8_t>* data) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
-  data->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  // The stream buffer throws when the system refuses a read.
+  try {
+    data->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  } catch (const std::ios_base::failure&) {
+    return false;
+  }
   return !in.bad();
+}
+
+// The text in another character set; false when a character has no form
+// there (or the text is not of the first set).
+bool Recode(const char* to, const char* from, const std::string& text, std::string* out) {
+  iconv_t cd = iconv_open(to, from);
+  if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+  out->clear();
+  char* in = const_cast<char*>(text.data());
+  size_t inLeft = text.size();
+  bool ok = true;
+  while (ok && inLeft > 0) {
+    char buffer[256];
+    char* dst = buffer;
+    size_t dstLeft = sizeof buffer;
+    const size_t r = iconv(cd, &in, &inLeft, &dst, &dstLeft);
+    out->append(buffer, static_cast<size_t>(dst - buffer));
+    // glibc counts characters converted in a non-reversible way: refuse them.
+    ok = r == static_cast<size_t>(-1) ? errno == E2BIG : r == 0;
+  }
+  iconv_close(cd);
+  return ok;
+}
+
+// A member's name as this system shows it (its CP932 bytes as they are when
+// they do not convert).
+std::string ShownName(const std::string& cp932) {
+  std::string shown;
+  return Recode("UTF-8", "CP932", cp932, &shown) ? shown : cp932;
 }
 
 bool WriteWhole(const std::string& path, const uint8_t* data, size_t size) {
@@ -51,12 +90,16 @@ int Pack(const std::string& outPath, const std::vector<std::string>& files) {
   std::vector<kvatool::KvaMember> members;
   for (const std::string& file : files) {
     kvatool::KvaMember m;
-    m.name = fs::path(file).filename().string();
+    const std::string name = fs::path(file).filename().string();
+    std::error_code ec;
+    if (fs::is_directory(file, ec)) return Fail(file + " is a folder: name the files to pack");
+    if (!Recode("CP932", "UTF-8", name, &m.name))
+      return Fail("the name \"" + name + "\" has a character that CP932 lacks: the engine could not look it up");
     if (!ReadWhole(file, &m.data)) return Fail("cannot read " + file);
     members.push_back(std::move(m));
   }
   std::string error;
-  if (!kvatool::CheckMembers(members, &error)) return Fail(error);
+  if (!kvatool::CheckMembers(members, &error)) return Fail(ShownName(error));
   std::vector<uint8_t> archive = kvatool::BuildKva(members);
   if (!WriteWhole(outPath, archive.data(), archive.size())) return Fail("cannot write " + outPath);
   return 0;
@@ -75,7 +118,7 @@ int List(const std::string& path) {
   if (!OpenArchive(arc, path)) return 1;
   for (unsigned i = 0; i < arc.GetCount(); i++) {
     const KvaEntry* e = arc.GetEntry(static_cast<int>(i));
-    printf("%s\t%u\n", EntryName(*e).c_str(), e->size);
+    printf("%s\t%u\n", ShownName(EntryName(*e)).c_str(), e->size);
   }
   return 0;
 }
@@ -98,7 +141,11 @@ int Extract(const std::string& path, const std::string& dir) {
   int result = 0;
   for (unsigned i = 0; i < arc.GetCount(); i++) {
     const KvaEntry* e = arc.GetEntry(static_cast<int>(i));
-    std::string name = EntryName(*e);
+    std::string name;
+    if (!Recode("UTF-8", "CP932", EntryName(*e), &name)) {
+      result = Fail("member " + std::to_string(i) + " has a name that is not CP932: skipped");
+      continue;
+    }
     if (!IsPlainName(name)) {
       result = Fail("member " + std::to_string(i) + " has a name that is no plain file name: skipped");
       continue;
@@ -146,11 +193,13 @@ int Unhuff(const std::string& in, const std::string& out) {
 
 int Usage() {
   fprintf(stderr,
-          "usage: kvatool pack OUT.KVA FILES...\n"
-          "       kvatool list IN.KVA\n"
-          "       kvatool extract IN.KVA DIR\n"
-          "       kvatool huff IN OUT\n"
-          "       kvatool unhuff IN OUT\n");
+          "usage: kvatool pack OUT.KVA FILES...  an archive of the files, each a member named after it\n"
+          "       kvatool list IN.KVA            the members: name, tab, size\n"
+          "       kvatool extract IN.KVA DIR     every member into the folder DIR\n"
+          "       kvatool huff IN OUT            packs IN into a Huffman block, the form the engine unpacks:\n"
+          "                                      a script as SCR/NAME.scr or the member NAME.SCR of SCR.KVA,\n"
+          "                                      a picture as the member NAME.dat of GRP.KVA\n"
+          "       kvatool unhuff IN OUT          unpacks a Huffman block\n");
   return 2;
 }
 

@@ -3,11 +3,13 @@
 //   scriptconv IN OUT
 // A byte order mark is dropped; LF, CR LF and CR all become CR LF, and a last
 // line without a line end gets one. A text that is not UTF-8, or holds a
-// character that CP932 lacks, is refused with its line number: exit code 1
-// and no OUT written. Exit code 2 on wrong usage.
+// character that CP932 lacks, is refused with the line and column (counted in
+// characters from 1) and the character or byte at fault: exit code 1 and no
+// OUT written. Exit code 2 on wrong usage.
 #include <iconv.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -54,6 +56,45 @@ bool ConvertLine(iconv_t cd, const std::string& line, std::string* out) {
   return true;
 }
 
+// The length of the UTF-8 sequence that starts with this byte, or 0 when no
+// sequence starts with it.
+size_t SequenceLength(unsigned char lead) {
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) return 3;
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  return 0;
+}
+
+// Why a line that failed to convert failed: its first character that is not
+// UTF-8 or has no CP932 form, with its column.
+std::string LineFault(iconv_t cd, const std::string& line) {
+  char hex[16];
+  size_t at = 0;
+  for (int column = 1; at < line.size(); column++) {
+    const unsigned char lead = static_cast<unsigned char>(line[at]);
+    size_t n = SequenceLength(lead);
+    bool wellFormed = n > 0 && at + n <= line.size();
+    for (size_t k = 1; wellFormed && k < n; k++)
+      wellFormed = (static_cast<unsigned char>(line[at + k]) & 0xC0) == 0x80;
+    if (!wellFormed) {
+      snprintf(hex, sizeof hex, "0x%02X", lead);
+      return std::to_string(column) + ": not UTF-8 (the byte " + hex + ")";
+    }
+    const std::string character = line.substr(at, n);
+    std::string converted;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    if (!ConvertLine(cd, character, &converted)) {
+      uint32_t code = n == 1 ? lead : lead & (0x7F >> n);
+      for (size_t k = 1; k < n; k++) code = code << 6 | (static_cast<unsigned char>(character[k]) & 0x3F);
+      snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(code));
+      return std::to_string(column) + ": the character " + character + " (" + hex + ") has no CP932 form";
+    }
+    at += n;
+  }
+  return " not UTF-8, or a character that CP932 lacks";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -76,9 +117,11 @@ int main(int argc, char** argv) {
   size_t start = 0;
   for (int lineNo = 1; start < text.size(); lineNo++) {
     size_t end = text.find("\r\n", start) + 2;
-    if (!ConvertLine(cd, text.substr(start, end - start), &converted)) {
+    const std::string line = text.substr(start, end - start);
+    if (!ConvertLine(cd, line, &converted)) {
+      const std::string fault = LineFault(cd, line);
       iconv_close(cd);
-      return Fail(inPath + ":" + std::to_string(lineNo) + ": not UTF-8, or a character that CP932 lacks");
+      return Fail(inPath + ":" + std::to_string(lineNo) + ":" + fault);
     }
     start = end;
   }
