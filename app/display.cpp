@@ -34,6 +34,24 @@ void PlaceWindow(int width, int height, DWORD style, HWND insertAfter) {
   SetWindowPos(MainWindow(), insertAfter, x, y, w, h, 0);
 }
 
+// What was put on the window since TakePresentedArea last ran.
+RECT g_rcPresented{0, 0, 0, 0};
+bool g_bPresented = false;
+
+void NotePresented(int x, int y, int width, int height) {
+  if (width <= 0 || height <= 0) return;
+  RECT r{x, y, x + width, y + height};
+  if (!g_bPresented) {
+    g_rcPresented = r;
+    g_bPresented = true;
+    return;
+  }
+  g_rcPresented.left = std::min(g_rcPresented.left, r.left);
+  g_rcPresented.top = std::min(g_rcPresented.top, r.top);
+  g_rcPresented.right = std::max(g_rcPresented.right, r.right);
+  g_rcPresented.bottom = std::max(g_rcPresented.bottom, r.bottom);
+}
+
 RECT Intersect(const RECT& a, const RECT& b) {
   RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
   if (r.right < r.left) r.right = r.left;
@@ -192,6 +210,7 @@ void GlideCursorTo(POINT pt) {
 
 // ---- presentation ------------------------------------------------------------------------
 void BlitToWindow(int dstX, int dstY, int width, int height, int srcX, int srcY, HDC hDC) {
+  NotePresented(srcX, srcY, width, height);
   if (g_nDisplayMode == 1) {
     if (g_app.m_pDrawRect) g_app.m_pDrawRect->AddRect(dstX, dstY, srcX, srcY, width, height);
     return;
@@ -209,6 +228,7 @@ void PresentFrame(const RECT* rect, const void* pixels) {
   RECT src, dst;
   if (rect) {
     src = dst = *rect;
+    NotePresented(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top);
   } else {
     if (!g_app.m_pDrawRect) return;
     g_app.m_pDrawRect->TakeRects(&src, &dst);
@@ -218,6 +238,13 @@ void PresentFrame(const RECT* rect, const void* pixels) {
   dst = Intersect(dst, screen);
   if (dst.right <= dst.left || dst.bottom <= dst.top || !pixels) return;
   g_app.m_pPresenter->Present(&dst, src.left, src.top, pixels);
+}
+
+bool TakePresentedArea(RECT* area) {
+  bool any = g_bPresented;
+  if (area) *area = any ? g_rcPresented : RECT{0, 0, 0, 0};
+  g_bPresented = false;
+  return any;
 }
 
 void BlitDcToWindow(HDC src, HDC target, int x, int y, int width, int height) {

@@ -1,11 +1,14 @@
 // Huffman-packed blocks. The tree is read bit by bit into two child tables
 // (leaves are byte values 0..255, inner nodes 256..510 in the order their
 // markers are read); the codes are then decoded through a lookup table of the
-// next kTableBits bits, built from the same child tables, and codes longer
-// than that continue bit by bit from the inner node the table names. The
-// result is the same as walking the tree one bit at a time for every byte.
+// next kTableBits bits, built from the same child tables. A code longer than
+// that goes on through a second table of the inner node the first names (up
+// to kSubBits more bits), and only a code longer than both continues bit by
+// bit. The result is the same as walking the tree one bit at a time for
+// every byte.
 #include "gfx/huffman.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -21,6 +24,11 @@ constexpr int kNodeCount = 511;
 constexpr int kTableBits = 11;
 // Lookups after one refill: the refill leaves at least 56 bits.
 constexpr int kGroup = 56 / kTableBits;
+// Bits of the second tables. A second table of b bits serves a subtree with
+// at least b + 1 leaves, so all of them together hold at most
+// 256 x 2^8 / 9 < kSubEntries entries.
+constexpr int kSubBits = 8;
+constexpr int kSubEntries = 8192;
 
 struct HuffmanState {
   // Children of the inner nodes; a child that is never filled reads as the
@@ -148,13 +156,78 @@ struct BitBuffer {
   }
 };
 
-// Finishes a code longer than the table: consumes the table's bits and walks
-// on from its inner node. Children always have higher numbers than their
-// parent, so the walk ends within 255 steps.
-inline BYTE DecodeLong(const HuffmanState& s, BitBuffer& b, unsigned entry) {
+// The second tables, one for each inner node reached after kTableBits bits:
+// entries as in the first table, the length counted from the end of the
+// first table's bits, or length 0 with the inner node (minus 256) reached
+// after the second table's bits.
+struct SubTables {
+  uint16_t entries[kSubEntries];
+  int used = 0;
+  int16_t start[kNodeCount - kFirstInner];  // -1: none
+  uint8_t bits[kNodeCount - kFirstInner];
+
+  // The depth of the subtree below node, at most cap.
+  static int Depth(const HuffmanState& s, int node, int cap) {
+    if (node < kFirstInner || cap == 0) return 0;
+    return 1 + std::max(Depth(s, s.child0[node], cap - 1), Depth(s, s.child1[node], cap - 1));
+  }
+
+  void Fill(const HuffmanState& s, int base, int bitCount, int node, int depth, unsigned prefix) {
+    if (node < kFirstInner) {
+      unsigned first = prefix << (bitCount - depth);
+      unsigned count = 1u << (bitCount - depth);
+      uint16_t entry = static_cast<uint16_t>((depth << 8) | node);
+      for (unsigned i = 0; i < count; i++) entries[base + first + i] = entry;
+      return;
+    }
+    if (depth == bitCount) {
+      entries[base + prefix] = static_cast<uint16_t>(node - kFirstInner);
+      return;
+    }
+    Fill(s, base, bitCount, s.child0[node], depth + 1, prefix << 1);
+    Fill(s, base, bitCount, s.child1[node], depth + 1, (prefix << 1) | 1);
+  }
+
+  // Builds the second table of every inner node the first table names.
+  void Build(const HuffmanState& s, const uint16_t* single) {
+    memset(start, -1, sizeof start);
+    for (unsigned i = 0; i < (1u << kTableBits); i++) {
+      if (single[i] >> 8) continue;
+      int n = single[i] & 0xff;
+      if (start[n] >= 0) continue;
+      int b = Depth(s, kFirstInner + n, kSubBits);
+      if (b == 0 || used + (1 << b) > kSubEntries) continue;
+      start[n] = static_cast<int16_t>(used);
+      bits[n] = static_cast<uint8_t>(b);
+      Fill(s, used, b, kFirstInner + n, 0, 0);
+      used += 1 << b;
+    }
+  }
+};
+
+// Finishes a code longer than the table: consumes the table's bits, looks
+// the next bits up in the inner node's second table and, past that, walks
+// on bit by bit. Children always have higher numbers than their parent, so
+// the walk ends within 255 steps.
+inline BYTE DecodeLong(const HuffmanState& s, const SubTables& sub, BitBuffer& b, unsigned entry) {
   b.bits <<= kTableBits;
   b.count -= kTableBits;
-  int node = kFirstInner + static_cast<int>(entry & 0xff);
+  int n = static_cast<int>(entry & 0xff);
+  if (sub.start[n] >= 0) {
+    const int bitCount = sub.bits[n];
+    if (b.count < bitCount) b.Refill();
+    unsigned e = sub.entries[sub.start[n] + static_cast<int>(b.bits >> (64 - bitCount))];
+    unsigned len = e >> 8;
+    if (len) {
+      b.bits <<= len;
+      b.count -= static_cast<int>(len);
+      return static_cast<BYTE>(e);
+    }
+    b.bits <<= bitCount;
+    b.count -= bitCount;
+    n = static_cast<int>(e & 0xff);
+  }
+  int node = kFirstInner + n;
   do {
     if (b.count == 0) b.Refill();
     int bit = static_cast<int>(b.bits >> 63);
@@ -196,6 +269,8 @@ int HuffmanDecode(const BYTE* packed, size_t packedSize, BYTE* out, size_t capac
   FillTable(s, single, root, 0, 0);
   uint32_t table[1 << kTableBits];
   FillPairTable(single, table);
+  SubTables sub;
+  sub.Build(s, single);
 
   BitBuffer b;
   b.count = s.bitsLeft;
@@ -225,7 +300,7 @@ int HuffmanDecode(const BYTE* packed, size_t packedSize, BYTE* out, size_t capac
       b.bits <<= len;
       b.count -= static_cast<int>(len);
     }
-    if (i < kGroup) *o++ = DecodeLong(s, b, table[b.bits >> kShift]);
+    if (i < kGroup) *o++ = DecodeLong(s, sub, b, table[b.bits >> kShift]);
     if (b.count < b.pad) return -1;
   }
   // The last bytes, one code at a time.
@@ -234,7 +309,7 @@ int HuffmanDecode(const BYTE* packed, size_t packedSize, BYTE* out, size_t capac
     unsigned entry = single[b.bits >> kShift];
     unsigned len = entry >> 8;
     if (len == 0) {
-      *o++ = DecodeLong(s, b, entry);
+      *o++ = DecodeLong(s, sub, b, entry);
     } else {
       *o++ = static_cast<BYTE>(entry);
       b.bits <<= len;
