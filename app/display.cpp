@@ -34,22 +34,15 @@ void PlaceWindow(int width, int height, DWORD style, HWND insertAfter) {
   SetWindowPos(MainWindow(), insertAfter, x, y, w, h, 0);
 }
 
-// What was put on the window since TakePresentedArea last ran.
-RECT g_rcPresented{0, 0, 0, 0};
-bool g_bPresented = false;
+// The last rectangles put on the window, by their count.
+constexpr DWORD kPresentsKept = 32;
+RECT g_aPresented[kPresentsKept];
+DWORD g_nPresents = 0;
 
 void NotePresented(int x, int y, int width, int height) {
   if (width <= 0 || height <= 0) return;
-  RECT r{x, y, x + width, y + height};
-  if (!g_bPresented) {
-    g_rcPresented = r;
-    g_bPresented = true;
-    return;
-  }
-  g_rcPresented.left = std::min(g_rcPresented.left, r.left);
-  g_rcPresented.top = std::min(g_rcPresented.top, r.top);
-  g_rcPresented.right = std::max(g_rcPresented.right, r.right);
-  g_rcPresented.bottom = std::max(g_rcPresented.bottom, r.bottom);
+  g_aPresented[g_nPresents % kPresentsKept] = RECT{x, y, x + width, y + height};
+  g_nPresents++;
 }
 
 RECT Intersect(const RECT& a, const RECT& b) {
@@ -240,11 +233,16 @@ void PresentFrame(const RECT* rect, const void* pixels) {
   g_app.m_pPresenter->Present(&dst, src.left, src.top, pixels);
 }
 
-bool TakePresentedArea(RECT* area) {
-  bool any = g_bPresented;
-  if (area) *area = any ? g_rcPresented : RECT{0, 0, 0, 0};
-  g_bPresented = false;
-  return any;
+DWORD PresentCount() { return g_nPresents; }
+
+bool PresentedOver(DWORD since, const RECT& area) {
+  const DWORD count = g_nPresents - since;
+  if (count > kPresentsKept) return true;
+  for (DWORD i = since; i != g_nPresents; i++) {
+    const RECT& r = g_aPresented[i % kPresentsKept];
+    if (r.left < area.right && area.left < r.right && r.top < area.bottom && area.top < r.bottom) return true;
+  }
+  return false;
 }
 
 void BlitDcToWindow(HDC src, HDC target, int x, int y, int width, int height) {

@@ -66,7 +66,13 @@ DWORD IdleMs() {
   if (!prompt && g_nWaitState != PND_SLCT && g_nWaitState != PND_BTN && g_nWaitState != PND_PAUSE) return 0;
   if (g_EffectQueue[0].code == kEffectMessageOutput && !prompt) return 0;
   DWORD since = GetProgramTime() - engine->m_dwLastUpdate;
-  return since < 33 ? 33 - since : 0;
+  if (since >= 33) return 0;
+  // Waited milliseconds count as passes (PumpMainLoop): the wait ends where
+  // the pass after it does the frame work, a millisecond later when the
+  // update falls on a pass that only re-arms.
+  DWORD wait = 33 - since;
+  const bool nextActive = (wait % 2 == 0) != (g_bRunFrameProc == 1);
+  return nextActive ? wait : wait + 1;
 }
 
 // The main loop's pump step: as PumpMessage, but where the scene only waits

@@ -394,14 +394,12 @@ void DrawButtonLooks(MsgWindowRecord* w, const std::vector<ButtonLook>& looks, B
   }
 }
 
-bool Overlaps(const RECT& a, const RECT& b) {
-  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
-}
-
-// What the hover last drew onto the presented screen.
+// What the hover last drew onto the presented screen, and the count of
+// presents after its own.
 struct ShownButtons {
   uintptr_t window = 0;
   std::vector<ButtonLook> looks;
+  DWORD presents = 0;
 };
 ShownButtons g_shownButtons;
 
@@ -420,15 +418,14 @@ void HoverWindowButtons(MsgWindowRecord* w) {
   WindowButtonLooks(w, &looks);
   // Unchanged looks are drawn again only when something else was put on
   // the window over a button since the last time.
-  RECT presented;
   bool covered = false;
-  if (TakePresentedArea(&presented)) {
-    for (const ButtonLook& look : g_shownButtons.looks)
-      covered = covered || Overlaps(presented, look.cell) || Overlaps(presented, look.hover);
-  }
-  if (!covered && g_shownButtons.window == reinterpret_cast<uintptr_t>(w) && SameLooks(g_shownButtons.looks, looks)) return;
+  for (const ButtonLook& look : g_shownButtons.looks)
+    covered = covered || PresentedOver(g_shownButtons.presents, look.cell) ||
+              (look.hover.right > look.hover.left && PresentedOver(g_shownButtons.presents, look.hover));
+  if (!covered && g_shownButtons.window == reinterpret_cast<uintptr_t>(w) && SameLooks(g_shownButtons.looks, looks))
+    return;
   DrawButtonLooks(w, looks, g_pPixScreen, g_pPixScene, 1);
-  TakePresentedArea(nullptr);
+  g_shownButtons.presents = PresentCount();
   g_shownButtons.window = reinterpret_cast<uintptr_t>(w);
   g_shownButtons.looks = looks;
 }
