@@ -296,7 +296,7 @@ void DecodeSplit(const HuffmanState& s, const SubTables& sub, const uint32_t* ta
   struct Mark {
     int64_t position, index;
   };
-  static thread_local Mark marks[kMarks];
+  Mark marks[kMarks];
   int nMarks = 0;
   // Groups of lookups after one refill, as in the single decoder, the two
   // decoders' lookups side by side. The second stops well before the end of
