@@ -100,16 +100,25 @@ int CAppBase::AcquireSingleInstance() {
   return 0;
 }
 
-void PumpStep(DWORD* lastPump) {
+DWORD PumpStep(DWORD* lastPump, DWORD (*idleMs)()) {
   MSG msg;
+  bool dispatched = false;
   if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
     TranslateMessage(&msg);
     DispatchMessageA(&msg);
+    dispatched = true;
   }
-  DWORD now = GetProgramTime();
-  if (GetActiveWindow()) Sleep(now - *lastPump <= 33 ? 1 : 0);
-  else Sleep(30);
+  DWORD now = GetProgramTime(), waited = 0;
+  if (!GetActiveWindow()) {
+    Sleep(30);
+  } else if (DWORD idle = !dispatched && idleMs ? idleMs() : 0) {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, idle, QS_ALLINPUT);
+    waited = GetProgramTime() - now;
+  } else {
+    Sleep(now - *lastPump <= 33 ? 1 : 0);
+  }
   *lastPump = GetProgramTime();
+  return waited;
 }
 
 int CAppBase::PumpMessage() {

@@ -60,8 +60,11 @@ int ProbeCpuFeatures();
 
 // One step of a message loop: at most one message dispatched, then the
 // pacing sleep (1 ms, 0 after more than 33 ms, 30 ms while no window of the
-// program is active); *lastPump takes the clock after the sleep.
-void PumpStep(DWORD* lastPump);
+// program is active); *lastPump takes the clock after the sleep. When no
+// message was there and idleMs gives a time above 0 (the loop has nothing
+// to do before then but answer input), the step waits instead for input or
+// a message for at most that long. Returns the milliseconds waited so.
+DWORD PumpStep(DWORD* lastPump, DWORD (*idleMs)() = nullptr);
 
 // The program clock: GetTickCount or timeGetTime, chosen once at start-up.
 DWORD GetProgramTime();

@@ -34,6 +34,17 @@ void PlaceWindow(int width, int height, DWORD style, HWND insertAfter) {
   SetWindowPos(MainWindow(), insertAfter, x, y, w, h, 0);
 }
 
+// The last rectangles put on the window, by their count.
+constexpr DWORD kPresentsKept = 32;
+RECT g_aPresented[kPresentsKept];
+DWORD g_nPresents = 0;
+
+void NotePresented(int x, int y, int width, int height) {
+  if (width <= 0 || height <= 0) return;
+  g_aPresented[g_nPresents % kPresentsKept] = RECT{x, y, x + width, y + height};
+  g_nPresents++;
+}
+
 RECT Intersect(const RECT& a, const RECT& b) {
   RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
   if (r.right < r.left) r.right = r.left;
@@ -192,6 +203,7 @@ void GlideCursorTo(POINT pt) {
 
 // ---- presentation ------------------------------------------------------------------------
 void BlitToWindow(int dstX, int dstY, int width, int height, int srcX, int srcY, HDC hDC) {
+  NotePresented(srcX, srcY, width, height);
   if (g_nDisplayMode == 1) {
     if (g_app.m_pDrawRect) g_app.m_pDrawRect->AddRect(dstX, dstY, srcX, srcY, width, height);
     return;
@@ -209,6 +221,7 @@ void PresentFrame(const RECT* rect, const void* pixels) {
   RECT src, dst;
   if (rect) {
     src = dst = *rect;
+    NotePresented(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top);
   } else {
     if (!g_app.m_pDrawRect) return;
     g_app.m_pDrawRect->TakeRects(&src, &dst);
@@ -218,6 +231,18 @@ void PresentFrame(const RECT* rect, const void* pixels) {
   dst = Intersect(dst, screen);
   if (dst.right <= dst.left || dst.bottom <= dst.top || !pixels) return;
   g_app.m_pPresenter->Present(&dst, src.left, src.top, pixels);
+}
+
+DWORD PresentCount() { return g_nPresents; }
+
+bool PresentedOver(DWORD since, const RECT& area) {
+  const DWORD count = g_nPresents - since;
+  if (count > kPresentsKept) return true;
+  for (DWORD i = since; i != g_nPresents; i++) {
+    const RECT& r = g_aPresented[i % kPresentsKept];
+    if (r.left < area.right && area.left < r.right && r.top < area.bottom && area.top < r.bottom) return true;
+  }
+  return false;
 }
 
 void BlitDcToWindow(HDC src, HDC target, int x, int y, int width, int height) {

@@ -55,6 +55,13 @@ void BlitToWindow(int dstX, int dstY, int width, int height, int srcX, int srcY,
 void PresentFrame(const RECT* rect, const void* pixels);
 void BlitDcToWindow(HDC src, HDC target, int x, int y, int width, int height);
 void PaintLetterbox(HDC hDC);
+// Every rectangle BlitToWindow and PresentFrame put on the window is counted.
+// Code that keeps a part of the picture drawn only while it changes learns
+// from PresentedOver whether other drawing, put on the window after the
+// count `since`, may have covered that part (game coordinates of the shown
+// screen); true also when too many came since to tell.
+DWORD PresentCount();
+bool PresentedOver(DWORD since, const RECT& area);
 
 // Window sizing.
 void CenterMainWindow(const CCreateParams* params);

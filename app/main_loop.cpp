@@ -15,11 +15,13 @@ namespace {
 // The window is gone or its end is confirmed: no frame pass runs any more.
 bool Ending(const CKivBase* engine) { return engine->m_bQuit || g_app.m_nState == 3 || g_app.m_nState == 4; }
 
+DWORD IdleMs();
+int PumpMainLoop(CKivBase* engine);
 }  // namespace
 
 void CKivBase::Run() {
   StartUp();
-  while (PumpMessage()) {
+  while (PumpMainLoop(this)) {
     DispatchInput();
     ProcessFrame();
   }
@@ -53,6 +55,43 @@ void CKivBase::StartUp() {
   EnableMenuItem(g_hMenu, 112, MF_ENABLED);
   DrawMenuBar(m_hWnd);
 }
+
+namespace {
+
+// How long the loop may wait for input alone: while the scene waits for the
+// player (a prompt, a choice, buttons, a pause) with no typing, no auto or
+// skip mode and the scene's own frame procedure, nothing but the frame
+// update is due before input arrives; 0 otherwise.
+DWORD IdleMs() {
+  CKivBase* engine = g_app.m_pEngine;
+  if (!engine || g_pfnFrameProc != AdvFrameCallback || g_bAutoMode == 1) return 0;
+  if (g_nMessageMode == MM_SKIP || g_nMessageMode == MM_SKIPHELD) return 0;
+  const bool prompt = g_nWaitState == PND_PPROMPT || g_nWaitState == PND_FPROMPT;
+  if (!prompt && g_nWaitState != PND_SLCT && g_nWaitState != PND_BTN && g_nWaitState != PND_PAUSE) return 0;
+  if (g_EffectQueue[0].code == kEffectMessageOutput && !prompt) return 0;
+  DWORD since = GetProgramTime() - engine->m_dwLastUpdate;
+  if (since >= 33) return 0;
+  // Waited milliseconds count as passes (PumpMainLoop): the wait ends where
+  // the pass after it does the frame work, a millisecond later when the
+  // update falls on a pass that only re-arms.
+  DWORD wait = 33 - since;
+  const bool nextActive = (wait % 2 == 0) != (g_bRunFrameProc == 1);
+  return nextActive ? wait : wait + 1;
+}
+
+// The main loop's pump step: as PumpMessage, but where the scene only waits
+// for the player it waits for input instead of sleeping a millisecond.
+int PumpMainLoop(CKivBase* engine) {
+  if (DWORD waited = PumpStep(&engine->m_dwLastPump, IdleMs)) {
+    // The waited milliseconds stand for passes of a millisecond each, which
+    // would have done nothing but alternate the frame flag: it ends as they
+    // would have left it.
+    if (waited % 2 == 0) g_bRunFrameProc = g_bRunFrameProc == 1 ? 0 : 1;
+  }
+  return engine->m_bQuit ? 0 : 1;
+}
+
+}  // namespace
 
 int CKivBase::PumpMessage() {
   PumpStep(&m_dwLastPump);

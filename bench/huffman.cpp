@@ -1,12 +1,15 @@
 // HuffmanDecode beside the plain bit-by-bit decoder on the same blocks:
-// a full-screen 24-bit picture (codes of about 8 bits) and script text.
-// Bytes per second are output bytes.
+// a full-screen 24-bit picture (codes of about 8 bits, some longer than the
+// first table) and script text. Bytes per second are output bytes; after the
+// runs a table gives how many times faster than the plain decoder it is.
 #include "gfx/huffman.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -77,7 +80,48 @@ void Run(benchmark::State& state, bool reference) {
 void BM_HuffmanReference(benchmark::State& state) { Run(state, true); }
 void BM_HuffmanDecode(benchmark::State& state) { Run(state, false); }
 
-BENCHMARK(BM_HuffmanReference)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_HuffmanDecode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+// Each data kind: the plain decoder, then HuffmanDecode, one after the other.
+BENCHMARK(BM_HuffmanReference)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HuffmanDecode)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HuffmanReference)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HuffmanDecode)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The best time of each run; then each kind's speed-up over the plain decoder.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& r : runs) {
+      if (r.run_type != Run::RT_Iteration) continue;
+      double ns = r.GetAdjustedRealTime() * benchmark::GetTimeUnitMultiplier(benchmark::kNanosecond) /
+                  benchmark::GetTimeUnitMultiplier(r.time_unit);
+      double& best = m_best[r.benchmark_name()];
+      if (best == 0 || ns < best) best = ns;
+    }
+  }
+  void PrintRatios() const {
+    printf("\n%-22s %12s %12s %10s\n", "block", "plain ms", "decode ms", "speed-up");
+    for (const char* kind : {"0", "1"}) {
+      auto ref = m_best.find(std::string("BM_HuffmanReference/") + kind);
+      auto dec = m_best.find(std::string("BM_HuffmanDecode/") + kind);
+      if (ref == m_best.end() || dec == m_best.end()) continue;
+      printf("%-22s %12.3f %12.3f %9.1fx\n", kind[0] == '0' ? "picture 800x600x3" : "script 1 MB", ref->second / 1e6,
+             dec->second / 1e6, ref->second / dec->second);
+    }
+  }
+
+ private:
+  std::map<std::string, double> m_best;
+};
 
 }  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.PrintRatios();
+  benchmark::Shutdown();
+  return 0;
+}

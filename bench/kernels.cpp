@@ -18,6 +18,7 @@
 #include "gfx/filter.h"
 #include "gfx/scale.h"
 #include "gfx/simd.h"
+#include "ratios.h"
 
 namespace {
 
@@ -203,68 +204,6 @@ KERNEL(FilterRed, plain, FilterRed(&p.dst.buf, kH, kW));
 KERNEL(FilterGreenish, plain, FilterGreenish(&p.dst.buf, kH, kW));
 KERNEL(FilterDeepRed, plain, FilterDeepRed(&p.dst.buf, kH, kW));
 
-// Collects the best time of every benchmark (over its repetitions) and prints
-// each kernel's time as a multiple of the baselines measured last before it.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    double best = 0;
-    std::string name;
-    for (const Run& r : runs) {
-      if (r.run_type != Run::RT_Iteration) continue;
-      double ns = r.GetAdjustedRealTime() * benchmark::GetTimeUnitMultiplier(benchmark::kNanosecond) /
-                  benchmark::GetTimeUnitMultiplier(r.time_unit);
-      name = r.benchmark_name();
-      if (best == 0 || ns < best) best = ns;
-    }
-    if (best == 0) return;
-    if (name == "memcpy") {
-      m_copy = best;
-    } else if (name == "pixman_OVER") {
-      m_over = best;
-    }
-    m_rows.push_back({name, best, m_copy, m_over});
-  }
-  void PrintRatios() const {
-    printf("\n%-28s %10s %10s %10s\n", "kernel (800x600)", "ms", "x memcpy", "x OVER");
-    double worstFast = 0;
-    std::string worstName;
-    for (const Row& r : m_rows) {
-      double c = r.copy > 0 ? r.ns / r.copy : 0, o = r.over > 0 ? r.ns / r.over : 0;
-      auto ratio = [](double v) {
-        if (v <= 0) return std::string("-");
-        char s[16];
-        snprintf(s, sizeof s, "%.2f", v);
-        return std::string(s);
-      };
-      printf("%-28s %10.3f %10s %10s\n", r.name.c_str(), r.ns / 1e6, ratio(c).c_str(), ratio(o).c_str());
-      bool baseline = r.name == "memcpy" || r.name == "pixman_OVER";
-      // The fast path: the MMX form where there is one, else the only form.
-      bool fast = !baseline && (r.name.ends_with("/mmx") || !HasMmxForm(r.name));
-      if (fast && o > worstFast) {
-        worstFast = o;
-        worstName = r.name;
-      }
-    }
-    printf("\nslowest fast path: %s at %.2f x OVER\n", worstName.c_str(), worstFast);
-  }
-
- private:
-  struct Row {
-    std::string name;
-    double ns, copy, over;
-  };
-  bool HasMmxForm(const std::string& name) const {
-    std::string base = name.substr(0, name.find('/'));
-    for (const Row& r : m_rows)
-      if (r.name == base + "/mmx") return true;
-    return false;
-  }
-  std::vector<Row> m_rows;
-  double m_copy = 0, m_over = 0;
-};
-
 }  // namespace
 
 // --vector_level=N measures the kernels on a narrower vector unit (0 scalar,
@@ -282,9 +221,10 @@ int main(int argc, char** argv) {
   printf("vector level %d\n", gfx_detail::VectorLevel());
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
+  bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatios();
+  reporter.PrintTable("kernel (800x600)");
+  reporter.PrintSlowestFastPath();
   benchmark::Shutdown();
   return 0;
 }

@@ -1,9 +1,10 @@
 // Transition, distortion and raster kernels over one 800x600 screen, beside a
-// memcpy of one screen measured in the same run. After the runs a table gives
-// every kernel's time as a multiple of that copy.
+// memcpy of one screen and pixman's OVER of one screen measured in the same
+// run. After the runs a table gives every kernel's time as a multiple of both.
 #include "gfx/transitions.h"
 
 #include <benchmark/benchmark.h>
+#include <pixman.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -15,6 +16,7 @@
 
 #include "gfx/buffer.h"
 #include "gfx/simd.h"
+#include "ratios.h"
 
 namespace {
 
@@ -67,6 +69,22 @@ void BM_memcpy(benchmark::State& state) {
 }
 BENCHMARK(BM_memcpy)->Name("memcpy");
 
+void BM_PixmanOver(benchmark::State& state) {
+  Screens& s = S();
+  pixman_image_t* src =
+      pixman_image_create_bits(PIXMAN_a8r8g8b8, kW, kH, reinterpret_cast<uint32_t*>(s.old.bits), kW * 4);
+  pixman_image_t* dst =
+      pixman_image_create_bits(PIXMAN_a8r8g8b8, kW, kH, reinterpret_cast<uint32_t*>(s.dst.bits), kW * 4);
+  for (auto _ : state) {
+    pixman_image_composite32(PIXMAN_OP_OVER, src, nullptr, dst, 0, 0, 0, 0, 0, 0, kW, kH);
+    benchmark::ClobberMemory();
+  }
+  pixman_image_unref(src);
+  pixman_image_unref(dst);
+  Bytes(state);
+}
+BENCHMARK(BM_PixmanOver)->Name("pixman_OVER");
+
 template <class F>
 void RunKernel(benchmark::State& state, bool mmx, F f) {
   Screens& s = S();
@@ -84,9 +102,11 @@ void RunKernel(benchmark::State& state, bool mmx, F f) {
   }                                                                                 \
   BENCHMARK(BM_##name##_##path)->Name(#name "/" #path)
 
-// The baseline again between groups: each kernel is compared with the copy
+// The baselines again between groups: each kernel is compared with those
 // measured just before it, since the machine's load may change during a run.
-#define BASELINE BENCHMARK(BM_memcpy)->Name("memcpy")
+#define BASELINE                        \
+  BENCHMARK(BM_memcpy)->Name("memcpy"); \
+  BENCHMARK(BM_PixmanOver)->Name("pixman_OVER")
 
 KERNEL(TransMask, plain, TransMask(&s.next.buf, &s.old.buf, &s.dst.buf, s.mask.data(), 0.5f));
 KERNEL(TransMask, mmx, TransMask(&s.next.buf, &s.old.buf, &s.dst.buf, s.mask.data(), 0.5f));
@@ -126,45 +146,6 @@ KERNEL(BandWave, plain, {
   BandWave(&s.old.buf, 1, 1);
 });
 
-// Collects the best time of every benchmark and prints each kernel's time as
-// a multiple of the copy measured last before it.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    double best = 0;
-    std::string name;
-    for (const Run& r : runs) {
-      if (r.run_type != Run::RT_Iteration) continue;
-      double ns = r.GetAdjustedRealTime() * benchmark::GetTimeUnitMultiplier(benchmark::kNanosecond) /
-                  benchmark::GetTimeUnitMultiplier(r.time_unit);
-      name = r.benchmark_name();
-      if (best == 0 || ns < best) best = ns;
-    }
-    if (best == 0) return;
-    if (name == "memcpy") m_copy = best;
-    m_rows.push_back({name, best, m_copy});
-  }
-  void PrintRatios() const {
-    printf("\n%-30s %10s %10s\n", "kernel (800x600)", "ms", "x memcpy");
-    for (const Row& r : m_rows) {
-      if (r.copy > 0) {
-        printf("%-30s %10.3f %10.2f\n", r.name.c_str(), r.ns / 1e6, r.ns / r.copy);
-      } else {
-        printf("%-30s %10.3f %10s\n", r.name.c_str(), r.ns / 1e6, "-");
-      }
-    }
-  }
-
- private:
-  struct Row {
-    std::string name;
-    double ns, copy;
-  };
-  std::vector<Row> m_rows;
-  double m_copy = 0;
-};
-
 }  // namespace
 
 // --vector_level=N measures on a narrower vector unit (0 scalar, 1 SSE2,
@@ -182,9 +163,10 @@ int main(int argc, char** argv) {
   printf("vector level %d\n", gfx_detail::VectorLevel());
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
+  bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatios();
+  reporter.PrintTable("kernel (800x600)");
+  reporter.PrintSlowestFastPath();
   benchmark::Shutdown();
   return 0;
 }

@@ -103,6 +103,19 @@ void AlphaBlendConst32(CBuffer* src, CBuffer* dst, int dx, int dy, int w, int h,
   }
 }
 
+void AlphaBlendConst32Over(CBuffer* src, CBuffer* dst, int dx, int dy, int w, int h, int sx, int sy, int alpha,
+                           CBuffer* back, int bx, int by) {
+  Surf S[3];
+  Blit b;
+  if (!Clip3(src, dst, dx, dy, w, h, sx, sy, back, bx, by, S, &b)) return;
+  alpha = Clamp255(alpha);
+  if (UseMmx(dst, b.w)) {
+    Run(S, b, 3, OpConstOverMmx{alpha});
+  } else {
+    Run(S, b, 3, OpConstOverPlain{alpha});
+  }
+}
+
 void BlendBlitLevel(CBuffer* src, CBuffer* dst, int dx, int dy, int w, int h, int sx, int sy, int level) {
   Surf S[2];
   Blit b;

@@ -92,6 +92,8 @@ template void RunBlitAvx2(const Surf*, const Blit&, int, const OpAlphaPlain&);
 template void RunBlitAvx2(const Surf*, const Blit&, int, const OpAlphaMmx&);
 template void RunBlitAvx2(const Surf*, const Blit&, int, const OpConstPlain&);
 template void RunBlitAvx2(const Surf*, const Blit&, int, const OpConstMmx&);
+template void RunBlitAvx2(const Surf*, const Blit&, int, const OpConstOverPlain&);
+template void RunBlitAvx2(const Surf*, const Blit&, int, const OpConstOverMmx&);
 template void RunBlitAvx2(const Surf*, const Blit&, int, const OpLevelPlain&);
 template void RunBlitAvx2(const Surf*, const Blit&, int, const OpLevelMmx&);
 template void RunBlitAvx2(const Surf*, const Blit&, int, const OpAddPlain&);

@@ -149,6 +149,44 @@ struct OpConstMmx {
   }
 };
 
+// AlphaBlendConst32 of the source over a second picture (t), written to the
+// destination: the bytes of copying t there and blending over it.
+struct OpConstOverPlain {
+  int a;
+  template <class V>
+  void One(BYTE* d, const BYTE* s, const BYTE* t) const {
+    for (int c = 0; c < 3; c++) d[c] = (BYTE)Blend8(t[c], s[c], a);
+    d[3] = t[3];
+  }
+  template <class V>
+  void Vec(BYTE* dp, const BYTE* sp, const BYTE* tp) const {
+    using T = typename V::T;
+    T s = V::Load(sp), b = V::Load(tp), k = V::Set16((short)a);
+    T sl = V::Lo16(s), sh = V::Hi16(s), bl = V::Lo16(b), bh = V::Hi16(b);
+    T rl = V::Add16(bl, MulShr8<V>(V::Sub16(sl, bl), k));
+    T rh = V::Add16(bh, MulShr8<V>(V::Sub16(sh, bh), k));
+    V::Store(dp, Select<V>(AlphaByte<V>(), b, V::Pack(rl, rh)));
+  }
+};
+
+struct OpConstOverMmx {
+  int a;
+  template <class V>
+  void One(BYTE* d, const BYTE* s, const BYTE* t) const {
+    int w = a >> 1;
+    for (int c = 0; c < 4; c++) d[c] = (BYTE)Blend7(t[c], s[c], w);
+  }
+  template <class V>
+  void Vec(BYTE* dp, const BYTE* sp, const BYTE* tp) const {
+    using T = typename V::T;
+    T s = V::Load(sp), b = V::Load(tp), w = V::Set16((short)(a >> 1));
+    T sl = V::Lo16(s), sh = V::Hi16(s), bl = V::Lo16(b), bh = V::Hi16(b);
+    T rl = V::Add16(bl, MulShr7<V>(V::Sub16(sl, bl), w));
+    T rh = V::Add16(bh, MulShr7<V>(V::Sub16(sh, bh), w));
+    V::Store(dp, V::Pack(rl, rh));
+  }
+};
+
 // BlendBlitLevel: weight a' = level x A >> 8, or A itself when full is set.
 // The level is 0..254 when full is 0.
 template <class V>

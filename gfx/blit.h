@@ -29,6 +29,11 @@ void FillRectColor(CBuffer* dst, int dx, int dy, int w, int h, COLORREF colour);
 void AlphaBlend32(CBuffer* src, CBuffer* dst, int dx, int dy, int w, int h, int sx, int sy);
 // B, G, R blended by alpha (clamped to 0..255); the fourth byte unchanged.
 void AlphaBlendConst32(CBuffer* src, CBuffer* dst, int dx, int dy, int w, int h, int sx, int sy, int alpha);
+// AlphaBlendConst32 over the rectangle of back at (bx, by) instead of over
+// dst, in one pass: the bytes of copying that rectangle of back to dst and
+// blending src over it. dst may be back, not src.
+void AlphaBlendConst32Over(CBuffer* src, CBuffer* dst, int dx, int dy, int w, int h, int sx, int sy, int alpha,
+                           CBuffer* back, int bx, int by);
 // Blended by a' = level x A >> 8 (level 255 or more: a' = A; negative: 0);
 // the fourth byte := a'.
 void BlendBlitLevel(CBuffer* src, CBuffer* dst, int dx, int dy, int w, int h, int sx, int sy, int level);

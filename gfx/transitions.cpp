@@ -369,8 +369,13 @@ int BandHeight(int p) { return p <= 15 ? 10 - BandStep(p) : 10 + BandStep(p); }
 void TransCrossBlend(CBuffer* old, CBuffer* dst, CBuffer* next, float x) {
   Area A;
   if (!MakeArea(&A, {dst, old, next})) return;
-  CopyArea(old, dst, A);
-  AlphaBlendConst32(next, dst, 0, 0, A.w, A.h, 0, 0, Trunc(256.0 * x));
+  if (A.s[0].p == A.s[2].p) {
+    // Drawn over the new picture itself: the copy comes first.
+    CopyArea(old, dst, A);
+    AlphaBlendConst32(next, dst, 0, 0, A.w, A.h, 0, 0, Trunc(256.0 * x));
+    return;
+  }
+  AlphaBlendConst32Over(next, dst, 0, 0, A.w, A.h, 0, 0, Trunc(256.0 * x), old, 0, 0);
 }
 
 void TransMask(CBuffer* next, CBuffer* old, CBuffer* dst, const BYTE* mask, float x) {
@@ -568,6 +573,66 @@ void TransMosaic(CBuffer* dst, CBuffer* src, float x) {
   }
 }
 
+namespace {
+
+#if KIV_GFX_SSE2
+// The window of every column of a row: the running sums it takes (the sum
+// of the window is prefix[hi] - prefix[lo]) and the reciprocal of its count.
+struct BlurWindows {
+  int lo[kW], hi[kW];
+  float recip[kW];
+};
+
+// One row of the blur with 4-lane sums, one pixel a register: running sums
+// of the row (prefix[j] holds pixels 0..j-1), each window's sum as the
+// difference of two of them, divided through the float reciprocal of its
+// count. For a sum s <= 641 x 255 and a count c <= 641, s x (1 / c) in
+// single precision lies within 3.2e-5 of s / c, while a fraction of s / c
+// that is not 0 is at least 1 / c >= 1 / 641; adding 1 / 1282 before
+// truncating therefore gives floor(s / c) exactly, the plain form's bytes.
+void BlurRowSse2(BYTE* d, const BYTE* row, int w, const BlurWindows& win, __m128i* prefix) {
+  const __m128i zero = _mm_setzero_si128();
+  __m128i acc = zero;
+  prefix[0] = zero;
+  int j = 0;
+  for (; j + 4 <= w; j += 4) {
+    __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 4 * j));
+    __m128i lo16 = _mm_unpacklo_epi8(four, zero), hi16 = _mm_unpackhi_epi8(four, zero);
+    acc = _mm_add_epi32(acc, _mm_unpacklo_epi16(lo16, zero));
+    prefix[j + 1] = acc;
+    acc = _mm_add_epi32(acc, _mm_unpackhi_epi16(lo16, zero));
+    prefix[j + 2] = acc;
+    acc = _mm_add_epi32(acc, _mm_unpacklo_epi16(hi16, zero));
+    prefix[j + 3] = acc;
+    acc = _mm_add_epi32(acc, _mm_unpackhi_epi16(hi16, zero));
+    prefix[j + 4] = acc;
+  }
+  for (; j < w; j++) {
+    uint32_t v;
+    memcpy(&v, row + 4 * j, 4);
+    acc = _mm_add_epi32(acc, _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128((int)v), zero), zero));
+    prefix[j + 1] = acc;
+  }
+  const __m128 half = _mm_set1_ps(1.0f / 1282.0f);
+  const __m128i colour = _mm_set1_epi32(0x00FFFFFF);
+  auto mean = [&](int k) {
+    __m128 sum = _mm_cvtepi32_ps(_mm_sub_epi32(prefix[win.hi[k]], prefix[win.lo[k]]));
+    return _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(sum, _mm_set1_ps(win.recip[k])), half));
+  };
+  j = 0;
+  for (; j + 4 <= w; j += 4) {
+    __m128i a = _mm_packs_epi32(mean(j), mean(j + 1)), b = _mm_packs_epi32(mean(j + 2), mean(j + 3));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * j), _mm_and_si128(_mm_packus_epi16(a, b), colour));
+  }
+  for (; j < w; j++) {
+    __m128i p = _mm_packs_epi32(mean(j), zero);
+    Store32(d + 4 * j, (uint32_t)_mm_cvtsi128_si32(_mm_and_si128(_mm_packus_epi16(p, zero), colour)));
+  }
+}
+#endif
+
+}  // namespace
+
 void TransBlur(CBuffer* dst, CBuffer* src, float x) {
   Area A;
   if (!MakeArea(&A, {dst, src})) return;
@@ -576,12 +641,28 @@ void TransBlur(CBuffer* dst, CBuffer* src, float x) {
     CopyArea(src, dst, A);
     return;
   }
+  BYTE row[kW * 4];
+  int w = A.w;
+#if KIV_GFX_SSE2
+  if (VectorLevel() >= 1) {
+    BlurWindows win;
+    for (int j = 0; j < w; j++) {
+      win.lo[j] = std::max(j - n, 0);
+      win.hi[j] = std::min(j + n, w - 1) + 1;
+      win.recip[j] = 1.0f / (float)(win.hi[j] - win.lo[j]);
+    }
+    __m128i prefix[kW + 1];
+    for (int y = 0; y < A.h; y++) {
+      memcpy(row, A.s[1].At(0, y, 4), (size_t)w * 4);
+      BlurRowSse2(A.s[0].At(0, y, 4), row, w, win, prefix);
+    }
+    return;
+  }
+#endif
   // Exact division of a window sum (below 641 x 255) by its count c through
   // ceil(2^32 / c): the error stays below 1 / c while sum x c < 2^32.
   uint64_t recip[2 * 320 + 2];
   for (int c = 1; c <= 2 * n + 1; c++) recip[c] = ((1ull << 32) + (uint64_t)c - 1) / (uint64_t)c;
-  BYTE row[kW * 4];
-  int w = A.w;
   for (int y = 0; y < A.h; y++) {
     memcpy(row, A.s[1].At(0, y, 4), (size_t)w * 4);
     BYTE* d = A.s[0].At(0, y, 4);

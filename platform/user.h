@@ -338,6 +338,11 @@ typedef MSG* LPMSG;
 // window. PostMessageA works from any thread.
 BOOL PeekMessageA(LPMSG msg, HWND window, UINT filterMin, UINT filterMax, UINT remove);
 BOOL GetMessageA(LPMSG msg, HWND window, UINT filterMin, UINT filterMax);
+// Waits until a message is posted or sent to the thread, or input arrives,
+// or the time-out passes: WAIT_OBJECT_0 + count, or WAIT_TIMEOUT. Only the
+// wait without handles (count 0) is provided; the wake mask is not looked at.
+#define QS_ALLINPUT 0x04FFu
+DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds, DWORD wakeMask);
 BOOL TranslateMessage(const MSG* msg);
 LRESULT DispatchMessageA(const MSG* msg);
 BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

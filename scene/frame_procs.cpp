@@ -1,6 +1,7 @@
 // The frame procedures the engine frame calls: the scene reset and the
 // advance of the scene, which runs the script's lines while nothing is
 // awaited; the 33 ms frame update with the prompt icons; the click.
+#include <cstdint>
 #include <cstring>
 
 #include "app/app_base.h"
@@ -43,6 +44,17 @@ void EraseLinePrompt(MsgWindowRecord* w) {
   PresentArea(x, y, width, height);
 }
 
+// The prompt icon's cell as last drawn, and the count of presents after its
+// own: an unchanged cell is not drawn again while nothing else was put on
+// the window over it.
+struct ShownPrompt {
+  uintptr_t pixels = 0;
+  RECT area{0, 0, 0, 0};
+  int cell = -1;
+  DWORD presents = 0;
+};
+ShownPrompt g_shownPrompt;
+
 // One frame of the prompt icon of the state: cells from the last to the
 // first, 66 ms each.
 void AnimatePrompt(MsgWindowRecord* w, CDrawRect* acc) {
@@ -57,9 +69,18 @@ void AnimatePrompt(MsgWindowRecord* w, CDrawRect* acc) {
     t = 0;
   }
   const int x = w->x + icon.x, y = w->y + icon.y;
+  const RECT area{x, y, x + icon.width, y + height};
+  const int cell = cells - 1 - (int)t;
+  ShownPrompt& shown = g_shownPrompt;
+  if (shown.cell == cell && shown.pixels == reinterpret_cast<uintptr_t>(icon.pixels) && shown.area.left == x &&
+      shown.area.top == y && shown.area.right == area.right && shown.area.bottom == area.bottom &&
+      !PresentedOver(shown.presents, area))
+    return;
   RestoreWindowAreaFrom(w, x, y, icon.width, height, g_pPixScreen, g_pPixScene, x, y);
-  DrawSpriteCell(&icon, 0, (cells - 1 - (int)t) * height, icon.width, height, x, y, g_pPixScreen, 255);
+  DrawSpriteCell(&icon, 0, cell * height, icon.width, height, x, y, g_pPixScreen, 255);
   PresentArea(x, y, icon.width, height, acc);
+  // A gathered rectangle goes to the window as the next present.
+  shown = ShownPrompt{reinterpret_cast<uintptr_t>(icon.pixels), area, cell, PresentCount() + (acc ? 1u : 0u)};
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "app/app_base.h"
 #include "app/display.h"
@@ -320,8 +321,39 @@ void DrawWindowButtonCell(MsgWindowRecord* w, ButtonRecord* b, int cell, BYTE* d
 
 }  // namespace
 
-void DrawWindowButtons(MsgWindowRecord* w, BYTE* dst, const BYTE* src, int present) {
-  if (!w || !dst || !w->buttons) return;
+namespace {
+
+// The cell a window button shows and whether its hover image is drawn, with
+// the rectangles they take on the screen. The record's address only tells
+// one button from another: a look may outlive its button.
+struct ButtonLook {
+  uintptr_t button, pixels;
+  RECT cell;   // the button's rectangle
+  RECT hover;  // its hover image's rectangle (empty without one)
+  int cellIndex;
+  bool hovered;
+};
+
+bool SameRect(const RECT& a, const RECT& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+bool SameLooks(const std::vector<ButtonLook>& a, const std::vector<ButtonLook>& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); i++) {
+    const ButtonLook &x = a[i], &y = b[i];
+    if (x.button != y.button || x.pixels != y.pixels || !SameRect(x.cell, y.cell) || !SameRect(x.hover, y.hover) ||
+        x.cellIndex != y.cellIndex || x.hovered != y.hovered)
+      return false;
+  }
+  return true;
+}
+
+// The looks of the window's buttons for the pointer where it is now: the one
+// under the pointer hovered while the main window is active and the pointer
+// lies in the game area.
+void WindowButtonLooks(MsgWindowRecord* w, std::vector<ButtonLook>* looks) {
+  looks->clear();
   int px = 0, py = 0;
   GetMouseGamePosXY(&px, &py);
   const bool tracking = g_hWnd && GetActiveWindow() == g_hWnd && px >= 1 && px <= 800 && py >= 1 && py <= 600;
@@ -329,16 +361,73 @@ void DrawWindowButtons(MsgWindowRecord* w, BYTE* dst, const BYTE* src, int prese
   for (ButtonRecord* b = w->buttons; b; b = b->next) {
     const bool autoOn = IsAutoModeButton(b) && g_bAutoMode == 1;
     const int cell = b == hovered ? (b->pressLatch == 2 || autoOn ? 2 : 1) : (autoOn ? 2 : 0);
-    DrawWindowButtonCell(w, b, cell, dst, src, present);
+    ButtonLook look{};
+    look.button = reinterpret_cast<uintptr_t>(b);
+    look.pixels = reinterpret_cast<uintptr_t>(b->image.pixels);
+    const int x = w->x + b->image.x, y = w->y + b->image.y;
+    look.cell = RECT{x, y, x + b->image.width, y + ImageCellHeight(b->image)};
+    if (const SpriteRecord* hover = b->hoverImage; hover && ImageLoaded(*hover)) {
+      const int hx = w->x + hover->x, hy = w->y + hover->y;
+      look.hover = RECT{hx, hy, hx + hover->width, hy + ImageCellHeight(*hover)};
+    }
+    look.cellIndex = cell;
+    look.hovered = b == hovered;
+    looks->push_back(look);
+  }
+}
+
+// Draws the looks of the window's buttons as WindowButtonLooks gave them.
+void DrawButtonLooks(MsgWindowRecord* w, const std::vector<ButtonLook>& looks, BYTE* dst, const BYTE* src,
+                     int present) {
+  size_t i = 0;
+  for (ButtonRecord* b = w->buttons; b && i < looks.size(); b = b->next, i++) {
+    const ButtonLook& look = looks[i];
+    DrawWindowButtonCell(w, b, look.cellIndex, dst, src, present);
     SpriteRecord* hover = b->hoverImage;
     if (hover && ImageLoaded(*hover)) {
       const int x = w->x + hover->x, y = w->y + hover->y;
       const int width = hover->width, height = ImageCellHeight(*hover);
       RestoreWindowAreaFrom(w, x, y, width, height, dst, src, x, y);
-      if (b == hovered) DrawSpriteCell(hover, 0, 0, width, height, x, y, dst, 255);
+      if (look.hovered) DrawSpriteCell(hover, 0, 0, width, height, x, y, dst, 255);
       if (present) PresentArea(x, y, width, height);
     }
   }
+}
+
+// What the hover last drew onto the presented screen, and the count of
+// presents after its own.
+struct ShownButtons {
+  uintptr_t window = 0;
+  std::vector<ButtonLook> looks;
+  DWORD presents = 0;
+};
+ShownButtons g_shownButtons;
+
+}  // namespace
+
+void DrawWindowButtons(MsgWindowRecord* w, BYTE* dst, const BYTE* src, int present) {
+  if (!w || !dst || !w->buttons) return;
+  std::vector<ButtonLook> looks;
+  WindowButtonLooks(w, &looks);
+  DrawButtonLooks(w, looks, dst, src, present);
+}
+
+void HoverWindowButtons(MsgWindowRecord* w) {
+  if (!w || !g_pPixScreen || !w->buttons) return;
+  static std::vector<ButtonLook> looks;
+  WindowButtonLooks(w, &looks);
+  // Unchanged looks are drawn again only when something else was put on
+  // the window over a button since the last time.
+  bool covered = false;
+  for (const ButtonLook& look : g_shownButtons.looks)
+    covered = covered || PresentedOver(g_shownButtons.presents, look.cell) ||
+              (look.hover.right > look.hover.left && PresentedOver(g_shownButtons.presents, look.hover));
+  if (!covered && g_shownButtons.window == reinterpret_cast<uintptr_t>(w) && SameLooks(g_shownButtons.looks, looks))
+    return;
+  DrawButtonLooks(w, looks, g_pPixScreen, g_pPixScene, 1);
+  g_shownButtons.presents = PresentCount();
+  g_shownButtons.window = reinterpret_cast<uintptr_t>(w);
+  g_shownButtons.looks = looks;
 }
 
 void DrawMessageWindow(int source, MsgWindowRecord* w, int destination) {

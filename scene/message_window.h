@@ -134,6 +134,11 @@ void RestoreWindowAreaFrom(MsgWindowRecord* w, int x, int y, int width, int heig
 // the one under the pointer hovered while the main window is active and the
 // pointer lies in the game area. present 1 presents each button's rectangle.
 void DrawWindowButtons(MsgWindowRecord* w, BYTE* dst, const BYTE* src, int present);
+// The hover of every pass: the window's buttons drawn onto the presented
+// screen as DrawWindowButtons does and presented, but only when a button's
+// look differs from what this drew last time or something else was put on
+// the window over a button since then.
+void HoverWindowButtons(MsgWindowRecord* w);
 // Rebuilds the scene screens from the sprites: withoutWindows 1 leaves the
 // system sprites pending and shows the scene without windows; 0 draws them,
 // shows the windows hidden by the player again and reprints the page.

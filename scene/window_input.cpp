@@ -262,7 +262,7 @@ void OnMouseMove(HWND hWnd) {
     case PND_SLCT: {
       MsgWindowRecord* w = CurrentWindow();
       if (!w || w->shown != kWindowShown) break;
-      DrawWindowButtons(w, g_pPixScreen, g_pPixScene, 1);
+      HoverWindowButtons(w);
       if (g_nWaitState != PND_SLCT) break;
       int item = -1;
       for (int i = 0; i < g_nChoiceCount && i < kMaxChoices && item < 0; i++) {

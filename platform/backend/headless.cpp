@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -145,6 +147,24 @@ class HeadlessBackend : public Backend {
     inPump_ = false;
   }
 
+  void WaitForEvents(uint64_t ms) override {
+    std::unique_lock<std::mutex> lock(wakeMutex_);
+    if (woken_) {
+      woken_ = false;
+      return;
+    }
+    ms = std::min(ms, MsUntilDue());
+    if (ms == 0) return;
+    wakeCv_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return woken_; });
+    woken_ = false;
+  }
+
+  void Wake() override {
+    std::lock_guard<std::mutex> lock(wakeMutex_);
+    woken_ = true;
+    wakeCv_.notify_all();
+  }
+
   void OpenWindow(const std::string&, int x, int y, int, int) override {
     x_ = x;
     y_ = y;
@@ -212,7 +232,7 @@ class HeadlessBackend : public Backend {
     return modes;
   }
 
-  void Present(const Surface&) override {}
+  void Present(const Surface&, const RECT*, int) override {}
   void WarpPointer(int, int) override {}
   void ShowPointer(bool) override {}
   void SetTextInput(bool, const RECT*) override {}
@@ -317,6 +337,22 @@ class HeadlessBackend : public Backend {
   }
 
   // Runs the commands whose time has come; a wait (or a tap's hold) ends the step.
+  // Milliseconds until Pump has something to do: a queued event, the end of
+  // a hold or of a wait, the next command, the session's end.
+  uint64_t MsUntilDue() const {
+    if (!pending_.empty() || (closeQueued_ && visible_)) return 0;
+    uint64_t now = clock::NowMs(), due = UINT64_MAX;
+    if (holdUntil_) {
+      due = holdUntil_;
+    } else if (pc_ < commands_.size() && !ended_) {
+      due = waiting_ ? waitUntil_ : now;
+    } else if (scripted_ && !ended_) {
+      due = now;
+    }
+    if (sessionEndAt_) due = std::min(due, sessionEndAt_);
+    return due <= now ? 0 : due - now;
+  }
+
   void RunScenario() {
     while (pc_ < commands_.size() && !ended_) {
       uint64_t now = clock::NowMs();
@@ -461,6 +497,9 @@ class HeadlessBackend : public Backend {
   int pictureW_ = 0, pictureH_ = 0;
   RECT pictureDst_{};
   bool pictureShown_ = false;
+  std::mutex wakeMutex_;
+  std::condition_variable wakeCv_;
+  bool woken_ = false;
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The headless sound output: no device. With the virtual clock the mixer is
 // pulled on the main thread each time the clock moves on, as much as the
-// time that passed holds; with the real clock a thread pulls every 10 ms.
+// time that passed holds; with the real clock a thread pulls at the pace of
+// the sdl backend's device, every 1024 frames (23 ms).
 // Everything pulled goes to the WAVE file KIV_AUDIO_OUT when it is set.
 #include <algorithm>
 #include <atomic>
@@ -18,6 +19,7 @@ namespace plat {
 namespace {
 
 constexpr int kStepFrames = kAudioRate / 100;  // pulled at a time
+constexpr int kRealPeriodMs = 1024 * 1000 / kAudioRate;  // the real-clock puller's
 constexpr int kFrameBytes = 4;                  // 16-bit stereo
 
 struct Output {
@@ -110,7 +112,7 @@ bool OpenHeadlessAudio(Backend::AudioPull pull, void* context) {
     o.stop = false;
     o.thread = std::thread([&o] {
       while (!o.stop.load()) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::this_thread::sleep_for(std::chrono::milliseconds(kRealPeriodMs));
         OnClockAdvanced(clock::NowMs());
       }
     });

@@ -2,7 +2,9 @@
 // mouse and wheel, focus, minimise and restore, always-on-top, full screen.
 #include <SDL.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -94,12 +96,17 @@ class SdlBackend : public Backend {
     // The system's requests to end are the platform's own (end_signals.cpp),
     // not a close box.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // The picture goes to the window's own framebuffer (shared memory on
+    // X11), not through a 3D context: no graphics driver is loaded, and only
+    // the rectangles that changed are sent.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
       fprintf(stderr, "kiv: cannot open the display: %s\n", SDL_GetError());
       return false;
     }
     SDL_StopTextInput();
     SDL_DisableScreenSaver();
+    wakeEvent_ = SDL_RegisterEvents(1);
     SDL_DisplayMode dm;
     if (SDL_GetDesktopDisplayMode(0, &dm) == 0) {
       desktop_.width = dm.w;
@@ -108,15 +115,13 @@ class SdlBackend : public Backend {
       desktop_.bits = bits == 24 ? 32 : bits;
       desktop_.refresh = dm.refresh_rate ? dm.refresh_rate : 60;
     }
+    refreshMs_ = 1000 / (uint64_t)(desktop_.refresh > 0 ? desktop_.refresh : 60);
     SetDesktopInfo(desktop_);
     return true;
   }
 
   void Stop() override {
-    DropTextures();
-    if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
-    renderer_ = nullptr;
     window_ = nullptr;
     SDL_Quit();
   }
@@ -185,18 +190,27 @@ class SdlBackend : public Backend {
               break;
           }
           break;
-        case SDL_RENDER_TARGETS_RESET:
-        case SDL_RENDER_DEVICE_RESET:
-          // The textures may be lost: made again from the kept pixels.
-          DropTextures();
-          repaint_ = true;
-          break;
         default:
           break;
       }
     }
     EndSessionOnRequest(sink_);
-    if (repaint_.exchange(false) && !last_.empty()) Show();
+    if (repaint_.exchange(false)) RepaintAll();
+    if (showDue_ && clock::NowMs() - lastShow_ >= refreshMs_) Show();
+  }
+
+  void WaitForEvents(uint64_t ms) override {
+    ms = std::min<uint64_t>(ms, MsUntilShow());
+    if (ms == 0) return;
+    // An event is left in the queue for Pump.
+    SDL_WaitEventTimeout(nullptr, (int)std::min<uint64_t>(ms, 1000));
+  }
+
+  void Wake() override {
+    if (wakeEvent_ == (Uint32)-1) return;
+    SDL_Event e{};
+    e.type = wakeEvent_;
+    SDL_PushEvent(&e);
   }
 
   void OpenWindow(const std::string& title, int x, int y, int width, int height) override {
@@ -206,12 +220,7 @@ class SdlBackend : public Backend {
     }
     window_ = SDL_CreateWindow(title.c_str(), x, y, width > 0 ? width : 1, height > 0 ? height : 1,
                                SDL_WINDOW_HIDDEN);
-    if (!window_) {
-      fprintf(stderr, "kiv: cannot create the window: %s\n", SDL_GetError());
-      return;
-    }
-    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
-    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (!window_) fprintf(stderr, "kiv: cannot create the window: %s\n", SDL_GetError());
   }
 
   void CloseWindow() override {
@@ -297,14 +306,34 @@ class SdlBackend : public Backend {
     return modes;
   }
 
-  void Present(const Surface& frame) override {
-    if (!renderer_ || frame.width <= 0 || frame.height <= 0) return;
-    last_.assign(frame.bits, frame.bits + (size_t)frame.stride * frame.height);
-    lastW_ = frame.width;
-    lastH_ = frame.height;
-    lastStride_ = frame.stride;
-    frameNew_ = true;
-    Show();
+  void Present(const Surface& frame, const RECT* changed, int count) override {
+    if (!window_ || frame.width <= 0 || frame.height <= 0) return;
+    const RECT all{0, 0, frame.width, frame.height};
+    if (frame.width != lastW_ || frame.height != lastH_) {
+      last_.assign((size_t)frame.width * frame.height * 4, 0);
+      lastW_ = frame.width;
+      lastH_ = frame.height;
+      RepaintAll();
+      changed = &all;
+      count = 1;
+    }
+    for (int i = 0; i < count; i++) {
+      RECT r = Clip(changed[i], lastW_, lastH_);
+      if (r.right <= r.left || r.bottom <= r.top) continue;
+      for (int y = r.top; y < r.bottom; y++)
+        memcpy(last_.data() + ((size_t)y * lastW_ + r.left) * 4, frame.bits + (size_t)y * frame.stride + (size_t)r.left * 4,
+               (size_t)(r.right - r.left) * 4);
+      AddPending(r);
+    }
+    // At most one picture a display refresh: what arrives sooner waits for
+    // the next pump step after it, merged with what comes meanwhile.
+    if (showDue_ && clock::NowMs() - lastShow_ >= refreshMs_) Show();
+  }
+
+  uint64_t MsUntilShow() const override {
+    if (!showDue_ && !repaint_) return UINT64_MAX;
+    uint64_t since = clock::NowMs() - lastShow_;
+    return since >= refreshMs_ ? 0 : refreshMs_ - since;
   }
 
   void WarpPointer(int x, int y) override {
@@ -327,7 +356,7 @@ class SdlBackend : public Backend {
   bool OpenAudio(AudioPull pull, void* context) override { return OpenSdlAudio(pull, context); }
   void CloseAudio() override { CloseSdlAudio(); }
 
-  // ---- scaled picture: a texture of its own, scaled by the renderer ----
+  // ---- scaled picture: stretched into the window's framebuffer when shown ----
   void ShowScaledPicture(const Surface& picture, const RECT& dst, bool linear) override {
     {
       std::lock_guard<std::mutex> lock(pictureMutex_);
@@ -340,12 +369,9 @@ class SdlBackend : public Backend {
       pictureDst_ = dst;
       pictureLinear_ = linear;
       pictureShown_ = picture.width > 0 && picture.height > 0;
-      pictureNew_ = true;
     }
-    // The renderer belongs to the main thread; from another one the next
-    // pump step shows the picture.
-    if (clock::IsMainThread() && !last_.empty()) Show();
-    else repaint_ = true;
+    // Shown whole by the next pump step (any thread may call this).
+    repaint_ = true;
   }
   void HideScaledPicture() override {
     std::lock_guard<std::mutex> lock(pictureMutex_);
@@ -364,89 +390,130 @@ class SdlBackend : public Backend {
   }
 
  private:
-  void DropTextures() {
-    if (texture_) SDL_DestroyTexture(texture_);
-    if (pictureTex_) SDL_DestroyTexture(pictureTex_);
-    texture_ = pictureTex_ = nullptr;
-    frameNew_ = true;
-    std::lock_guard<std::mutex> lock(pictureMutex_);
-    pictureNew_ = true;
+  static RECT Clip(const RECT& r, int width, int height) {
+    return RECT{std::max<LONG>(r.left, 0), std::max<LONG>(r.top, 0), std::min<LONG>(r.right, width),
+                std::min<LONG>(r.bottom, height)};
   }
 
-  static SDL_Texture* MakeTexture(SDL_Renderer* r, int w, int h) {
-    SDL_Texture* t = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
-    if (t) SDL_SetTextureBlendMode(t, SDL_BLENDMODE_NONE);
-    return t;
-  }
-
-  void Show() {
-    if (texW_ != lastW_ || texH_ != lastH_ || !texture_) {
-      if (texture_) SDL_DestroyTexture(texture_);
-      texture_ = MakeTexture(renderer_, lastW_, lastH_);
-      texW_ = lastW_;
-      texH_ = lastH_;
-      if (!texture_) return;
-      frameNew_ = true;
+  void AddPending(const RECT& r) {
+    showDue_ = true;
+    // A few separate rectangles, else their bounding box.
+    if (pendingAll_) return;
+    if (pending_.size() >= 8) {
+      RECT box = r;
+      for (const RECT& p : pending_) box = Union(box, p);
+      pending_.assign(1, box);
+      return;
     }
-    if (frameNew_) SDL_UpdateTexture(texture_, nullptr, last_.data(), lastStride_);
-    frameNew_ = false;
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    int ww = 0, wh = 0;
-    SDL_GetRendererOutputSize(renderer_, &ww, &wh);
-    SDL_Rect dst{0, 0, lastW_, lastH_};
+    pending_.push_back(r);
+  }
+
+  static RECT Union(const RECT& a, const RECT& b) {
+    return RECT{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+                std::max(a.bottom, b.bottom)};
+  }
+
+  void RepaintAll() {
+    pendingAll_ = true;
+    pending_.clear();
+    showDue_ = true;
+  }
+
+  // Puts what changed since the last show on the window: only those
+  // rectangles of the window picture, or everything when the window was
+  // exposed, resized or shows the scaled picture.
+  void Show() {
+    showDue_ = false;
+    lastShow_ = clock::NowMs();
+    SDL_Surface* out = SDL_GetWindowSurface(window_);
+    if (!out || last_.empty()) {
+      pending_.clear();
+      pendingAll_ = false;
+      return;
+    }
     // A picture smaller than a full-screen window sits in its middle.
-    if (ww > lastW_) dst.x = (ww - lastW_) / 2;
-    if (wh > lastH_) dst.y = (wh - lastH_) / 2;
-    SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
-    ShowPicture(dst.x, dst.y);
-    SDL_RenderPresent(renderer_);
+    int ox = out->w > lastW_ ? (out->w - lastW_) / 2 : 0;
+    int oy = out->h > lastH_ ? (out->h - lastH_) / 2 : 0;
+    bool scaled = false;
+    {
+      std::lock_guard<std::mutex> lock(pictureMutex_);
+      scaled = pictureShown_;
+    }
+    if (scaled || pendingAll_ || ox != lastOx_ || oy != lastOy_ || out != lastOut_) {
+      SDL_FillRect(out, nullptr, SDL_MapRGB(out->format, 0, 0, 0));
+      CopyToWindow(out, RECT{0, 0, lastW_, lastH_}, ox, oy);
+      if (scaled) ShowPicture(out, ox, oy);
+      SDL_UpdateWindowSurface(window_);
+    } else {
+      std::vector<SDL_Rect> rects;
+      for (const RECT& r : pending_) {
+        CopyToWindow(out, r, ox, oy);
+        rects.push_back(SDL_Rect{ox + r.left, oy + r.top, r.right - r.left, r.bottom - r.top});
+      }
+      if (!rects.empty()) SDL_UpdateWindowSurfaceRects(window_, rects.data(), (int)rects.size());
+    }
+    lastOx_ = ox;
+    lastOy_ = oy;
+    lastOut_ = out;
+    pending_.clear();
+    pendingAll_ = false;
+  }
+
+  // A rectangle of the window picture onto the window's surface at (ox, oy).
+  void CopyToWindow(SDL_Surface* out, const RECT& r, int ox, int oy) {
+    if (r.right <= r.left || r.bottom <= r.top) return;
+    SDL_Surface* from = SDL_CreateRGBSurfaceWithFormatFrom(last_.data(), lastW_, lastH_, 32, lastW_ * 4,
+                                                           SDL_PIXELFORMAT_ARGB8888);
+    if (!from) return;
+    SDL_SetSurfaceBlendMode(from, SDL_BLENDMODE_NONE);
+    SDL_Rect src{r.left, r.top, r.right - r.left, r.bottom - r.top};
+    SDL_Rect dst{ox + r.left, oy + r.top, src.w, src.h};
+    SDL_BlitSurface(from, &src, out, &dst);
+    SDL_FreeSurface(from);
   }
 
   // The scaled picture over the window's picture (whose top left is at
   // (ox, oy) of the output), then the layer's parts above it again.
-  void ShowPicture(int ox, int oy) {
-    SDL_Rect to;
+  void ShowPicture(SDL_Surface* out, int ox, int oy) {
     {
       std::lock_guard<std::mutex> lock(pictureMutex_);
-      if (!pictureShown_) return;
-      if (pictureTex_ && (pictureTexW_ != pictureW_ || pictureTexH_ != pictureH_)) {
-        SDL_DestroyTexture(pictureTex_);
-        pictureTex_ = nullptr;
-      }
-      if (!pictureTex_) {
-        pictureTex_ = MakeTexture(renderer_, pictureW_, pictureH_);
-        pictureTexW_ = pictureW_;
-        pictureTexH_ = pictureH_;
-        if (!pictureTex_) return;
-        pictureNew_ = true;
-      }
-      if (pictureNew_) SDL_UpdateTexture(pictureTex_, nullptr, picture_.data(), pictureW_ * 4);
-      pictureNew_ = false;
-      SDL_SetTextureScaleMode(pictureTex_, pictureLinear_ ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+      if (!pictureShown_ || pictureW_ <= 0 || pictureH_ <= 0) return;
       POINT origin = sink_->ClientOrigin();
-      to = SDL_Rect{ox + origin.x + pictureDst_.left, oy + origin.y + pictureDst_.top,
-                    pictureDst_.right - pictureDst_.left, pictureDst_.bottom - pictureDst_.top};
+      SDL_Rect to{ox + origin.x + pictureDst_.left, oy + origin.y + pictureDst_.top,
+                  pictureDst_.right - pictureDst_.left, pictureDst_.bottom - pictureDst_.top};
+      SDL_Surface* pic = SDL_CreateRGBSurfaceWithFormatFrom(picture_.data(), pictureW_, pictureH_, 32, pictureW_ * 4,
+                                                            SDL_PIXELFORMAT_ARGB8888);
+      if (pic) {
+        SDL_SetSurfaceBlendMode(pic, SDL_BLENDMODE_NONE);
+        // The linear stretch needs the window's own format; the picture's
+        // bytes are that format whenever it has 32 bits in B, G, R order.
+        SDL_Surface* same = pic->format->format == out->format->format ? pic : SDL_ConvertSurface(pic, out->format, 0);
+        if (same) {
+          if (!pictureLinear_ || SDL_SoftStretchLinear(same, nullptr, out, &to) != 0) SDL_BlitScaled(same, nullptr, out, &to);
+          if (same != pic) SDL_FreeSurface(same);
+        }
+        SDL_FreeSurface(pic);
+      }
     }
-    SDL_RenderCopy(renderer_, pictureTex_, nullptr, &to);
     std::vector<RECT> above;
     sink_->PartsAbovePicture(&above);
-    for (const RECT& r : above) {
-      SDL_Rect from{r.left, r.top, r.right - r.left, r.bottom - r.top};
-      SDL_Rect over{ox + r.left, oy + r.top, from.w, from.h};
-      SDL_RenderCopy(renderer_, texture_, &from, &over);
-    }
+    for (const RECT& r : above) CopyToWindow(out, Clip(r, lastW_, lastH_), ox, oy);
   }
 
   EventSink* sink_ = nullptr;
   SDL_Window* window_ = nullptr;
-  SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* texture_ = nullptr;
-  int texW_ = 0, texH_ = 0;
+  Uint32 wakeEvent_ = (Uint32)-1;  // an event of our own that only ends a wait
+  // The window's picture as last presented, and what of it is still to be shown.
   std::vector<uint8_t> last_;
-  int lastW_ = 0, lastH_ = 0, lastStride_ = 0;
-  bool frameNew_ = false;
-  // Set from any thread: the picture is to be shown again at the next pump.
+  int lastW_ = 0, lastH_ = 0;
+  std::vector<RECT> pending_;
+  bool pendingAll_ = false;
+  bool showDue_ = false;
+  uint64_t lastShow_ = 0;
+  uint64_t refreshMs_ = 16;
+  int lastOx_ = -1, lastOy_ = -1;
+  SDL_Surface* lastOut_ = nullptr;
+  // Set from any thread: the picture is to be shown whole at the next pump.
   std::atomic<bool> repaint_{false};
   std::mutex pictureMutex_;
   std::vector<uint8_t> picture_;
@@ -454,9 +521,6 @@ class SdlBackend : public Backend {
   RECT pictureDst_{};
   bool pictureLinear_ = true;
   bool pictureShown_ = false;
-  bool pictureNew_ = false;
-  SDL_Texture* pictureTex_ = nullptr;
-  int pictureTexW_ = 0, pictureTexH_ = 0;
   SDL_DisplayMode mode_{};
   DesktopInfo desktop_;
 };

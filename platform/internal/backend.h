@@ -88,6 +88,12 @@ class Backend {
   // Takes in what happened since the last call: input, focus, window events
   // and, headless, the scenario's commands whose time has come.
   virtual void Pump() = 0;
+  // Real clock, main thread: returns when something is there for Pump to
+  // take in (headless: a scenario command's time has come), when Wake is
+  // called, or after ms milliseconds, whichever is first.
+  virtual void WaitForEvents(uint64_t ms) = 0;
+  // Any thread: ends a WaitForEvents now or makes the next one return at once.
+  virtual void Wake() = 0;
 
   // The main window. x, y, width and height are its screen rectangle
   // (menu bar included).
@@ -113,8 +119,14 @@ class Backend {
   };
   virtual std::vector<Mode> DisplayModes() = 0;
 
-  // Shows the composed window picture (whole backend window).
-  virtual void Present(const Surface& frame) = 0;
+  // Shows the composed window picture (whole backend window), of which only
+  // the given rectangles changed since the last call (all of it when its
+  // size changed). The backend may show it later, at most once a display
+  // refresh, always the latest.
+  virtual void Present(const Surface& frame, const RECT* changed, int count) = 0;
+  // Milliseconds until a picture held back by Present is due to be shown
+  // (0: at the next Pump), UINT64_MAX when none waits.
+  virtual uint64_t MsUntilShow() const { return UINT64_MAX; }
   virtual void WarpPointer(int x, int y) = 0;  // backend window coordinates
   virtual void ShowPointer(bool show) = 0;
   virtual void SetTextInput(bool on, const RECT* area) = 0;

@@ -1,21 +1,13 @@
 #include "platform/media/movie_file.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/channel_layout.h>
-#include <libavutil/imgutils.h>
-#include <libavutil/log.h>
-#include <libavutil/opt.h>
-#include <libswresample/swresample.h>
-#include <libswscale/swscale.h>
-}
 
 #include <algorithm>
 #include <cstring>
 #include <mutex>
 
 #include "platform/kernel.h"
+#include "platform/user.h"
+#include "platform/media/ffmpeg_lib.h"
 
 namespace plat::media {
 
@@ -57,10 +49,10 @@ int64_t SeekFile(void* opaque, int64_t offset, int whence) {
 void FreeContext(AVFormatContext** ctx) {
   if (!*ctx) return;
   AVIOContext* io = (*ctx)->pb;
-  avformat_close_input(ctx);
+  Ff().avformat_close_input(ctx);
   if (io) {
-    av_freep(&io->buffer);
-    avio_context_free(&io);
+    Ff().av_freep(&io->buffer);
+    Ff().avio_context_free(&io);
   }
 }
 
@@ -72,28 +64,28 @@ HANDLE OpenHandle(const std::string& name) {
 
 // A context over an open handle; null when the data is no movie.
 AVFormatContext* OpenOver(HANDLE h) {
-  uint8_t* buffer = (uint8_t*)av_malloc(kIoBuffer);
+  uint8_t* buffer = (uint8_t*)Ff().av_malloc(kIoBuffer);
   if (!buffer) return nullptr;
-  AVIOContext* io = avio_alloc_context(buffer, kIoBuffer, 0, h, ReadPacket, nullptr, SeekFile);
+  AVIOContext* io = Ff().avio_alloc_context(buffer, kIoBuffer, 0, h, ReadPacket, nullptr, SeekFile);
   if (!io) {
-    av_free(buffer);
+    Ff().av_free(buffer);
     return nullptr;
   }
-  AVFormatContext* ctx = avformat_alloc_context();
+  AVFormatContext* ctx = Ff().avformat_alloc_context();
   if (!ctx) {
-    av_freep(&io->buffer);
-    avio_context_free(&io);
+    Ff().av_freep(&io->buffer);
+    Ff().avio_context_free(&io);
     return nullptr;
   }
   ctx->pb = io;
   ctx->flags |= AVFMT_FLAG_CUSTOM_IO;
-  if (avformat_open_input(&ctx, nullptr, nullptr, nullptr) < 0) {
+  if (Ff().avformat_open_input(&ctx, nullptr, nullptr, nullptr) < 0) {
     // avformat_open_input freed the context, not the custom reader.
-    av_freep(&io->buffer);
-    avio_context_free(&io);
+    Ff().av_freep(&io->buffer);
+    Ff().avio_context_free(&io);
     return nullptr;
   }
-  if (avformat_find_stream_info(ctx, nullptr) < 0) {
+  if (Ff().avformat_find_stream_info(ctx, nullptr) < 0) {
     FreeContext(&ctx);
     return nullptr;
   }
@@ -102,40 +94,55 @@ AVFormatContext* OpenOver(HANDLE h) {
 
 AVCodecContext* OpenDecoder(AVFormatContext* ctx, int stream) {
   const AVCodecParameters* par = ctx->streams[stream]->codecpar;
-  const AVCodec* codec = avcodec_find_decoder(par->codec_id);
+  const AVCodec* codec = Ff().avcodec_find_decoder(par->codec_id);
   if (!codec) return nullptr;
-  AVCodecContext* c = avcodec_alloc_context3(codec);
+  AVCodecContext* c = Ff().avcodec_alloc_context3(codec);
   if (!c) return nullptr;
-  if (avcodec_parameters_to_context(c, par) < 0 || avcodec_open2(c, codec, nullptr) < 0) {
-    avcodec_free_context(&c);
+  if (Ff().avcodec_parameters_to_context(c, par) < 0 || Ff().avcodec_open2(c, codec, nullptr) < 0) {
+    Ff().avcodec_free_context(&c);
     return nullptr;
   }
   return c;
 }
 
-int64_t To100ns(int64_t t, AVRational base) { return av_rescale_q(t, base, AVRational{1, 10000000}); }
+int64_t To100ns(int64_t t, AVRational base) { return Ff().av_rescale_q(t, base, AVRational{1, 10000000}); }
 
 }  // namespace
 
 MovieFile::~MovieFile() { Close(); }
 
 void MovieFile::Close() {
-  sws_freeContext(sws_);
-  sws_ = nullptr;
-  av_packet_free(&packet_);
-  av_frame_free(&frame_);
-  av_frame_free(&held_);
-  avcodec_free_context(&videoCodec_);
-  FreeContext(&ctx_);
+  // Without the libraries nothing of theirs was ever made.
+  if (FfmpegLoaded()) {
+    Ff().sws_freeContext(sws_);
+    sws_ = nullptr;
+    Ff().av_packet_free(&packet_);
+    Ff().av_frame_free(&frame_);
+    Ff().av_frame_free(&held_);
+    Ff().avcodec_free_context(&videoCodec_);
+    FreeContext(&ctx_);
+  }
   if (file_) CloseHandle(file_);
   file_ = nullptr;
   video_ = audio_ = -1;
 }
 
 bool MovieFile::Open(const std::string& name) {
+  // The libraries are opened with the first movie; without them no movie
+  // plays, which one box says once.
+  std::string missing;
+  if (!LoadFfmpeg(&missing)) {
+    static std::once_flag told;
+    std::call_once(told, [&] {
+      std::string text = "ムービーの再生に必要なライブラリが見つかりません。\n" + missing;
+      MessageBoxA(GetActiveWindow(), text.c_str(), "KIV", MB_OK | MB_ICONWARNING);
+    });
+    Close();
+    return false;
+  }
   // Damaged data is handled by the results; the libraries keep quiet.
   static std::once_flag quiet;
-  std::call_once(quiet, [] { av_log_set_level(AV_LOG_FATAL); });
+  std::call_once(quiet, [] { Ff().av_log_set_level(AV_LOG_FATAL); });
   Close();
   name_ = name;
   file_ = OpenHandle(name);
@@ -145,16 +152,16 @@ bool MovieFile::Open(const std::string& name) {
     Close();
     return false;
   }
-  int v = av_find_best_stream(ctx_, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-  int a = av_find_best_stream(ctx_, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+  int v = Ff().av_find_best_stream(ctx_, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+  int a = Ff().av_find_best_stream(ctx_, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
   if (v >= 0 && ctx_->streams[v]->codecpar->width > 0 && ctx_->streams[v]->codecpar->height > 0) {
     videoCodec_ = OpenDecoder(ctx_, v);
     if (videoCodec_) video_ = v;
   }
-  if (a >= 0 && avcodec_find_decoder(ctx_->streams[a]->codecpar->codec_id)) audio_ = a;
-  frame_ = av_frame_alloc();
-  held_ = av_frame_alloc();
-  packet_ = av_packet_alloc();
+  if (a >= 0 && Ff().avcodec_find_decoder(ctx_->streams[a]->codecpar->codec_id)) audio_ = a;
+  frame_ = Ff().av_frame_alloc();
+  held_ = Ff().av_frame_alloc();
+  packet_ = Ff().av_packet_alloc();
   if ((video_ < 0 && audio_ < 0) || !frame_ || !held_ || !packet_) {
     Close();
     return false;
@@ -163,8 +170,8 @@ bool MovieFile::Open(const std::string& name) {
     AVStream* s = ctx_->streams[video_];
     width_ = videoCodec_->width;
     height_ = videoCodec_->height;
-    AVRational rate = av_guess_frame_rate(ctx_, s, nullptr);
-    timePerFrame_ = rate.num > 0 && rate.den > 0 ? av_rescale(10000000, rate.den, rate.num) : 0;
+    AVRational rate = Ff().av_guess_frame_rate(ctx_, s, nullptr);
+    timePerFrame_ = rate.num > 0 && rate.den > 0 ? Ff().av_rescale(10000000, rate.den, rate.num) : 0;
     // Only the picture stream is read from this context.
     for (unsigned i = 0; i < ctx_->nb_streams; i++)
       if ((int)i != video_) ctx_->streams[i]->discard = AVDISCARD_ALL;
@@ -180,7 +187,7 @@ bool MovieFile::Open(const std::string& name) {
 bool MovieFile::NextFrame(int64_t* time) {
   if (video_ < 0 || ended_) return false;
   for (;;) {
-    int r = avcodec_receive_frame(videoCodec_, frame_);
+    int r = Ff().avcodec_receive_frame(videoCodec_, frame_);
     if (r == 0) {
       AVStream* s = ctx_->streams[video_];
       int64_t pts = frame_->best_effort_timestamp;
@@ -196,19 +203,19 @@ bool MovieFile::NextFrame(int64_t* time) {
     }
     // Feed the decoder the next packet of the picture stream.
     for (;;) {
-      int rr = av_read_frame(ctx_, packet_);
+      int rr = Ff().av_read_frame(ctx_, packet_);
       if (rr < 0) {
-        avcodec_send_packet(videoCodec_, nullptr);
+        Ff().avcodec_send_packet(videoCodec_, nullptr);
         draining_ = true;
         break;
       }
       if (packet_->stream_index == video_) {
-        int sr = avcodec_send_packet(videoCodec_, packet_);
-        av_packet_unref(packet_);
+        int sr = Ff().avcodec_send_packet(videoCodec_, packet_);
+        Ff().av_packet_unref(packet_);
         if (sr < 0 && sr != AVERROR(EAGAIN)) continue;  // a damaged packet: go on with the next
         break;
       }
-      av_packet_unref(packet_);
+      Ff().av_packet_unref(packet_);
     }
   }
 }
@@ -216,33 +223,33 @@ bool MovieFile::NextFrame(int64_t* time) {
 void MovieFile::SeekVideo(int64_t time) {
   if (video_ < 0) return;
   AVStream* s = ctx_->streams[video_];
-  int64_t ts = av_rescale_q(std::max<int64_t>(time, 0), AVRational{1, 10000000}, s->time_base);
+  int64_t ts = Ff().av_rescale_q(std::max<int64_t>(time, 0), AVRational{1, 10000000}, s->time_base);
   if (s->start_time != AV_NOPTS_VALUE) ts += s->start_time;
-  if (av_seek_frame(ctx_, video_, ts, AVSEEK_FLAG_BACKWARD) < 0) {
+  if (Ff().av_seek_frame(ctx_, video_, ts, AVSEEK_FLAG_BACKWARD) < 0) {
     // Streams without an index: from the very beginning.
-    avio_seek(ctx_->pb, 0, SEEK_SET);
-    avformat_seek_file(ctx_, video_, INT64_MIN, s->start_time != AV_NOPTS_VALUE ? s->start_time : 0, INT64_MAX, 0);
+    Ff().avio_seek(ctx_->pb, 0, SEEK_SET);
+    Ff().avformat_seek_file(ctx_, video_, INT64_MIN, s->start_time != AV_NOPTS_VALUE ? s->start_time : 0, INT64_MAX, 0);
   }
-  avcodec_flush_buffers(videoCodec_);
+  Ff().avcodec_flush_buffers(videoCodec_);
   draining_ = ended_ = false;
   lastTime_ = 0;
 }
 
 void MovieFile::HoldFrame() {
   if (!frame_->data[0]) return;
-  av_frame_unref(held_);
-  av_frame_move_ref(held_, frame_);
+  Ff().av_frame_unref(held_);
+  Ff().av_frame_move_ref(held_, frame_);
   haveFrame_ = true;
 }
 
 void MovieFile::DrawFrame(uint8_t* dst, int pitch, int w, int h) {
   if (!haveFrame_ || !dst || w <= 0 || h <= 0 || held_->width <= 0 || held_->height <= 0) return;
-  sws_ = sws_getCachedContext(sws_, held_->width, held_->height, (AVPixelFormat)held_->format, w, h,
+  sws_ = Ff().sws_getCachedContext(sws_, held_->width, held_->height, (AVPixelFormat)held_->format, w, h,
                               AV_PIX_FMT_BGR0, SWS_BILINEAR, nullptr, nullptr, nullptr);
   if (!sws_) return;
   uint8_t* planes[4] = {dst, nullptr, nullptr, nullptr};
   int pitches[4] = {pitch, 0, 0, 0};
-  sws_scale(sws_, held_->data, held_->linesize, 0, held_->height, planes, pitches);
+  Ff().sws_scale(sws_, held_->data, held_->linesize, 0, held_->height, planes, pitches);
 }
 
 bool MovieFile::DecodeSound(std::vector<int16_t>* pcm) {
@@ -253,42 +260,42 @@ bool MovieFile::DecodeSound(std::vector<int16_t>* pcm) {
   AVFormatContext* ctx = OpenOver(h);
   AVCodecContext* c = nullptr;
   SwrContext* swr = nullptr;
-  AVFrame* frame = av_frame_alloc();
-  AVPacket* packet = av_packet_alloc();
+  AVFrame* frame = Ff().av_frame_alloc();
+  AVPacket* packet = Ff().av_packet_alloc();
   bool ok = false;
   if (ctx && frame && packet && audio_ < (int)ctx->nb_streams && (c = OpenDecoder(ctx, audio_))) {
     AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-    if (swr_alloc_set_opts2(&swr, &stereo, AV_SAMPLE_FMT_S16, kSoundRate, &c->ch_layout, c->sample_fmt,
+    if (Ff().swr_alloc_set_opts2(&swr, &stereo, AV_SAMPLE_FMT_S16, kSoundRate, &c->ch_layout, c->sample_fmt,
                             c->sample_rate, 0, nullptr) == 0 &&
-        swr_init(swr) == 0) {
+        Ff().swr_init(swr) == 0) {
       ok = true;
       const size_t limit = (size_t)kMaxSoundSeconds * kSoundRate * 2;
       std::vector<int16_t> chunk;
       auto take = [&](const AVFrame* f) {
-        int outMax = swr_get_out_samples(swr, f ? f->nb_samples : 0);
+        int outMax = Ff().swr_get_out_samples(swr, f ? f->nb_samples : 0);
         if (outMax <= 0) return;
         chunk.resize((size_t)outMax * 2);
         uint8_t* out[1] = {(uint8_t*)chunk.data()};
-        int got = swr_convert(swr, out, outMax, f ? (const uint8_t**)f->extended_data : nullptr, f ? f->nb_samples : 0);
+        int got = Ff().swr_convert(swr, out, outMax, f ? (const uint8_t**)f->extended_data : nullptr, f ? f->nb_samples : 0);
         if (got > 0 && pcm->size() < limit)
           pcm->insert(pcm->end(), chunk.begin(), chunk.begin() + std::min<size_t>((size_t)got * 2, limit - pcm->size()));
       };
       for (unsigned i = 0; i < ctx->nb_streams; i++)
         if ((int)i != audio_) ctx->streams[i]->discard = AVDISCARD_ALL;
-      while (av_read_frame(ctx, packet) >= 0 && pcm->size() < limit) {
-        if (packet->stream_index == audio_ && avcodec_send_packet(c, packet) >= 0)
-          while (avcodec_receive_frame(c, frame) == 0) take(frame);
-        av_packet_unref(packet);
+      while (Ff().av_read_frame(ctx, packet) >= 0 && pcm->size() < limit) {
+        if (packet->stream_index == audio_ && Ff().avcodec_send_packet(c, packet) >= 0)
+          while (Ff().avcodec_receive_frame(c, frame) == 0) take(frame);
+        Ff().av_packet_unref(packet);
       }
-      avcodec_send_packet(c, nullptr);
-      while (avcodec_receive_frame(c, frame) == 0) take(frame);
+      Ff().avcodec_send_packet(c, nullptr);
+      while (Ff().avcodec_receive_frame(c, frame) == 0) take(frame);
       take(nullptr);
     }
   }
-  swr_free(&swr);
-  avcodec_free_context(&c);
-  av_packet_free(&packet);
-  av_frame_free(&frame);
+  Ff().swr_free(&swr);
+  Ff().avcodec_free_context(&c);
+  Ff().av_packet_free(&packet);
+  Ff().av_frame_free(&frame);
   FreeContext(&ctx);
   CloseHandle(h);
   return ok && !pcm->empty();

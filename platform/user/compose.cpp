@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "platform/internal/clock.h"
 #include "platform/internal/surface.h"
 #include "platform/internal/text.h"
 #include "platform/user/user_internal.h"
@@ -11,26 +12,37 @@
 namespace plat::user {
 namespace {
 
+// What changed since the last composition: everything, or a few rectangles
+// of the backend window (guarded by the surface lock).
 std::atomic<bool> g_frameDirty{true};
+std::vector<RECT> g_dirtyRects;
 std::vector<Overlay> g_overlays;
 PixelSurface g_menuBar;
+// The composed picture, kept between compositions.
+std::vector<uint8_t> g_frame;
+int g_frameW = 0, g_frameH = 0;
 
-void Blit(const Surface& src, int dx, int dy, std::vector<uint8_t>* out, int ow, int oh) {
-  int x0 = std::max(0, dx), y0 = std::max(0, dy);
-  int x1 = std::min(ow, dx + src.width), y1 = std::min(oh, dy + src.height);
-  if (x0 >= x1 || y0 >= y1) return;
+// Draws src at (dx, dy) of out, only within clip.
+void BlitIn(const Surface& src, int dx, int dy, std::vector<uint8_t>* out, int ow, const RECT& clip) {
+  int x0 = std::max<int>(clip.left, dx), y0 = std::max<int>(clip.top, dy);
+  int x1 = std::min<int>(clip.right, dx + src.width), y1 = std::min<int>(clip.bottom, dy + src.height);
+  if (x0 >= x1 || y0 >= y1 || !src.bits) return;
   for (int y = y0; y < y1; y++)
     memcpy(out->data() + ((size_t)y * ow + x0) * 4, src.bits + (size_t)(y - dy) * src.stride + (size_t)(x0 - dx) * 4,
            (size_t)(x1 - x0) * 4);
 }
 
-void BlitChildren(Wnd* w, int ox, int oy, std::vector<uint8_t>* out, int ow, int oh) {
+void BlitChildrenIn(Wnd* w, int ox, int oy, std::vector<uint8_t>* out, int ow, const RECT& clip) {
   for (HWND h : w->children) {
     Wnd* c = Find(h);
     if (!c || !c->visible) continue;
-    Blit(c->surface.surface, ox + c->rect.left, oy + c->rect.top, out, ow, oh);
-    BlitChildren(c, ox + c->rect.left, oy + c->rect.top, out, ow, oh);
+    BlitIn(c->surface.surface, ox + c->rect.left, oy + c->rect.top, out, ow, clip);
+    BlitChildrenIn(c, ox + c->rect.left, oy + c->rect.top, out, ow, clip);
   }
+}
+
+bool Overlap(const RECT& a, const RECT& b) {
+  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }
 
 }  // namespace
@@ -54,10 +66,55 @@ void PixelSurface::Resize(int width, int height) {
 
 PixelSurface::~PixelSurface() { gdi::DetachSurfaceTarget(this); }
 
-void PixelSurface::OnDrawn(const RECT&) { MarkFrameDirty(); }
+void PixelSurface::OnDrawn(const RECT& rect) {
+  if (composed) return;
+  int x = frameX.load(), y = frameY.load();
+  if (x < 0 || y < 0) {
+    MarkFrameDirty();
+    return;
+  }
+  MarkFrameDirty(RECT{rect.left + x, rect.top + y, rect.right + x, rect.bottom + y});
+}
 
-void MarkFrameDirty() { g_frameDirty = true; }
-bool FrameDirty() { return g_frameDirty; }
+// Drawing from another thread (a movie's) is put on the window by the main
+// thread's next pump step, which an idle wait must not hold back.
+static void WakeForDrawing() {
+  if (!clock::IsMainThread() && HasBackend()) GetBackend().Wake();
+}
+
+void MarkFrameDirty() {
+  g_frameDirty = true;
+  WakeForDrawing();
+}
+
+void MarkFrameDirty(const RECT& rect) {
+  if (rect.right <= rect.left || rect.bottom <= rect.top) return;
+  WakeForDrawing();
+  std::lock_guard<std::recursive_mutex> surfaceLock(plat::SurfaceLock());
+  if (g_frameDirty) return;
+  // A few separate rectangles, else their bounding box.
+  for (RECT& r : g_dirtyRects) {
+    if (!Overlap(r, rect)) continue;
+    r = RECT{std::min(r.left, rect.left), std::min(r.top, rect.top), std::max(r.right, rect.right),
+             std::max(r.bottom, rect.bottom)};
+    return;
+  }
+  if (g_dirtyRects.size() >= 16) {
+    RECT box = rect;
+    for (const RECT& r : g_dirtyRects)
+      box = RECT{std::min(box.left, r.left), std::min(box.top, r.top), std::max(box.right, r.right),
+                 std::max(box.bottom, r.bottom)};
+    g_dirtyRects.assign(1, box);
+    return;
+  }
+  g_dirtyRects.push_back(rect);
+}
+
+bool FrameDirty() {
+  if (g_frameDirty) return true;
+  std::lock_guard<std::recursive_mutex> surfaceLock(plat::SurfaceLock());
+  return !g_dirtyRects.empty();
+}
 
 void AddOverlay(PixelSurface* surface, int x, int y) {
   RemoveOverlay(surface);
@@ -90,13 +147,13 @@ void ComposeClient(std::vector<uint8_t>* out, int* width, int* height) {
   *width = c.right;
   *height = c.bottom;
   out->assign((size_t)c.right * c.bottom * 4, 0);
-  Blit(w->surface.surface, 0, 0, out, c.right, c.bottom);
-  BlitChildren(w, 0, 0, out, c.right, c.bottom);
+  BlitIn(w->surface.surface, 0, 0, out, c.right, c);
+  BlitChildrenIn(w, 0, 0, out, c.right, c);
 }
 
-void Compose(std::vector<uint8_t>* out, int* width, int* height) {
+void Compose(Surface* frame, std::vector<RECT>* changed) {
   std::lock_guard<std::recursive_mutex> surfaceLock(plat::SurfaceLock());
-  g_frameDirty = false;
+  changed->clear();
   Wnd* w = MainWindow();
   int ow = 0, oh = 0;
   if (w && w->visible) {
@@ -109,22 +166,56 @@ void Compose(std::vector<uint8_t>* out, int* width, int* height) {
       oh = std::max(oh, o.y + o.surface->surface.height);
     }
   }
-  *width = ow;
-  *height = oh;
-  out->assign((size_t)ow * oh * 4, 0);
-  if (ow <= 0 || oh <= 0) return;
-  if (w && w->visible) {
-    int top = HasMenuBar(w) ? MenuBarHeight() : 0;
-    Blit(w->surface.surface, 0, top, out, ow, oh);
-    BlitChildren(w, 0, top, out, ow, oh);
-    if (w->menu) {
-      // Above the client area of a captioned window, over the picture's top otherwise.
-      g_menuBar.Resize(ow, MenuBarHeight());
-      DrawMenuBar(w, &g_menuBar);
-      Blit(g_menuBar.surface, 0, 0, out, ow, oh);
-    }
+  ow = std::max(ow, 0);
+  oh = std::max(oh, 0);
+  const int top = w && w->visible && HasMenuBar(w) ? MenuBarHeight() : 0;
+  // Drawing on the main window's client area composes only what it drew.
+  if (w) {
+    bool precise = w->visible;
+    w->surface.frameX = precise ? 0 : -1;
+    w->surface.frameY = precise ? top : -1;
   }
-  for (const Overlay& o : g_overlays) Blit(o.surface->surface, o.x, o.y, out, ow, oh);
+  if (ow != g_frameW || oh != g_frameH) {
+    g_frame.assign((size_t)ow * oh * 4, 0);
+    g_frameW = ow;
+    g_frameH = oh;
+    g_frameDirty = true;
+  }
+  if (g_frameDirty.exchange(false)) {
+    g_dirtyRects.clear();
+    changed->push_back(RECT{0, 0, ow, oh});
+  } else {
+    changed->swap(g_dirtyRects);
+    g_dirtyRects.clear();
+  }
+  *frame = Surface{g_frame.empty() ? nullptr : g_frame.data(), ow, oh, ow * 4};
+  if (ow <= 0 || oh <= 0) {
+    changed->clear();
+    return;
+  }
+  const bool bar = w && w->visible && w->menu;
+  for (RECT& r : *changed) {
+    r = RECT{std::max<LONG>(r.left, 0), std::max<LONG>(r.top, 0), std::min<LONG>(r.right, ow),
+             std::min<LONG>(r.bottom, oh)};
+    if (r.right <= r.left || r.bottom <= r.top) continue;
+    for (int y = r.top; y < r.bottom; y++)
+      memset(g_frame.data() + ((size_t)y * ow + r.left) * 4, 0, (size_t)(r.right - r.left) * 4);
+    if (w && w->visible) {
+      BlitIn(w->surface.surface, 0, top, &g_frame, ow, r);
+      BlitChildrenIn(w, 0, top, &g_frame, ow, r);
+      // Above the client area of a captioned window, over the picture's top otherwise.
+      if (bar && r.top < MenuBarHeight()) {
+        g_menuBar.composed = true;
+        g_menuBar.Resize(ow, MenuBarHeight());
+        DrawMenuBar(w, &g_menuBar);
+        BlitIn(g_menuBar.surface, 0, 0, &g_frame, ow, r);
+      }
+    }
+    for (const Overlay& o : g_overlays) BlitIn(o.surface->surface, o.x, o.y, &g_frame, ow, r);
+  }
+  changed->erase(std::remove_if(changed->begin(), changed->end(),
+                                [](const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }),
+                 changed->end());
 }
 
 void LayerPartRects(std::vector<RECT>* out) {

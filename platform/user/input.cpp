@@ -58,9 +58,16 @@ void UpdateCursor(Wnd* w, int x, int y) {
   g_input.cursor = POINT{w->rect.left + x, w->rect.top + y};
 }
 
+}  // namespace
+
+std::atomic<uint64_t> g_inputEvents{0};
+
+namespace {
+
 class Sink : public EventSink {
  public:
   void OnKey(Key key, bool down) override {
+    g_inputEvents.fetch_add(1, std::memory_order_relaxed);
     const KeyInfo& info = GetKeyInfo(key);
     bool wasDown = g_input.keys[info.vk];
     g_input.keys[info.vk] = down;
@@ -90,6 +97,7 @@ class Sink : public EventSink {
   }
 
   void OnPointerMove(int x, int y) override {
+    g_inputEvents.fetch_add(1, std::memory_order_relaxed);
     Wnd* main = MainWindow();
     UpdateCursor(main, x, y);
     if (ModalInput* m = TopModal()) {
@@ -107,6 +115,7 @@ class Sink : public EventSink {
   }
 
   void OnPointerButton(int button, bool down, int x, int y) override {
+    g_inputEvents.fetch_add(1, std::memory_order_relaxed);
     if (button < 0 || button > 2) return;
     g_input.buttons[button] = down;
     g_input.keys[button == 0 ? VK_LBUTTON : button == 1 ? VK_RBUTTON : VK_MBUTTON] = down;
@@ -135,6 +144,7 @@ class Sink : public EventSink {
   }
 
   void OnWheel(int delta) override {
+    g_inputEvents.fetch_add(1, std::memory_order_relaxed);
     if (TopModal()) return;
     HWND target = KeyTarget();
     if (!Find(target)) return;
@@ -143,6 +153,7 @@ class Sink : public EventSink {
   }
 
   void OnTextInput(const std::string& utf8) override {
+    g_inputEvents.fetch_add(1, std::memory_order_relaxed);
     if (TopModal()) return;
     HWND target = KeyTarget();
     if (!Find(target)) return;
@@ -154,6 +165,7 @@ class Sink : public EventSink {
   }
 
   void OnTextEditing(const std::string& utf8, int) override {
+    g_inputEvents.fetch_add(1, std::memory_order_relaxed);
     if (TopModal()) return;
     HWND target = KeyTarget();
     if (!Find(target)) return;
@@ -167,6 +179,7 @@ class Sink : public EventSink {
   }
 
   void OnFocus(bool gained) override {
+    g_inputEvents.fetch_add(1, std::memory_order_relaxed);
     if (g_input.appActive == gained) return;
     g_input.appActive = gained;
     if (!gained) {
@@ -194,6 +207,7 @@ class Sink : public EventSink {
   }
 
   void OnMinimized() override {
+    g_inputEvents.fetch_add(1, std::memory_order_relaxed);
     Wnd* main = MainWindow();
     if (!main || main->iconic) return;
     main->iconic = true;
@@ -201,6 +215,7 @@ class Sink : public EventSink {
   }
 
   void OnRestored() override {
+    g_inputEvents.fetch_add(1, std::memory_order_relaxed);
     Wnd* main = MainWindow();
     if (!main || !main->iconic) return;
     // As when the player restores the window from the task bar.
@@ -208,11 +223,13 @@ class Sink : public EventSink {
   }
 
   void OnCloseRequest() override {
+    g_inputEvents.fetch_add(1, std::memory_order_relaxed);
     Wnd* main = MainWindow();
     if (main) Post(main->handle, WM_SYSCOMMAND, SC_CLOSE, 0);
   }
 
   bool OnSessionEnd() override {
+    g_inputEvents.fetch_add(1, std::memory_order_relaxed);
     Wnd* main = MainWindow();
     if (!main) return false;
     DestroyWindow(main->handle);
@@ -222,6 +239,7 @@ class Sink : public EventSink {
   void OnExposed() override { MarkFrameDirty(); }
 
   void OnMenuCommand(UINT id) override {
+    g_inputEvents.fetch_add(1, std::memory_order_relaxed);
     Wnd* main = MainWindow();
     if (!main || !main->menu) return;
     SetScriptedMenuCommand(id);
@@ -293,6 +311,8 @@ void TakePendingWarp() {
 
 InputState& Input() { return g_input; }
 EventSink* TheSink() { return &g_sink; }
+uint64_t InputEventCount() { return g_inputEvents.load(std::memory_order_relaxed); }
+bool CursorWarpPending() { return g_warpPending.load(std::memory_order_acquire); }
 
 void PumpInput() {
   if (!OnMainThread()) return;
@@ -329,6 +349,7 @@ BOOL SetCursorPos(int x, int y) {
     std::lock_guard<std::mutex> lock(g_warpMutex);
     g_warpTo = POINT{x, y};
     g_warpPending.store(true, std::memory_order_release);
+    if (HasBackend()) GetBackend().Wake();
     return TRUE;
   }
   // A later position set here wins over one left by another thread.

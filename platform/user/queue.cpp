@@ -121,6 +121,8 @@ void Post(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   m.pt = CursorNow();
   g_queue.push_back(m);
   g_cv.notify_all();
+  // A message from another thread ends the main thread's idle wait.
+  if (!clock::IsMainThread() && HasBackend()) GetBackend().Wake();
 }
 
 LRESULT Send(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -129,6 +131,7 @@ LRESULT Send(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     std::unique_lock<std::mutex> lock(g_mutex);
     g_sent.push_back(&s);
     g_cv.notify_all();
+    if (HasBackend()) GetBackend().Wake();
     g_cv.wait(lock, [&] { return s.done; });
     return s.result;
   }
@@ -158,11 +161,10 @@ void PumpBackend() {
     }
   }
   if (b.ShowsFrames() && FrameDirty()) {
-    std::vector<uint8_t> pixels;
-    int width = 0, height = 0;
-    Compose(&pixels, &width, &height);
-    Surface frame{pixels.data(), width, height, width * 4};
-    if (width > 0 && height > 0) b.Present(frame);
+    static std::vector<RECT> changed;
+    Surface frame;
+    Compose(&frame, &changed);
+    if (frame.width > 0 && frame.height > 0 && !changed.empty()) b.Present(frame, changed.data(), (int)changed.size());
   }
 }
 
@@ -237,6 +239,31 @@ BOOL PeekMessageA(LPMSG msg, HWND hwnd, UINT lo, UINT hi, UINT remove) {
     }
   }
   return FALSE;
+}
+
+DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE*, BOOL, DWORD milliseconds, DWORD) {
+  // Only the wait for the queue alone is provided.
+  if (count != 0) return WAIT_FAILED;
+  const uint64_t start = clock::NowMs(), events = InputEventCount();
+  auto arrived = [&] {
+    if (InputEventCount() != events || CursorWarpPending()) return true;
+    std::lock_guard<std::mutex> lock(g_mutex);
+    return !g_queue.empty() || !g_sent.empty() || g_quit;
+  };
+  for (;;) {
+    if (arrived()) return WAIT_OBJECT_0;
+    uint64_t waited = clock::NowMs() - start;
+    if (milliseconds != INFINITE && waited >= milliseconds) return WAIT_TIMEOUT;
+    uint64_t left = milliseconds == INFINITE ? 1000 : milliseconds - waited;
+    if (clock::IsVirtual() || !HasBackend()) {
+      // Virtual time moves on a millisecond at a time, so that the
+      // scenario's commands come at their own times.
+      Sleep(1);
+    } else {
+      GetBackend().WaitForEvents(left);
+    }
+    PumpBackend();
+  }
 }
 
 BOOL GetMessageA(LPMSG msg, HWND hwnd, UINT lo, UINT hi) {

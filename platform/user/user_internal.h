@@ -2,6 +2,7 @@
 // queue, input state and the modal loops. Main thread unless said otherwise.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -28,6 +29,13 @@ class PixelSurface : public SurfaceTarget {
   void Resize(int width, int height);  // keeps what fits, clears the rest to black
   void OnDrawn(const RECT& rect) override;
   std::vector<uint8_t> pixels;
+  // Where the surface's top left lies in the backend window when only the
+  // drawn rectangle needs composing again (the main window's client area);
+  // unset, any drawing on it composes the whole picture again.
+  std::atomic<int> frameX{-1}, frameY{-1};
+  // The composition draws the surface itself (the menu bar): its drawing
+  // changes nothing by itself.
+  bool composed = false;
 };
 
 // ---- windows --------------------------------------------------------------------
@@ -97,7 +105,10 @@ HWND FocusHandle();
 // A menu command to choose at once the next time the menu loop runs (the
 // headless scenario's "menu ID").
 void SetScriptedMenuCommand(UINT id);
+// The whole picture, or one rectangle of it (backend window coordinates),
+// is to be composed and presented again. Any thread.
 void MarkFrameDirty();
+void MarkFrameDirty(const RECT& rect);
 bool FrameDirty();
 // Client-area offset of the main window inside the backend window.
 POINT MainClientOffset();
@@ -138,6 +149,10 @@ struct InputState {
   bool appActive = false;     // the backend window has the focus
 };
 InputState& Input();
+// Events the backend reported so far (any kind), and whether another thread
+// left a cursor position for the main thread: what ends an idle wait.
+uint64_t InputEventCount();
+bool CursorWarpPending();
 // Takes in the backend's input events (main thread; elsewhere nothing) and a
 // cursor position set from another thread, without the rest of a pump step:
 // the polled devices read fresh state this way.
@@ -165,8 +180,11 @@ void AddOverlay(PixelSurface* surface, int x, int y);
 void MoveOverlay(PixelSurface* surface, int x, int y);
 void RemoveOverlay(PixelSurface* surface);
 
-// Composes the backend window's picture: menu bar, client area, children, overlays.
-void Compose(std::vector<uint8_t>* out, int* width, int* height);
+// Composes the backend window's picture (menu bar, client area, children,
+// overlays) again where it changed since the last call, into a picture kept
+// from one call to the next; its rectangles that changed go to *changed.
+// The picture stays valid until the next call.
+void Compose(Surface* frame, std::vector<RECT>* changed);
 // The client area of the main window with its children (no layer overlays).
 void ComposeClient(std::vector<uint8_t>* out, int* width, int* height);
 // Where Compose draws the layer's own parts (menu bar, children, overlays),

@@ -126,7 +126,7 @@ TEST(BlendKernels, EveryFormMatchesTheModel) {
   int on = 1, off = 0;
   for (K k : kAllKernels) {
     for (long long param : params) {
-      if ((k == K::Const || k == K::Level || k == K::TintCopy || k == K::TintComposite) && param > 255) continue;
+      if ((k == K::Const || k == K::ConstOver || k == K::Level || k == K::TintCopy || k == K::TintComposite) && param > 255) continue;
       if ((k == K::Packed0 || k == K::Packed1) && param <= 255) continue;
       for (int level = 0; level <= 2; level++) {
         gfx_detail::SetVectorLevel(level);

@@ -78,7 +78,7 @@ TEST(Clipping, EveryKernelAtEveryEdge) {
   noSource.push_back(true);
   std::vector<bool> twoSources(kernels.size(), false);
   for (size_t i = 0; i < std::size(kAllKernels); i++)
-    twoSources[i] = kAllKernels[i] == K::BlendBlit || kAllKernels[i] == K::AlphaAdd;
+    twoSources[i] = kAllKernels[i] == K::BlendBlit || kAllKernels[i] == K::AlphaAdd || kAllKernels[i] == K::ConstOver;
 
   for (size_t ki = 0; ki < kernels.size(); ki++) {
     for (const Rect6& r : kCases) {

@@ -188,6 +188,42 @@ TEST(HuffmanDecode, RoundTripsThroughThePacker) {
   }
 }
 
+// Large blocks, which two decoders share: a picture (codes of 7 to 13 bits),
+// one-bit codes, a deep tree; whole, cut short near the middle and the end,
+// and with a size beyond the codes: the same bytes and result as the plain
+// decoder.
+TEST(HuffmanDecode, LargeBlocksAgreeWithThePlainDecoder) {
+  std::mt19937 rng(5);
+  Bytes picture;
+  for (int y = 0; y < 300; y++)
+    for (int x = 0; x < 800; x++) {
+      picture.push_back(static_cast<uint8_t>(x * 255 / 800 / 2 + ((x / 50 + y / 50) & 1) * 60 + (rng() & 7)));
+      picture.push_back(static_cast<uint8_t>(y * 255 / 300 / 2 + 40 + (rng() & 7)));
+    }
+  Bytes deep;
+  while (deep.size() < 600000) {
+    Bytes d = DeepTreeData();
+    deep.insert(deep.end(), d.begin(), d.end());
+  }
+  std::shuffle(deep.begin(), deep.end(), rng);
+  for (const Bytes& data : {picture, RandomData(rng, 2000000, 3), RandomData(rng, 400000, 1), deep}) {
+    Bytes block = kvatool::HuffPack(data);
+    Bytes out, ref;
+    ASSERT_EQ(Decode(block, data.size(), &out), static_cast<int>(data.size()));
+    ASSERT_TRUE(out == data);
+    for (size_t cut : {block.size() / 2, block.size() - 9, block.size() - 1}) {
+      Bytes shortBlock(block.begin(), block.begin() + cut);
+      int n = Decode(shortBlock, data.size(), &out);
+      ASSERT_EQ(n, Reference(shortBlock, data.size(), &ref)) << cut;
+      ASSERT_EQ(n, -1);
+    }
+    Bytes larger = block;
+    larger[2] += 1;  // 64 KiB more than were packed
+    ASSERT_EQ(Decode(larger, data.size() + 65536, &out), -1);
+    ASSERT_EQ(Reference(larger, data.size() + 65536, &ref), -1);
+  }
+}
+
 TEST(HuffmanDecode, RefusesBlocksCutShortOrTooLarge) {
   std::mt19937 rng(11);
   std::vector<Bytes> blocks = {kvatool::HuffPack(Bytes{}), kvatool::HuffPack(Bytes(9, 'q')),

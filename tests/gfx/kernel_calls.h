@@ -23,13 +23,15 @@ enum class K {
   TintCopy,
   TintComposite,
   Packed0,
-  Packed1
+  Packed1,
+  ConstOver
 };
 
 inline constexpr K kAllKernels[] = {K::Alpha,     K::Const,    K::Level,    K::Add,           K::BlendBlit, K::AlphaAdd,
-                                    K::ColorRect, K::ColorRef, K::TintCopy, K::TintComposite, K::Packed0,   K::Packed1};
+                                    K::ColorRect, K::ColorRef, K::TintCopy, K::TintComposite, K::Packed0,   K::Packed1,
+                                    K::ConstOver};
 
-inline bool HasMmxPath(K k) { return k <= K::AlphaAdd; }
+inline bool HasMmxPath(K k) { return k <= K::AlphaAdd || k == K::ConstOver; }
 
 inline void Call(K k, long long param, CBuffer* src, CBuffer* dst, int dx, int dy, int w, int h, int sx, int sy,
                  CBuffer* src2 = nullptr, int sx2 = 0, int sy2 = 0) {
@@ -71,6 +73,9 @@ inline void Call(K k, long long param, CBuffer* src, CBuffer* dst, int dx, int d
     case K::Packed1:
       TintDrawPacked(src, dst, dx, dy, w, h, sx, sy, (DWORD)param, 1);
       break;
+    case K::ConstOver:
+      AlphaBlendConst32Over(src, dst, dx, dy, w, h, sx, sy, p, src2, sx2, sy2);
+      break;
   }
 }
 
@@ -93,10 +98,13 @@ inline uint32_t Model(K k, long long param, bool mmx, uint32_t sp, uint32_t dp, 
     case K::Alpha:
       blend(d, s[3]);
       break;
-    case K::Const: {
+    case K::Const:
+    case K::ConstOver: {
+      // ConstOver blends over the second source, as over a copy of it.
+      const int* base = k == K::ConstOver ? t : d;
       int a = std::clamp(p, 0, 255);
-      blend(d, a);
-      if (!mmx) r[3] = d[3];
+      blend(base, a);
+      if (!mmx) r[3] = base[3];
       break;
     }
     case K::Level:

@@ -474,17 +474,26 @@ TEST(TransBlur, MatchesTheWindowMeansOfEveryPixel) {
   struct {
     int w, h;
     float x;
-  } cases[] = {{kW, 3, 0.3f}, {kW, 2, 1.0f}, {kW, 2, 0.01f}, {37, 3, 1.0f}, {1, 2, 0.5f}};
-  for (auto& c : cases) {
-    Pic src(c.w, c.h), dst = Solid(c.w, c.h, kSentinel);
-    src.Random((uint32_t)c.w + 5);
-    TransBlur(&dst.buf, &src.buf, c.x);
-    int n = (int)(320 * c.x);
-    for (int y = 0; y < c.h; y++)
-      for (int x = 0; x < c.w; x++) {
-        int lo = std::max(x - n, 0), hi = std::min(x + n, c.w - 1);
-        ASSERT_EQ(dst.Px(x, y), Mean(src, lo, y, hi - lo + 1, 1)) << c.w << " x " << c.x << " at " << x;
-      }
+  } cases[] = {{kW, 3, 0.3f}, {kW, 2, 1.0f}, {kW, 2, 0.01f}, {kW, 2, 0.5f}, {37, 3, 1.0f}, {6, 2, 0.01f},
+               {1, 2, 0.5f}};
+  VectorLevelGuard guard;
+  for (int level = 0; level <= 2; level++) {
+    gfx_detail::SetVectorLevel(level);
+    for (auto& c : cases) {
+      Pic src(c.w, c.h), dst = Solid(c.w, c.h, kSentinel);
+      src.Random((uint32_t)c.w + 5);
+      // A white row: every window's mean is exactly 255, with no fraction.
+      if (c.h == 3)
+        for (int x = 0; x < c.w; x++) src.Set(x, 2, 0xFFFFFFFF);
+      TransBlur(&dst.buf, &src.buf, c.x);
+      int n = (int)(320 * c.x);
+      for (int y = 0; y < c.h; y++)
+        for (int x = 0; x < c.w; x++) {
+          int lo = std::max(x - n, 0), hi = std::min(x + n, c.w - 1);
+          ASSERT_EQ(dst.Px(x, y), Mean(src, lo, y, hi - lo + 1, 1))
+              << "level " << level << ", " << c.w << " x " << c.x << " at " << x << "," << y;
+        }
+    }
   }
   // Radius 0 and 1 copy all four bytes.
   for (float x : {0.0f, 1 / 320.0f, kNaN}) {

@@ -15,6 +15,7 @@
 #include "platform/internal/backend.h"
 #include "scene/effects.h"
 #include "scene/message_text.h"
+#include "gfx/virtual_screen.h"
 #include "scene/scene.h"
 #include "scene_fixture.h"
 #include "screens/config.h"
@@ -100,6 +101,42 @@ TEST_F(Windows, HoverDrawsTheButtonUnderThePointer) {
   // The hover reached the window.
   std::vector<uint8_t> picture = CapturePicture();
   EXPECT_TRUE(Near(WindowPx(picture, kWinX + kAutoX + 40, kWinY + kButtonY + 10), Cell(1)));
+}
+
+TEST_F(Windows, HoverDrawsTheButtonsAgainOnlyWhenTheirLookMayHaveChanged) {
+  // A mark on a button's pixels of the presented screen, not presented: the
+  // hover of the next pass leaves it only if it draws nothing.
+  auto mark = [](int buttonX) {
+    reinterpret_cast<uint32_t*>(g_pPixScreen)[(kWinY + kButtonY + 10) * 800 + kWinX + buttonX + kButtonW / 2] =
+        0x123456;
+  };
+  const uint32_t kMark = 0x123456;
+  Hover(kAutoX);
+  ASSERT_TRUE(Near(ButtonPx(kAutoX), Cell(1)));
+  mark(kAutoX);
+  for (int i = 0; i < 3; i++) OnMouseMove(mainWindow->m_hWnd);
+  EXPECT_EQ(ButtonPx(kAutoX), kMark) << "drawn again with the pointer still";
+
+  // Another button under the pointer: both are drawn anew.
+  Hover(kLogX);
+  EXPECT_TRUE(Near(ButtonPx(kAutoX), Cell(0)));
+  EXPECT_TRUE(Near(ButtonPx(kLogX), Cell(1)));
+
+  // Something put on the window away from the buttons changes nothing; over
+  // a button, the next pass draws its hover look again.
+  mark(kLogX);
+  PresentArea(0, 0, 40, 40);
+  OnMouseMove(mainWindow->m_hWnd);
+  EXPECT_EQ(ButtonPx(kLogX), kMark);
+  PresentArea(kWinX + kLogX, kWinY + kButtonY, 8, 8);
+  OnMouseMove(mainWindow->m_hWnd);
+  EXPECT_TRUE(Near(ButtonPx(kLogX), Cell(1)));
+
+  // Auto mode switched on elsewhere (the hot key) shows on the next pass.
+  g_bAutoMode = 1;
+  OnMouseMove(mainWindow->m_hWnd);
+  EXPECT_TRUE(Near(ButtonPx(kAutoX), Cell(2)));
+  g_bAutoMode = 0;
 }
 
 TEST_F(Windows, AutoModeButtonTogglesAndShowsItsPressedCell) {

@@ -123,6 +123,14 @@ TEST_F(Typewriter, LinePromptIconRunsItsCellsBackwardsAndTheClickErasesIt) {
     Update(66);
     EXPECT_TRUE(Near(IconPx(icon), kLineCells[cell])) << cell;
   }
+  // An update within the same cell draws nothing again (a mark on the
+  // icon's pixels, not presented, stays); the next cell is drawn.
+  uint32_t* px = reinterpret_cast<uint32_t*>(g_pPixScreen) + (size_t)(kWinY + icon.y + 4) * 800 + kWinX + icon.x + 4;
+  *px = 0x123456;
+  Update(33);
+  EXPECT_EQ(*px & 0xFFFFFF, 0x123456u);
+  Update(33);
+  EXPECT_TRUE(Near(IconPx(icon), kLineCells[2]));
   OnClick(1);
   EXPECT_EQ(g_nWaitState, PND_NONE);
   EXPECT_EQ(ChangedPixels(opened, kWinX + icon.x, kWinY + icon.y, kIcon, kIcon), 0);

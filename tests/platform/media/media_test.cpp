@@ -134,6 +134,23 @@ struct Movie {
   }
 };
 
+bool Mapped(const char* library) {
+  std::ifstream maps("/proc/self/maps");
+  std::string text((std::istreambuf_iterator<char>(maps)), std::istreambuf_iterator<char>());
+  return text.find(library) != std::string::npos;
+}
+
+// A program that plays no movie never maps the media libraries.
+TEST(MultiMediaStream, TheLibrariesAreOpenedByTheFirstMovie) {
+  ASSERT_FALSE(Mapped("libavformat")) << "mapped before any movie (run alone)";
+  {
+    Movie m("mpg.movie");
+    EXPECT_EQ(m.openResult, S_OK);
+  }
+  EXPECT_TRUE(Mapped("libavformat"));
+  EXPECT_TRUE(Mapped("libswscale"));
+}
+
 TEST(MultiMediaStream, FramesAtTheirTimesPauseSeekAndEnd) {
   Movie m("mpg.movie");
   ASSERT_EQ(m.openResult, S_OK);
