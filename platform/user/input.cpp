@@ -320,16 +320,24 @@ void PumpInput() {
   if (HasBackend()) GetBackend().Pump();
 }
 
+namespace {
+
+// A read of one input: held now (its press is seen), or a tap not yet over.
+bool ReadPress(bool held, bool* unread, uint8_t tap) {
+  if (held) *unread = false;
+  return held || tap > 0;
+}
+
+}  // namespace
+
 bool ReadScanKey(int code) {
   if (code < 0 || code > 255) return false;
-  if (g_input.scanKeys[code]) g_input.scanUnread[code] = false;
-  return g_input.scanKeys[code] || g_input.scanTap[code] > 0;
+  return ReadPress(g_input.scanKeys[code], &g_input.scanUnread[code], g_input.scanTap[code]);
 }
 
 bool ReadButton(int button) {
   if (button < 0 || button > 2) return false;
-  if (g_input.buttons[button]) g_input.buttonUnread[button] = false;
-  return g_input.buttons[button] || g_input.buttonTap[button] > 0;
+  return ReadPress(g_input.buttons[button], &g_input.buttonUnread[button], g_input.buttonTap[button]);
 }
 
 void TakeInputPass() {
