@@ -197,6 +197,9 @@ int CKeyManager::IsMouseButtonDown(int button) {
   DIMOUSESTATE state;
   m_pMouse->Acquire();
   if (FAILED(m_pMouse->GetDeviceState(sizeof state, &state))) return 0;
+  // The read took in the pointer's moves too: the rule applies where the
+  // pointer is now, unless a held decide or cancel keeps the press position.
+  if (!m_bDecideHeld && !m_bCancelHeld) ReadCursor();
   // Both edges count: a press on the last column or row is inside.
   if (m_ptCursor.x < 0 || m_ptCursor.x > m_nClientWidth || m_ptCursor.y < 0 || m_ptCursor.y > m_nClientHeight) return 0;
   return (state.rgbButtons[button] & 0x80) ? 1 : 0;
@@ -205,7 +208,7 @@ int CKeyManager::IsMouseButtonDown(int button) {
 int CKeyManager::Check(int mask, POINT* pt) {
   // While decide or cancel is held the cursor stays where the press was
   // seen, so that the press and its release are hit-tested at one point.
-  if (!m_bDecideHeld && !m_bCancelHeld) ReadCursor();
+  const bool follow = !m_bDecideHeld && !m_bCancelHeld;
   int held = 0;
   if (mask == KEY_WHEEL) {
     held = m_nWheel != 0;
@@ -216,6 +219,10 @@ int CKeyManager::Check(int mask, POINT* pt) {
       break;
     }
   }
+  // The device reads take in what the player did since the last query, a
+  // press together with the move that brought the pointer there included:
+  // the cursor is read after them, so that a press counts where it came.
+  if (follow) ReadCursor();
   if (mask == KEY_DECIDE) m_bDecideHeld = held;
   if (mask == KEY_CANCEL) m_bCancelHeld = held;
   if (pt) *pt = m_ptCursor;

@@ -1,8 +1,11 @@
 // dinput: the polled keyboard and mouse devices (version 7 interfaces).
 // Every GetDeviceState takes in the backend's events first and reads the
-// state as it is now; there is no buffered data. While the program does not
-// have the focus every key and button reads as released. The devices are
-// read on the main thread.
+// state as it is now; there is no buffered data. A press and its release
+// that both come between two reads still count: the key or button reads as
+// held until the pass of the message loop after the one that took them in
+// is over, so that a tap shorter than a pass is not lost. While the program
+// does not have the focus every key and button reads as released. The
+// devices are read on the main thread.
 #pragma once
 
 #include "platform/wintypes.h"

@@ -168,6 +168,11 @@ int ShowWindowsOnClick(int, int clickKind) {
 }
 
 void OnClickPress() {
+  // The hover first goes to where the press is: the press may come with a
+  // move of the pointer that no pass has drawn yet (a touch screen or a pen
+  // brings both at once), and the choice under the press must be the
+  // highlighted one for the release to pick it.
+  OnMouseMove(g_hWnd);
   if (Skipping() && g_nWaitState != PND_SLCT && g_nWaitState != PND_BTN) return;
   MsgWindowRecord* w = CurrentWindow();
   switch (g_nWaitState) {

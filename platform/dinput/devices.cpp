@@ -1,7 +1,9 @@
 // The DirectInput object and its two devices, the system keyboard and the
 // system mouse, over the user family's input state. Nothing is buffered:
 // every GetDeviceState takes in the backend's events and reads the state as
-// it is at that moment.
+// it is at that moment, with one exception: a press let go before any read
+// found it held (a tap shorter than a pass of the program) still reads as
+// held until the pass after the one that took it in is over.
 #include <atomic>
 #include <cstring>
 #include <new>
@@ -95,7 +97,7 @@ class Device final : public IDirectInputDevice7A {
     const bool active = in.appActive;
     if (kind_ == Kind::Keyboard) {
       BYTE* keys = static_cast<BYTE*>(data);
-      for (int i = 0; i < 256; i++) keys[i] = active && in.scanKeys[i] ? 0x80 : 0;
+      for (int i = 0; i < 256; i++) keys[i] = active && user::ReadScanKey(i) ? 0x80 : 0;
       return DI_OK;
     }
     DIMOUSESTATE state{};
@@ -105,7 +107,7 @@ class Device final : public IDirectInputDevice7A {
     }
     last_ = in.cursor;
     haveLast_ = true;
-    for (int b = 0; b < 3; b++) state.rgbButtons[b] = active && in.buttons[b] ? 0x80 : 0;
+    for (int b = 0; b < 3; b++) state.rgbButtons[b] = active && user::ReadButton(b) ? 0x80 : 0;
     memcpy(data, &state, sizeof state);
     return DI_OK;
   }

@@ -58,6 +58,22 @@ void UpdateCursor(Wnd* w, int x, int y) {
   g_input.cursor = POINT{w->rect.left + x, w->rect.top + y};
 }
 
+// Passes a tap reads as held: the rest of the one that took it in, and the next.
+constexpr uint8_t kTapPasses = 2;
+
+// A press is unread until a device read finds it held; let go while unread
+// it becomes a tap. Input that a layer box or menu takes, or that comes while
+// another program has the focus, is not the program's.
+void TrackPress(bool down, bool* unread, uint8_t* tap) {
+  const bool program = TopModal() == nullptr && g_input.appActive;
+  if (down) {
+    *unread = program;
+    return;
+  }
+  if (*unread && program) *tap = kTapPasses;
+  *unread = false;
+}
+
 }  // namespace
 
 std::atomic<uint64_t> g_inputEvents{0};
@@ -71,7 +87,9 @@ class Sink : public EventSink {
     const KeyInfo& info = GetKeyInfo(key);
     bool wasDown = g_input.keys[info.vk];
     g_input.keys[info.vk] = down;
-    g_input.scanKeys[(info.scan & 0x7F) | (info.extended ? 0x80 : 0)] = down;
+    const int code = (info.scan & 0x7F) | (info.extended ? 0x80 : 0);
+    g_input.scanKeys[code] = down;
+    TrackPress(down, &g_input.scanUnread[code], &g_input.scanTap[code]);
     auto both = [&](BYTE generic, BYTE l, BYTE r) { g_input.keys[generic] = g_input.keys[l] || g_input.keys[r]; };
     both(VK_SHIFT, VK_LSHIFT, VK_RSHIFT);
     both(VK_CONTROL, VK_LCONTROL, VK_RCONTROL);
@@ -118,6 +136,7 @@ class Sink : public EventSink {
     g_inputEvents.fetch_add(1, std::memory_order_relaxed);
     if (button < 0 || button > 2) return;
     g_input.buttons[button] = down;
+    TrackPress(down, &g_input.buttonUnread[button], &g_input.buttonTap[button]);
     g_input.keys[button == 0 ? VK_LBUTTON : button == 1 ? VK_RBUTTON : VK_MBUTTON] = down;
     Wnd* main = MainWindow();
     UpdateCursor(main, x, y);
@@ -187,6 +206,10 @@ class Sink : public EventSink {
       std::fill(std::begin(g_input.keys), std::end(g_input.keys), false);
       std::fill(std::begin(g_input.scanKeys), std::end(g_input.scanKeys), false);
       std::fill(std::begin(g_input.buttons), std::end(g_input.buttons), false);
+      std::fill(std::begin(g_input.scanUnread), std::end(g_input.scanUnread), false);
+      std::fill(std::begin(g_input.buttonUnread), std::end(g_input.buttonUnread), false);
+      std::fill(std::begin(g_input.scanTap), std::end(g_input.scanTap), 0);
+      std::fill(std::begin(g_input.buttonTap), std::end(g_input.buttonTap), 0);
     }
     Wnd* main = MainWindow();
     if (!main) return;
@@ -318,6 +341,33 @@ void PumpInput() {
   if (!OnMainThread()) return;
   TakePendingWarp();
   if (HasBackend()) GetBackend().Pump();
+}
+
+namespace {
+
+// A read of one input: held now (its press is seen), or a tap not yet over.
+bool ReadPress(bool held, bool* unread, uint8_t tap) {
+  if (held) *unread = false;
+  return held || tap > 0;
+}
+
+}  // namespace
+
+bool ReadScanKey(int code) {
+  if (code < 0 || code > 255) return false;
+  return ReadPress(g_input.scanKeys[code], &g_input.scanUnread[code], g_input.scanTap[code]);
+}
+
+bool ReadButton(int button) {
+  if (button < 0 || button > 2) return false;
+  return ReadPress(g_input.buttons[button], &g_input.buttonUnread[button], g_input.buttonTap[button]);
+}
+
+void TakeInputPass() {
+  for (uint8_t& t : g_input.scanTap)
+    if (t) t--;
+  for (uint8_t& t : g_input.buttonTap)
+    if (t) t--;
 }
 
 void PushModal(ModalInput* modal) { g_modals.push_back(modal); }

@@ -144,6 +144,7 @@ LRESULT Send(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 void PumpBackend() {
+  TakeInputPass();
   ProcessSent();
   if (g_handlerDepth == 0) CollectDestroyedWindows();
   if (!HasBackend()) return;

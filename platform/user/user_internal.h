@@ -147,6 +147,13 @@ struct InputState {
   bool buttons[3] = {};       // left, right, middle
   POINT cursor{};             // the logical cursor, screen coordinates
   bool appActive = false;     // the backend window has the focus
+  // Taps: a press that no device read has found held yet, and a press let
+  // go before any read found it, which the reads still find held for the
+  // number of passes left here (see TakeInputPass).
+  bool scanUnread[256] = {};
+  bool buttonUnread[3] = {};
+  uint8_t scanTap[256] = {};
+  uint8_t buttonTap[3] = {};
 };
 InputState& Input();
 // Events the backend reported so far (any kind), and whether another thread
@@ -157,6 +164,15 @@ bool CursorWarpPending();
 // cursor position set from another thread, without the rest of a pump step:
 // the polled devices read fresh state this way.
 void PumpInput();
+// What a device read finds for a key (scan code) or a mouse button: held now,
+// or a tap not yet over. A read that finds the input held now has seen its
+// press, so that its release reads at once.
+bool ReadScanKey(int code);
+bool ReadButton(int button);
+// A pass of a message loop begins (each pump step): a tap reads as held for
+// the rest of the pass that took it in and for the whole pass after it, so
+// that every query of a pass finds it, however many reads the pass makes.
+void TakeInputPass();
 
 // A modal part of the layer (menu loop, box, dialog) that takes the input
 // while it runs.

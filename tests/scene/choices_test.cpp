@@ -170,6 +170,24 @@ TEST_F(Choices, AClickOnTheHighlightedItemPicksIt) {
   EXPECT_EQ(g_nMessageMode, MM_SKIPHELD);
 }
 
+// A press where the pointer has only just arrived (no pass saw it move):
+// the highlight goes to the item under the press first, which the release
+// then picks.
+TEST_F(Choices, APressBringsTheHighlightToTheItemUnderIt) {
+  Choose("/はい/いいえ//");
+  PointAt(0);
+  OnMouseMove(mainWindow->m_hWnd);
+  ASSERT_EQ(g_nCurChoice, 0);
+  PointAt(1);
+  OnClickPress();
+  EXPECT_EQ(g_nCurChoice, 1);
+  EXPECT_GT(PixelsOf(1, kWhite), 0);
+  EXPECT_EQ(PixelsOf(0, kWhite), 0);
+  OnClick(1);
+  EXPECT_EQ(g_nWaitState, PND_NONE);
+  EXPECT_EQ(Reg(), 1);
+}
+
 TEST_F(Choices, ResultVariableBecomesAnInteger) {
   NamedValue* reg = ListFind(g_ScriptFrame.variables, "reg");
   ASSERT_EQ(reg->tag, '$');
@@ -240,6 +258,22 @@ TEST_F(ScriptButtons, PressLooksPressedAndTheClickReturnsTheIndex) {
   On(1);
   OnClick(1);
   EXPECT_EQ(g_nWaitState, PND_BTN);
+}
+
+// The same for script buttons: the one hovered before looks normal again,
+// the one under the press looks pressed and is the one chosen.
+TEST_F(ScriptButtons, APressTakesTheButtonUnderIt) {
+  On(0);
+  OnMouseMove(mainWindow->m_hWnd);
+  ASSERT_EQ(ScriptButton(0)->state, 1);
+  On(2);
+  OnClickPress();
+  EXPECT_EQ(ScriptButton(0)->state, 0);
+  EXPECT_TRUE(Near(ScreenPx(Centre(0).x, Centre(0).y), kButtonCells[0] & 0xFFFFFF));
+  EXPECT_EQ(ScriptButton(2)->state, 2);
+  EXPECT_TRUE(Near(ScreenPx(Centre(2).x, Centre(2).y), kButtonCells[2] & 0xFFFFFF));
+  OnClick(1);
+  EXPECT_EQ(Reg(), 2);
 }
 
 TEST_F(ScriptButtons, RightClickReturnsTheRbtnValueUnlessReset) {

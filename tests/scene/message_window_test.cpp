@@ -192,6 +192,18 @@ TEST_F(Windows, ButtonDownLooksPressedAndAReleaseOffItLeavesNoLatch) {
   EXPECT_TRUE(Near(ButtonPx(kAutoX), Cell(1)));
 }
 
+// A press where the pointer has only just arrived: the button hovered before
+// looks normal again and the one under the press looks pressed.
+TEST_F(Windows, APressTakesTheButtonUnderIt) {
+  for (ButtonRecord* b = window()->buttons; b; b = b->next) snprintf(b->name, sizeof b->name, "none");
+  Hover(kAutoX);
+  Pointer(kWinX + kLogX + 5, kWinY + kButtonY + 5);
+  OnClickPress();
+  EXPECT_TRUE(Near(ButtonPx(kAutoX), Cell(0)));
+  EXPECT_TRUE(Near(ButtonPx(kLogX), Cell(2)));
+  EXPECT_EQ(window()->buttons->next->pressLatch, 2);
+}
+
 TEST_F(Windows, WindowSelectTakesTheShownState) {
   ASSERT_EQ(CreateMessageWindows(3), 1);
   MessageWindow(0)->shown = kWindowShown;

@@ -534,6 +534,41 @@ TEST_F(InputTest, FirstHeldInputOfTheTableIsHandled) {
   }
 }
 
+// A tap shorter than a pass: its press and its release both come before the
+// dispatcher's queries. It acts as a press does, once (the right button is
+// read after the decide query has read the mouse once already).
+TEST_F(InputTest, ATapBetweenTwoPassesActsOnce) {
+  const struct {
+    const char* what;
+    Input tap;
+    uint32_t wait;
+    Strings calls;
+  } table[] = {
+      {"decide key", Key::Return, PND_NONE, {"press", "click 1"}},
+      {"decide button", 0, PND_NONE, {"press", "click 1"}},
+      {"cancel button", 1, PND_NONE, {"right"}},
+      {"cancel key", Key::Space, PND_NONE, {"right"}},
+      {"down", Key::Down, PND_NONE, {"action 8"}},
+      {"page down", Key::PgDn, PND_NONE, {"action 512"}},
+      {"V at a prompt", Key::V, PND_PPROMPT, {"skip wait"}},
+  };
+  for (const auto& row : table) {
+    g_nWaitState = row.wait;
+    g_nMessageMode = MM_NORMAL;
+    g_calls.clear();
+    Set(row.tap, true);
+    Set(row.tap, false);
+    engine->DispatchInput();
+    EXPECT_EQ(g_calls, row.calls) << row.what;
+    g_calls.clear();
+    for (int i = 0; i < 3; i++) {
+      engine->PumpMessage();
+      engine->DispatchInput();
+    }
+    EXPECT_EQ(g_calls, Strings{}) << row.what;
+  }
+}
+
 // Decide in script modes 0 and 3 is passed over: the inputs after it in the
 // table still act.
 TEST_F(InputTest, ScriptModesZeroAndThreeTakeNoDecideInput) {

@@ -1,7 +1,7 @@
 // The polled keyboard and mouse on the headless backend: creation and call
-// checks, the scan-code layout of the keys, fresh state at every read, input
-// while another program has the focus, a scenario driving the devices, and
-// the cursor set from another thread.
+// checks, the scan-code layout of the keys, fresh state at every read, taps
+// between two reads, input while another program has the focus, a scenario
+// driving the devices, and the cursor set from another thread.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -71,6 +71,8 @@ class Devices : public ::testing::Test {
     if (di) di->Release();
     for (int k = 1; k < (int)plat::Key::Count; k++) Sink()->OnKey((plat::Key)k, false);
     for (int b = 0; b < 3; b++) Sink()->OnPointerButton(b, false, 0, 0);
+    // Also lets go of taps that no read has seen.
+    Sink()->OnFocus(false);
   }
   LPDIRECTINPUTDEVICE7A Open(const GUID& guid, LPCDIDATAFORMAT format) {
     LPDIRECTINPUTDEVICE7A d = nullptr;
@@ -183,6 +185,7 @@ TEST_F(Devices, KeysReadAtTheirScanCodes) {
   // Both Enter keys at once, one let go: the other stays held.
   Sink()->OnKey(plat::Key::Return, true);
   Sink()->OnKey(plat::Key::KpEnter, true);
+  EXPECT_EQ(HeldKeys(), (std::vector<int>{DIK_RETURN, DIK_NUMPADENTER}));
   Sink()->OnKey(plat::Key::Return, false);
   EXPECT_EQ(HeldKeys(), std::vector<int>{DIK_NUMPADENTER});
 }
@@ -231,6 +234,71 @@ TEST_F(Devices, NothingIsHeldWhileAnotherProgramHasTheFocus) {
   Sink()->OnKey(plat::Key::Space, false);
   Sink()->OnKey(plat::Key::Z, true);
   EXPECT_EQ(HeldKeys(), std::vector<int>{DIK_Z});
+}
+
+// One pass of the program's message loop.
+void NextPass() {
+  MSG m;
+  PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE);
+}
+
+// A layer box that takes the input while it is open.
+struct Box : plat::user::ModalInput {
+  void OnKey(plat::Key, bool) override {}
+  void OnPointerMove(int, int) override {}
+  void OnPointerButton(int, bool, int, int) override {}
+};
+
+// A press and its release that both come between two reads (a tap shorter
+// than a pass) still read as held: in every read up to the end of the pass
+// after the one that took them in, so that each query of a pass sees it.
+// A press that a read has seen ends with its release, as before.
+TEST_F(Devices, APressLetGoBeforeAnyReadSawItReadsAsHeldForAPass) {
+  Sink()->OnKey(plat::Key::Z, true);
+  Sink()->OnKey(plat::Key::Z, false);
+  Sink()->OnPointerButton(1, true, 5, 5);
+  Sink()->OnPointerButton(1, false, 5, 5);
+  for (int pass = 0; pass < 2; pass++) {
+    for (int read = 0; read < 3; read++) {
+      EXPECT_EQ(HeldKeys(), std::vector<int>{DIK_Z}) << pass << " " << read;
+      EXPECT_EQ(MouseState().rgbButtons[1], 0x80) << pass << " " << read;
+    }
+    NextPass();
+  }
+  EXPECT_TRUE(HeldKeys().empty());
+  EXPECT_EQ(MouseState().rgbButtons[1], 0);
+
+  // Seen while held: the release reads at once.
+  Sink()->OnKey(plat::Key::Return, true);
+  EXPECT_EQ(HeldKeys(), std::vector<int>{DIK_RETURN});
+  Sink()->OnKey(plat::Key::Return, false);
+  EXPECT_TRUE(HeldKeys().empty());
+  // The mouse read sees only the buttons: a key tapped meanwhile waits for
+  // the keyboard's read.
+  Sink()->OnKey(plat::Key::Space, true);
+  Sink()->OnKey(plat::Key::Space, false);
+  MouseState();
+  EXPECT_EQ(HeldKeys(), std::vector<int>{DIK_SPACE});
+  NextPass();
+  NextPass();
+  EXPECT_TRUE(HeldKeys().empty());
+
+  // A tap that went to a box of the layer is not the program's.
+  Box box;
+  plat::user::PushModal(&box);
+  Sink()->OnKey(plat::Key::Return, true);
+  Sink()->OnKey(plat::Key::Return, false);
+  Sink()->OnPointerButton(0, true, 5, 5);
+  Sink()->OnPointerButton(0, false, 5, 5);
+  plat::user::PopModal(&box);
+  EXPECT_TRUE(HeldKeys().empty());
+  EXPECT_EQ(MouseState().rgbButtons[0], 0);
+  // Nor one made before the focus went to another program.
+  Sink()->OnKey(plat::Key::V, true);
+  Sink()->OnKey(plat::Key::V, false);
+  Sink()->OnFocus(false);
+  Sink()->OnFocus(true);
+  EXPECT_TRUE(HeldKeys().empty());
 }
 
 // The glide thread sets the cursor from its own thread; the main thread sees
