@@ -13,6 +13,7 @@
 #include "platform/internal/backend.h"
 #include "platform/internal/env.h"
 #include "platform/win.h"
+#include "fuzz/scratch.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ struct Player {
     s.driver = plat::Driver::Headless;
     plat::OverrideSettings(s);
     if (!plat::StartPlatform()) abort();
-    path = "/tmp/kiv_fuzz_movie_" + std::to_string(getpid()) + ".mpg";
+    path = ScratchBase() + "/kiv_fuzz_movie_" + std::to_string(getpid()) + ".mpg";
     if (DirectDrawCreate(nullptr, &dd, nullptr) != DD_OK) abort();
     if (MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide, 260) <= 0) abort();
   }

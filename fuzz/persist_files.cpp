@@ -20,6 +20,7 @@
 #include "script/frame.h"
 #include "script/lists.h"
 #include "script/script.h"
+#include "fuzz/scratch.h"
 
 namespace {
 
@@ -30,9 +31,7 @@ struct Game {
     s.driver = plat::Driver::Headless;
     plat::OverrideSettings(s);
     if (!plat::StartPlatform()) abort();
-    char pattern[] = "/tmp/kiv_fuzz_persist_XXXXXX";
-    if (!mkdtemp(pattern)) abort();
-    dir = pattern;
+    dir = MakeScratchDir("persist");
     mkdir((dir + "/save").c_str(), 0700);
     snprintf(g_szBaseDir, sizeof g_szBaseDir, "%s", dir.c_str());
     BuildConfigDefaults(&g_ConfigDefault);

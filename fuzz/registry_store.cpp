@@ -20,6 +20,7 @@
 #include "platform/internal/backend.h"
 #include "platform/internal/env.h"
 #include "platform/kernel/internal.h"
+#include "fuzz/scratch.h"
 
 namespace {
 
@@ -30,9 +31,7 @@ struct Game {
   std::string dir, store, running;
   CKivBase* engine = nullptr;
   Game() {
-    char pattern[] = "/tmp/kiv_fuzz_registry_XXXXXX";
-    if (!mkdtemp(pattern)) abort();
-    dir = pattern;
+    dir = MakeScratchDir("registry");
     store = dir + "/registry.ini";
     running = dir + "/kiv";
     plat::DriverSettings s;

@@ -25,6 +25,7 @@
 #include "platform/internal/env.h"
 #include "scene/scene_entries.h"
 #include "screens/save_mode.h"
+#include "fuzz/scratch.h"
 
 namespace {
 
@@ -42,9 +43,7 @@ struct Game {
     s.driver = plat::Driver::Headless;
     plat::OverrideSettings(s);
     if (!plat::StartPlatform()) abort();
-    char pattern[] = "/tmp/kiv_fuzz_slots_XXXXXX";
-    if (!mkdtemp(pattern)) abort();
-    dir = pattern;
+    dir = MakeScratchDir("slots");
     mkdir((dir + "/save").c_str(), 0700);
     snprintf(g_szBaseDir, sizeof g_szBaseDir, "%s", dir.c_str());
     VirtualScreen* vs = VsCreate();

@@ -13,6 +13,7 @@
 #include "platform/internal/backend.h"
 #include "platform/internal/env.h"
 #include "scene/scene_entries.h"
+#include "fuzz/scratch.h"
 
 namespace {
 
@@ -23,9 +24,7 @@ struct Game {
     s.driver = plat::Driver::Headless;
     plat::OverrideSettings(s);
     if (!plat::StartPlatform()) abort();
-    char pattern[] = "/tmp/kiv_fuzz_saves_XXXXXX";
-    if (!mkdtemp(pattern)) abort();
-    dir = pattern;
+    dir = MakeScratchDir("saves");
     mkdir((dir + "/save").c_str(), 0700);
     snprintf(g_szBaseDir, sizeof g_szBaseDir, "%s", dir.c_str());
   }

@@ -22,6 +22,7 @@
 #include "script/line_step.h"
 #include "script/loader.h"
 #include "script/script.h"
+#include "fuzz/scratch.h"
 
 namespace {
 
@@ -45,9 +46,7 @@ struct Game {
     g_pOutputBuffer = static_cast<char*>(calloc(kOutputBufferSize, 1));
     g_pszPageText = static_cast<char*>(calloc(65536, 1));
     g_app.m_pEngine = new CKivBase();
-    char pattern[] = "/tmp/kiv_fuzz_script_XXXXXX";
-    if (!mkdtemp(pattern)) abort();
-    dir = pattern;
+    dir = MakeScratchDir("script");
     mkdir((dir + "/txt").c_str(), 0700);
     mkdir((dir + "/SCR").c_str(), 0700);
     snprintf(g_szBaseDir, sizeof g_szBaseDir, "%s", dir.c_str());

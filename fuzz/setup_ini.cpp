@@ -18,6 +18,7 @@
 #include "platform/internal/env.h"
 #include "platform/internal/text.h"
 #include "platform/kernel/internal.h"
+#include "fuzz/scratch.h"
 
 namespace {
 
@@ -25,9 +26,7 @@ struct Game {
   std::string dir, ini, running;
   CKivBase* engine = nullptr;
   Game() {
-    char pattern[] = "/tmp/kiv_fuzz_setup_XXXXXX";
-    if (!mkdtemp(pattern)) abort();
-    dir = pattern;
+    dir = MakeScratchDir("setup");
     ini = dir + "/setup.ini";
     running = dir + "/kiv";
     plat::DriverSettings s;
@@ -48,19 +47,24 @@ struct Game {
   }
 };
 
-// A string result: n bytes before a NUL, inside the buffer, never the first
-// byte of a two-byte character left alone at a cut.
-void CheckString(const std::vector<char>& buffer, DWORD n, bool cut) {
+// A string result: n bytes before a NUL, inside the buffer.
+void CheckString(const std::vector<char>& buffer, DWORD n) {
   if (buffer.empty()) {
     if (n != 0) abort();
     return;
   }
   if (n >= buffer.size() || buffer[n] != 0) abort();
-  if (cut) {
-    size_t i = 0;
-    while (i < n) i += plat::IsCp932Lead((uint8_t)buffer[i]) ? 2 : 1;
-    if (i != n) abort();
-  }
+}
+
+// A value cut to a short buffer: the start of the whole value, cut between
+// two characters, never after the first byte of a two-byte one.
+void CheckCut(const std::vector<char>& buffer, DWORD n, const std::string& whole) {
+  CheckString(buffer, n);
+  if (n > whole.size() || memcmp(buffer.data(), whole.data(), n) != 0) abort();
+  if (n == whole.size()) return;
+  size_t i = 0;
+  while (i < n) i += plat::IsCp932Lead((uint8_t)whole[i]) ? 2 : 1;
+  if (i != n) abort();
 }
 
 // A list result: names each ended by a NUL and one NUL more (two for an
@@ -115,13 +119,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (keys.size() > 8) keys.resize(8);
     for (const std::string& key : keys) {
       n = Query(section.c_str(), key.c_str(), 65536, &buffer, file);
-      CheckString(buffer, n, false);
-      for (size_t cut : {1, 2, 3, 5}) CheckString(buffer, Query(section.c_str(), key.c_str(), cut, &buffer, file), true);
+      CheckString(buffer, n);
+      const std::string whole(buffer.data(), n);
+      for (size_t cut : {1, 2, 3, 5}) CheckCut(buffer, Query(section.c_str(), key.c_str(), cut, &buffer, file), whole);
       GetPrivateProfileIntA(section.c_str(), key.c_str(), 7, file);
     }
   }
   n = Query("Reg", "SubKey", 4096, &buffer, file);
-  CheckString(buffer, n, false);
+  CheckString(buffer, n);
 
   // Start-up's reading: with no values in the store, the running program is
   // the installed one.
