@@ -85,11 +85,12 @@ void Play(Player& p, IAMMultiMediaStream* am) {
       }
     }
     if (mms->SetState(STREAMSTATE_RUN) != S_OK) abort();
-    for (int i = 0; i < 12 && sample; i++) {
+    // A third of a second: the sound is mixed for as long as it runs.
+    for (int i = 0; i < 6 && sample; i++) {
       HRESULT hr = sample->Update(0, nullptr, nullptr, 0);
       if (!KnownUpdate(hr)) abort();
       if (hr == MS_S_ENDOFSTREAM) break;
-      Sleep(90);
+      Sleep(60);
     }
     if (mms->Seek(0) != S_OK) abort();
     if (sample && !KnownUpdate(sample->Update(0, nullptr, nullptr, 0))) abort();

@@ -19,6 +19,7 @@
 #include "app/kiv_base.h"
 #include "platform/internal/backend.h"
 #include "platform/internal/env.h"
+#include "platform/internal/text.h"
 #include "platform/kernel/internal.h"
 #include "fuzz/scratch.h"
 
@@ -138,11 +139,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<Found> now = QueryAll(name);
   plat::kern::ForgetRegistryState();
   if (QueryAll(name) != now) abort();
-  // The value that was set reads back as set.
+  // The value that was set reads back as set: bytes as they were, text as
+  // the same text (kept to its NUL; a character that CP932 has twice, such as
+  // the NEC and the IBM spelling of one kanji, may come back in the other,
+  // as Windows, which keeps text in Unicode, gives it back too).
   Found& mine = now.back();
-  std::string expected = value;
-  if (type == REG_SZ || type == REG_EXPAND_SZ) expected = std::string(value.c_str()) + '\0';  // kept to its NUL
-  if (mine.result != ERROR_SUCCESS || mine.type != type || mine.data != expected) abort();
+  if (mine.result != ERROR_SUCCESS || mine.type != type) abort();
+  if (type == REG_SZ || type == REG_EXPAND_SZ) {
+    if (plat::Cp932ToUtf8(mine.data) != plat::Cp932ToUtf8(std::string(value.c_str()) + '\0')) abort();
+  } else if (mine.data != value) {
+    abort();
+  }
   // The others are as they were, unless the value set is one of them.
   for (size_t i = 0; i + 1 < before.size() && i < now.size(); i++) {
     if (plat::kern::EqualsNoCaseCp932(kNames[i], name)) continue;

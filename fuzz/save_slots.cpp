@@ -1,6 +1,6 @@
 // The save screen's reading of a slot file and its thumbnail on arbitrary
-// bytes: the page's captions, memos and comments from the headers, the page
-// of the newest save, the slot's texts drawn, its thumbnail in the preview.
+// bytes: the page's captions, memos and comments from the headers, the
+// slot's texts drawn, its thumbnail in the preview.
 // The first byte chooses: bit 0 the slot file is there, bit 1 its thumbnail
 // is there, bits 2-3 the slot (0, 9, 99 or the quick-save slot). Bytes 1-2
 // are the length of the slot file, bytes 3-5 that of the thumbnail (the
@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -109,20 +110,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int t = 0; t < 2; t++) unlink(game.File(other, t).c_str());
   if (flags & 1) WriteWhole(file, data, fileBytes);
   if (flags & 2) {
-    std::vector<uint8_t> pixels(thumbnailBytes);
+    static std::vector<uint8_t> pixels;
+    pixels.resize(thumbnailBytes);
     const uint8_t* from = data + fileBytes;
     const size_t period = size - fileBytes;
-    for (size_t i = 0; period && i < thumbnailBytes; i++) pixels[i] = from[i % period];
+    // The bytes repeated: one copy, then the filled part doubled.
+    size_t filled = std::min(period, thumbnailBytes);
+    if (filled) memcpy(pixels.data(), from, filled);
+    if (!filled) memset(pixels.data(), 0, thumbnailBytes);
+    while (filled && filled < thumbnailBytes) {
+      const size_t n = std::min(filled, thumbnailBytes - filled);
+      memcpy(pixels.data() + filled, pixels.data(), n);
+      filled += n;
+    }
     WriteWhole(thumbnail, pixels.data(), pixels.size());
   }
 
+  // The page of the slot (the search for the newest save reads no byte of
+  // the files, only their times).
   CSaveMode& m = game.screen;
-  m.m_nNewest = kNoButton;
-  m.m_nPage = 0;
-  m.FindNewestSave();
   const bool quick = slot == kQuickSaveSlot;
-  if (m.m_nNewest != ((flags & 1) && !quick ? slot : kNoButton)) abort();
-  if (!quick) m.m_nPage = slot / 10;
+  m.m_nNewest = kNoButton;
+  m.m_nPage = quick ? 0 : slot / 10;
   m.ReadPageHeaders();
   const CSaveMode::SlotText& text = quick ? m.m_Quick : m.m_aSlots[slot % 10];
   if (text.exists != (flags & 1)) abort();

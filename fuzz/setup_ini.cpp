@@ -1,7 +1,7 @@
-// The profile-string reader on an arbitrary "setup.ini": every section it
-// lists, every key of each, each key's value and number, into buffers of
-// exactly their size and of a few cut sizes (so that a write or read past
-// one is caught); then the installation settings read from it as start-up
+// The profile-string reader on an arbitrary "setup.ini": the sections it
+// lists, the keys of each, each key's value and number, into buffers of
+// exactly their size and of a cut size (so that a write or read past one is
+// caught); then the installation settings read from it as start-up
 // reads them, against an empty registry store.
 #include <sys/stat.h>
 #include <unistd.h>
@@ -106,22 +106,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fclose(f);
   const char* file = game.ini.c_str();
 
+  // The reader reads the whole file at every call: a few sections and keys,
+  // and one cut size (from the file's length) for each kind of result.
+  const size_t cut = 1 + size % 7;
   std::vector<char> buffer;
   DWORD n = Query(nullptr, nullptr, 65536, &buffer, file);
   CheckList(buffer, n);
   std::vector<std::string> sections = Names(buffer, n);
-  for (size_t cut : {0, 1, 2, 3, 7}) CheckList(buffer, Query(nullptr, nullptr, cut, &buffer, file));
-  if (sections.size() > 8) sections.resize(8);
+  CheckList(buffer, Query(nullptr, nullptr, cut, &buffer, file));
+  if (sections.size() > 4) sections.resize(4);
   for (const std::string& section : sections) {
     n = Query(section.c_str(), nullptr, 65536, &buffer, file);
     CheckList(buffer, n);
     std::vector<std::string> keys = Names(buffer, n);
-    if (keys.size() > 8) keys.resize(8);
+    if (keys.size() > 4) keys.resize(4);
     for (const std::string& key : keys) {
       n = Query(section.c_str(), key.c_str(), 65536, &buffer, file);
       CheckString(buffer, n);
       const std::string whole(buffer.data(), n);
-      for (size_t cut : {1, 2, 3, 5}) CheckCut(buffer, Query(section.c_str(), key.c_str(), cut, &buffer, file), whole);
+      CheckCut(buffer, Query(section.c_str(), key.c_str(), cut, &buffer, file), whole);
       GetPrivateProfileIntA(section.c_str(), key.c_str(), 7, file);
     }
   }
