@@ -112,10 +112,7 @@ void Play(Player& p, IAMMultiMediaStream* am) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Player player;
-  FILE* f = fopen(player.path.c_str(), "wb");
-  if (!f) abort();
-  if (size && fwrite(data, 1, size, f) != size) abort();
-  fclose(f);
+  WriteScratchFile(player.path, data, size);
   IAMMultiMediaStream* am = nullptr;
   if (CoCreateInstance(CLSID_AMMultiMediaStream, nullptr, CLSCTX_INPROC_SERVER, IID_IAMMultiMediaStream,
                        (void**)&am) != S_OK)

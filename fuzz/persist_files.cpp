@@ -44,13 +44,6 @@ struct Game {
   }
 };
 
-void WriteWhole(const std::string& path, const uint8_t* data, size_t size) {
-  FILE* f = fopen(path.c_str(), "wb");
-  if (!f) abort();
-  if (size && fwrite(data, 1, size, f) != size) abort();
-  fclose(f);
-}
-
 std::vector<uint8_t> ReadWhole(const std::string& path) {
   std::vector<uint8_t> bytes;
   FILE* f = fopen(path.c_str(), "rb");
@@ -71,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   void (*load)() = kind == 0 ? LoadSystemData : kind == 1 ? LoadGlobalVars : LoadReadFlags;
   void (*save)() = kind == 0 ? SaveSystemData : kind == 1 ? SaveGlobalVars : SaveReadFlags;
   const std::string path = game.dir + "/save/" + name;
-  WriteWhole(path, data + 1, size - 1);
+  WriteScratchFile(path, data + 1, size - 1);
 
   g_ScriptFrame.lineNo = 1;
   load();

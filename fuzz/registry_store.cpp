@@ -54,13 +54,6 @@ struct Game {
   }
 };
 
-void WriteWhole(const std::string& path, const uint8_t* data, size_t size) {
-  FILE* f = fopen(path.c_str(), "wb");
-  if (!f) abort();
-  if (size && fwrite(data, 1, size, f) != size) abort();
-  fclose(f);
-}
-
 std::string ReadWhole(const std::string& path) {
   std::string text;
   FILE* f = fopen(path.c_str(), "rb");
@@ -122,7 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string value((const char*)data + 2, nameLength);
   if (type == REG_DWORD) value.resize(4);
   plat::kern::ForgetRegistryState();
-  WriteWhole(game.store, data + 2 + nameLength, size - 2 - nameLength);
+  WriteScratchFile(game.store, data + 2 + nameLength, size - 2 - nameLength);
 
   SetupPathsFromRunningPath(game.engine, game.running.c_str());
   std::vector<Found> before = QueryAll(name);

@@ -76,13 +76,6 @@ struct Game {
   }
 };
 
-void WriteWhole(const std::string& path, const uint8_t* data, size_t size) {
-  FILE* f = fopen(path.c_str(), "wb");
-  if (!f) abort();
-  if (size && fwrite(data, 1, size, f) != size) abort();
-  fclose(f);
-}
-
 // Whole two-byte characters, the lead bytes the screen's cut knows.
 bool WholeCharacters(const char* text) {
   size_t n = strlen(text), i = 0;
@@ -108,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string file = game.File(slot, 0), thumbnail = game.File(slot, 1);
   for (int other : kSlots)
     for (int t = 0; t < 2; t++) unlink(game.File(other, t).c_str());
-  if (flags & 1) WriteWhole(file, data, fileBytes);
+  if (flags & 1) WriteScratchFile(file, data, fileBytes);
   if (flags & 2) {
     static std::vector<uint8_t> pixels;
     pixels.resize(thumbnailBytes);
@@ -123,7 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       memcpy(pixels.data() + filled, pixels.data(), n);
       filled += n;
     }
-    WriteWhole(thumbnail, pixels.data(), pixels.size());
+    WriteScratchFile(thumbnail, pixels.data(), pixels.size());
   }
 
   // The page of the slot (the search for the newest save reads no byte of

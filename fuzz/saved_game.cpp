@@ -39,10 +39,7 @@ struct Game {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Game game;
-  FILE* f = fopen((game.dir + "/save/file01.dat").c_str(), "wb");
-  if (!f) abort();
-  if (size && fwrite(data, 1, size, f) != size) abort();
-  fclose(f);
+  WriteScratchFile(game.dir + "/save/file01.dat", data, size);
   if (LoadGame(0, 0) != 0) abort();
   return 0;
 }

@@ -5,6 +5,8 @@
 
 #include <unistd.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -15,4 +17,12 @@ inline std::string MakeScratchDir(const char* name) {
   std::string pattern = ScratchBase() + "/kiv_fuzz_" + name + "_XXXXXX";
   if (!mkdtemp(pattern.data())) abort();
   return pattern;
+}
+
+// The bytes as the whole file (made or emptied first).
+inline void WriteScratchFile(const std::string& path, const uint8_t* data, size_t size) {
+  FILE* f = fopen(path.c_str(), "wb");
+  if (!f) abort();
+  if (size && fwrite(data, 1, size, f) != size) abort();
+  fclose(f);
 }

@@ -78,13 +78,6 @@ struct Game {
   }
 };
 
-void WriteWhole(const std::string& path, const uint8_t* data, size_t size) {
-  FILE* f = fopen(path.c_str(), "wb");
-  if (!f) abort();
-  if (size) fwrite(data, 1, size, f);
-  fclose(f);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -98,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string scr = game.dir + "/SCR/F.scr";
   unlink(txt.c_str());
   unlink(scr.c_str());
-  WriteWhole((control & 4) ? scr : txt, data, size);
+  WriteScratchFile((control & 4) ? scr : txt, data, size);
 
   if (LoadScript("F", (control & 8) ? "L" : "START") != 1) abort();
   int32_t count = 0;

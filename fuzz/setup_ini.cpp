@@ -100,10 +100,7 @@ DWORD Query(const char* section, const char* key, size_t size, std::vector<char>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Game game;
-  FILE* f = fopen(game.ini.c_str(), "wb");
-  if (!f) abort();
-  if (size && fwrite(data, 1, size, f) != size) abort();
-  fclose(f);
+  WriteScratchFile(game.ini, data, size);
   const char* file = game.ini.c_str();
 
   // The reader reads the whole file at every call: a few sections and keys,
