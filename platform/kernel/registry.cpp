@@ -13,15 +13,15 @@
 // hex (REG_BINARY) and hex(N) (any type N, also text that is not CP932).
 // In names and texts "%" and control characters are written as %XX, and in
 // value names "=" too, and a "[" or ";" that begins one; a value named "@"
-// is written "%40". Lines starting with ';' are comments.
+// is written "%40". Lines starting with ';' are comments. The file is read
+// again whenever a key is opened and rewritten whole (a temporary file
+// renamed over it) whenever a value is set. A key that was created but holds
+// no value is written only with its first value.
 //
 // Key paths and value names are kept in UTF-8, as Windows keeps them in
 // Unicode: a name is the text the program's CP932 bytes stand for, so bytes
 // that are no CP932 character name what U+FFFD names, and the store reads
-// back every name it wrote. The file is read again whenever a key is opened and
-// rewritten whole (a temporary file renamed over it) whenever a value is set.
-// A key that was created but holds no value is written only with its first
-// value.
+// back every name it wrote.
 #include <fcntl.h>
 #include <unistd.h>
 
