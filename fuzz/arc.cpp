@@ -11,8 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/scratch.h"
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string path = "/tmp/kiv_fuzz_arc_" + std::to_string(getpid()) + ".kva";
+  static const std::string path = ScratchBase() + "/kiv_fuzz_arc_" + std::to_string(getpid()) + ".kva";
   FILE* f = fopen(path.c_str(), "wb");
   if (!f) return 0;
   if (size) fwrite(data, 1, size, f);

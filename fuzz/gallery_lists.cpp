@@ -17,6 +17,7 @@
 #include "screens/cg_mode.h"
 #include "screens/h_mode.h"
 #include "script/lists.h"
+#include "fuzz/scratch.h"
 
 namespace {
 
@@ -28,9 +29,7 @@ struct Game {
     s.driver = plat::Driver::Headless;
     plat::OverrideSettings(s);
     if (!plat::StartPlatform()) abort();
-    char pattern[] = "/tmp/kiv_fuzz_lists_XXXXXX";
-    if (!mkdtemp(pattern)) abort();
-    dir = pattern;
+    dir = MakeScratchDir("lists");
     engine = new CKivBase();
     engine->m_pathRunning.Assign((dir + "/kiv").c_str());
     g_app.m_pEngine = engine;

@@ -19,8 +19,10 @@
 namespace {
 
 // Pictures that decode to more than this are skipped: the decoders accept
-// them, but zero-filling that much per input would only slow the search.
-constexpr uint64_t kMaxFuzzBytes = 16u << 20;
+// them, but every pixel of every copy is a turn of an instrumented loop, and
+// a picture of a few thousand pixels takes each decoder through all of its
+// paths as well as a large one does (the header checks see every size).
+constexpr uint64_t kMaxFuzzBytes = 64u << 10;
 
 bool Start() {
   plat::DriverSettings s;
@@ -29,11 +31,17 @@ bool Start() {
   return plat::StartPlatform();
 }
 
+// What a frame or a track costs beyond its pixels: its blocks, its records
+// and their bookkeeping (a parts picture of 65,535 empty tracks is a short
+// file that makes some 200,000 allocations).
+constexpr uint64_t kRecordBytes = 256;
+
 uint64_t DecodedBytes(const BYTE* data, size_t size, const ImageInfo& info) {
   uint64_t area = static_cast<uint64_t>(info.width) * static_cast<uint64_t>(info.height) * 4;
-  if (info.kind == kKindAnim || info.kind == kKindAnimRle) return area * static_cast<uint64_t>(info.frames);
+  const uint64_t records = (static_cast<uint64_t>(info.frames) + static_cast<uint64_t>(info.tracks)) * kRecordBytes;
+  if (info.kind == kKindAnim || info.kind == kKindAnimRle) return area * static_cast<uint64_t>(info.frames) + records;
   if (info.kind != kKindParts) return area;
-  uint64_t total = area;
+  uint64_t total = area + records;
   for (int k = 0; k < info.frames; k++) {
     const BYTE* p = data + FrameOffset(data, k);
     uint64_t w = ReadLe32(p + 8), h = ReadLe32(p + 12);
@@ -80,8 +88,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     image.GetFrameRect(n);
   }
 
-  SpriteRecord* s = NewSpriteRecord(1, 1);
+  SpriteRecord* fresh = NewSpriteRecord(1, 1);
+  // Fitted rule masks are always 800x600: one record kept from run to run
+  // takes each of them into the blocks of the one before, as the sprite
+  // loader does, instead of 1 MB of new blocks a run.
+  static SpriteRecord* fitted = NewSpriteRecord(1, 1);
   for (int variant = 0; variant < 3; variant++) {
+    SpriteRecord* s = variant == 2 ? fitted : fresh;
     int r = DecodeSpriteImage(s, file.data(), static_cast<DWORD>(size), variant == 2 ? 6 : 0, variant == 1);
     if (r != 1) continue;
     // The record's blocks are as large as its fields say.
@@ -95,6 +108,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (variant == 2 && (s->width != 800 || s->height != 600)) abort();
     for (int t = 0; t < s->tracks && s->kind == kKindParts; t++) GetSpritePart(s, t);
   }
-  FreeSpriteRecord(s);
+  FreeSpriteRecord(fresh);
   return 0;
 }

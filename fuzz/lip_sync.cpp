@@ -12,6 +12,7 @@
 #include "platform/internal/backend.h"
 #include "platform/internal/env.h"
 #include "sound/chara_check.h"
+#include "fuzz/scratch.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ bool Start() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool started = Start();
   if (!started) abort();
-  static const std::string path = "/tmp/kiv_fuzz_cog_" + std::to_string(getpid()) + ".cog";
+  static const std::string path = ScratchBase() + "/kiv_fuzz_cog_" + std::to_string(getpid()) + ".cog";
   FILE* f = fopen(path.c_str(), "wb");
   if (!f) return 0;
   if (size) fwrite(data, 1, size, f);

@@ -20,6 +20,7 @@
 #include "script/frame.h"
 #include "script/lists.h"
 #include "script/script.h"
+#include "fuzz/scratch.h"
 
 namespace {
 
@@ -30,9 +31,7 @@ struct Game {
     s.driver = plat::Driver::Headless;
     plat::OverrideSettings(s);
     if (!plat::StartPlatform()) abort();
-    char pattern[] = "/tmp/kiv_fuzz_persist_XXXXXX";
-    if (!mkdtemp(pattern)) abort();
-    dir = pattern;
+    dir = MakeScratchDir("persist");
     mkdir((dir + "/save").c_str(), 0700);
     snprintf(g_szBaseDir, sizeof g_szBaseDir, "%s", dir.c_str());
     BuildConfigDefaults(&g_ConfigDefault);
@@ -44,13 +43,6 @@ struct Game {
     rmdir(dir.c_str());
   }
 };
-
-void WriteWhole(const std::string& path, const uint8_t* data, size_t size) {
-  FILE* f = fopen(path.c_str(), "wb");
-  if (!f) abort();
-  if (size && fwrite(data, 1, size, f) != size) abort();
-  fclose(f);
-}
 
 std::vector<uint8_t> ReadWhole(const std::string& path) {
   std::vector<uint8_t> bytes;
@@ -72,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   void (*load)() = kind == 0 ? LoadSystemData : kind == 1 ? LoadGlobalVars : LoadReadFlags;
   void (*save)() = kind == 0 ? SaveSystemData : kind == 1 ? SaveGlobalVars : SaveReadFlags;
   const std::string path = game.dir + "/save/" + name;
-  WriteWhole(path, data + 1, size - 1);
+  WriteScratchFile(path, data + 1, size - 1);
 
   g_ScriptFrame.lineNo = 1;
   load();

@@ -13,6 +13,7 @@
 #include "platform/internal/backend.h"
 #include "platform/internal/env.h"
 #include "scene/scene_entries.h"
+#include "fuzz/scratch.h"
 
 namespace {
 
@@ -23,9 +24,7 @@ struct Game {
     s.driver = plat::Driver::Headless;
     plat::OverrideSettings(s);
     if (!plat::StartPlatform()) abort();
-    char pattern[] = "/tmp/kiv_fuzz_saves_XXXXXX";
-    if (!mkdtemp(pattern)) abort();
-    dir = pattern;
+    dir = MakeScratchDir("saves");
     mkdir((dir + "/save").c_str(), 0700);
     snprintf(g_szBaseDir, sizeof g_szBaseDir, "%s", dir.c_str());
   }
@@ -40,10 +39,7 @@ struct Game {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Game game;
-  FILE* f = fopen((game.dir + "/save/file01.dat").c_str(), "wb");
-  if (!f) abort();
-  if (size && fwrite(data, 1, size, f) != size) abort();
-  fclose(f);
+  WriteScratchFile(game.dir + "/save/file01.dat", data, size);
   if (LoadGame(0, 0) != 0) abort();
   return 0;
 }

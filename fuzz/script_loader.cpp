@@ -2,6 +2,7 @@
 // stored, jumps, loops and macros included. The first byte chooses: bits 0-1
 // the script mode, bit 2 a packed ".scr" file instead of a loose ".TXT" one,
 // bit 3 the label "L" instead of "START". The rest is the file.
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,8 +22,15 @@
 #include "script/line_step.h"
 #include "script/loader.h"
 #include "script/script.h"
+#include "fuzz/scratch.h"
 
 namespace {
+
+BYTE* MapZeroed(size_t bytes) {
+  void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) abort();
+  return static_cast<BYTE*>(p);
+}
 
 struct Game {
   std::string dir;
@@ -31,22 +39,35 @@ struct Game {
     s.driver = plat::Driver::Headless;
     plat::OverrideSettings(s);
     if (!plat::StartPlatform()) abort();
-    g_pFileBuf = static_cast<BYTE*>(calloc(kFileBufSize, 1));
-    g_pPackBuf = static_cast<BYTE*>(calloc(kPackBufSize, 1));
+    // The two work blocks hold bytes, never pointers: mapped outside the
+    // allocator, the leak check after a run does not scan their 127 MB.
+    g_pFileBuf = MapZeroed(kFileBufSize);
+    g_pPackBuf = MapZeroed(kPackBufSize);
     g_pOutputBuffer = static_cast<char*>(calloc(kOutputBufferSize, 1));
     g_pszPageText = static_cast<char*>(calloc(65536, 1));
     g_app.m_pEngine = new CKivBase();
-    char pattern[] = "/tmp/kiv_fuzz_script_XXXXXX";
-    if (!mkdtemp(pattern)) abort();
-    dir = pattern;
+    dir = MakeScratchDir("script");
     mkdir((dir + "/txt").c_str(), 0700);
     mkdir((dir + "/SCR").c_str(), 0700);
     snprintf(g_szBaseDir, sizeof g_szBaseDir, "%s", dir.c_str());
-    // Something for window selects to find.
-    int32_t one = 1;
     ListAppend("top", &g_ScriptFrame.controlStack, '%', nullptr, nullptr);
+    Reset();
+  }
+  // Every run starts from the same lists: something for window selects to
+  // find and nothing a run before added. Lists that grew from run to run
+  // made each run slower than the last (the backlog is walked to its end
+  // for every message) and left memory that the leak check after each such
+  // run had to scan.
+  static void Reset() {
+    int32_t one = 1;
+    ListClear(&g_ScriptFrame.variables);
+    ListClear(&g_ScriptFrame.constants);
     ListAppend("w", &g_ScriptFrame.variables, '%', &one, nullptr);
     ListAppend("ALL", &g_ScriptFrame.constants, '%', &one, nullptr);
+    ClearBacklog();
+    g_ScriptFrame.readMark = nullptr;
+    ListClear(&g_pReadMarkList);
+    ListClear(&g_pGlobalVarList);
   }
   ~Game() {
     unlink((dir + "/txt/F.TXT").c_str());
@@ -56,13 +77,6 @@ struct Game {
     rmdir(dir.c_str());
   }
 };
-
-void WriteWhole(const std::string& path, const uint8_t* data, size_t size) {
-  FILE* f = fopen(path.c_str(), "wb");
-  if (!f) abort();
-  if (size) fwrite(data, 1, size, f);
-  fclose(f);
-}
 
 }  // namespace
 
@@ -77,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string scr = game.dir + "/SCR/F.scr";
   unlink(txt.c_str());
   unlink(scr.c_str());
-  WriteWhole((control & 4) ? scr : txt, data, size);
+  WriteScratchFile((control & 4) ? scr : txt, data, size);
 
   if (LoadScript("F", (control & 8) ? "L" : "START") != 1) abort();
   int32_t count = 0;
@@ -107,5 +121,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ListClear(&g_ScriptFrame.labels);
   ListClear(&g_ScriptFrame.localLabels);
   g_ScriptFrame.curLine = nullptr;
+  Game::Reset();
   return 0;
 }

@@ -168,12 +168,13 @@ void StretchBlit8(CBuffer* dst, int w, int h, CBuffer* src, int sw, int sh) {
   if (w <= 0 || h <= 0) return;
   std::vector<int> cols;
   SpanTable(&cols, 0, sw, w, 0, w, S.w);
+  const int* col = cols.data();
   for (int i = 0; i < h; i++) {
     // Row r of the picture counted from its top lies at memory row sh-1-r.
     int64_t r = Index64(0, sh, h, i);
     const BYTE* srow = S.At(0, ClampIndex((int64_t)sh - 1 - r, S.h), 1);
     BYTE* d = D.At(0, i, 1);
-    for (int j = 0; j < w; j++) d[j] = srow[cols[j]];
+    for (int j = 0; j < w; j++) d[j] = srow[col[j]];
   }
 }
 

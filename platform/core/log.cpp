@@ -34,6 +34,12 @@ void LogEvent(std::string_view line) {
   fflush(g_log);
 }
 
+bool LogEnabled() {
+  std::lock_guard<std::mutex> lock(g_logMutex);
+  if (!g_logOpened) OpenLocked(Settings().logFile);
+  return g_log != nullptr;
+}
+
 std::string EscapeLineBreaks(std::string_view text) {
   std::string out;
   out.reserve(text.size());

@@ -9,6 +9,8 @@ namespace plat {
 
 // Appends one line; text is UTF-8 and has its line breaks written as "\n".
 void LogEvent(std::string_view line);
+// Whether events are written anywhere (the log file is open).
+bool LogEnabled();
 // Opens (truncating) the log file; an empty name closes it.
 void OpenLog(const std::string& fileName);
 // Line breaks (CR LF, LF, CR) become the two characters "\n".

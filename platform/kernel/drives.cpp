@@ -2,12 +2,15 @@
 // program's folder is shown as its root), "D:" upward the CD-ROM drives:
 // folders given in KIV_CDROM, then the mounted disc file systems.
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <cstring>
+#include <mutex>
 
 #include "platform/internal/env.h"
 #include "platform/kernel/internal.h"
@@ -34,18 +37,36 @@ std::string UnescapeMountField(std::string_view s) {
   return out;
 }
 
-std::string ReadMounts() {
+std::string ReadMounts(int fd) {
   std::string text;
-  int fd = open("/proc/self/mounts", O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return text;
+  if (lseek(fd, 0, SEEK_SET) != 0) return text;
   char buf[8192];
   for (;;) {
     ssize_t n = read(fd, buf, sizeof(buf));
+    if (n < 0 && errno == EINTR) continue;
     if (n <= 0 || text.size() > (1u << 22)) break;
     text.append(buf, (size_t)n);
   }
-  close(fd);
   return text;
+}
+
+// The mounted disc file systems. The table is read again only after it
+// changed: the kernel reports every mount and unmount to a reader of
+// /proc/self/mounts as a priority event (a CD search asks for each of the
+// 26 letters, and a path on a CD asks for every component).
+std::vector<std::string> DiscMounts() {
+  static std::mutex mutex;
+  static int fd = -1;
+  static bool known = false;
+  static std::vector<std::string> mounts;
+  std::lock_guard<std::mutex> lock(mutex);
+  if (fd < 0) fd = open("/proc/self/mounts", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {};
+  pollfd changed{fd, POLLPRI, 0};
+  if (known && poll(&changed, 1, 0) == 0) return mounts;
+  mounts = ParseDiscMounts(ReadMounts(fd));
+  known = true;
+  return mounts;
 }
 
 // "X:", "X:\" or "X:/": the drive letter, else 0.
@@ -87,7 +108,7 @@ std::vector<Drive> CdDrives() {
     if (letter > 'Z') return drives;
     drives.push_back({letter++, folder});
   }
-  for (std::string& mount : ParseDiscMounts(ReadMounts())) {
+  for (std::string& mount : DiscMounts()) {
     if (letter > 'Z') break;
     drives.push_back({letter++, std::move(mount)});
   }

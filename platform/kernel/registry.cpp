@@ -12,11 +12,16 @@
 // Types: sz (REG_SZ), expand_sz (REG_EXPAND_SZ), dword (REG_DWORD, decimal),
 // hex (REG_BINARY) and hex(N) (any type N, also text that is not CP932).
 // In names and texts "%" and control characters are written as %XX, and in
-// value names "=" too; a value named "@" is written "%40". Lines starting
-// with ';' are comments. The file is read again whenever a key is opened and
-// rewritten whole (a temporary file renamed over it) whenever a value is set.
-// A key that was created but holds no value is written only with its first
-// value.
+// value names "=" too, and a "[" or ";" that begins one; a value named "@"
+// is written "%40". Lines starting with ';' are comments. The file is read
+// again whenever a key is opened and rewritten whole (a temporary file
+// renamed over it) whenever a value is set. A key that was created but holds
+// no value is written only with its first value.
+//
+// Key paths and value names are kept in UTF-8, as Windows keeps them in
+// Unicode: a name is the text the program's CP932 bytes stand for, so bytes
+// that are no CP932 character name what U+FFFD names, and the store reads
+// back every name it wrote.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -33,12 +38,12 @@ namespace plat::kern {
 namespace {
 
 struct Value {
-  std::string name;  // CP932; "" is the default value
+  std::string name;  // UTF-8; "" is the default value
   DWORD type;
   std::string data;  // the bytes the program sees (REG_SZ with its NUL)
 };
 struct Key {
-  std::string path;  // CP932, "HKEY_CURRENT_USER\Software\..."
+  std::string path;  // UTF-8, "HKEY_CURRENT_USER\Software\..."
   std::vector<Value> values;
 };
 
@@ -83,13 +88,14 @@ bool KeyOf(HKEY key, std::string* path, REGSAM* access) {
   return true;
 }
 
-// parent + "\" + the components of sub (empty components dropped).
+// parent + "\" + the components of the CP932 text sub (empty components
+// dropped), in UTF-8.
 std::string Child(const std::string& parent, const char* sub) {
   std::string out = parent;
   std::string_view s = sub ? sub : "";
   std::string comp;
   auto flush = [&]() {
-    if (!comp.empty()) out += "\\" + comp;
+    if (!comp.empty()) out += "\\" + Cp932ToUtf8(comp);
     comp.clear();
   };
   for (size_t i = 0; i < s.size(); i++) {
@@ -108,14 +114,16 @@ std::string Child(const std::string& parent, const char* sub) {
 bool IsAtOrBelow(const std::string& path, const std::string& key) {
   if (path.size() < key.size()) return false;
   if (path.size() > key.size() && path[key.size()] != '\\') return false;
-  return EqualsNoCaseCp932(std::string_view(path).substr(0, key.size()), key);
+  return EqualsNoCase(std::string_view(path).substr(0, key.size()), key);
 }
 
 // ---- text form ------------------------------------------------------------------
 std::string Escape(std::string_view s, bool name) {
   std::string out;
   for (unsigned char c : s) {
-    if (c < 0x20 || c == '%' || c == 0x7F || (name && c == '=')) {
+    // A name's first "[" or ";" would make the line a key or a comment.
+    const bool lineStart = name && out.empty() && (c == '[' || c == ';');
+    if (c < 0x20 || c == '%' || c == 0x7F || (name && c == '=') || lineStart) {
       char buf[4];
       snprintf(buf, sizeof(buf), "%%%02X", c);
       out += buf;
@@ -186,8 +194,7 @@ std::string FormatValue(const Value& v) {
   std::string name, text;
   if (v.name.empty()) name = "@";
   else if (v.name == "@") name = "%40";
-  else if (!ToUtf8(v.name, &name)) name = Escape(Cp932ToUtf8(v.name), true);
-  else name = Escape(name, true);
+  else name = Escape(v.name, true);
   if (v.type == REG_SZ || v.type == REG_EXPAND_SZ) {
     std::string_view body(v.data);
     if (!body.empty() && body.back() == '\0') body.remove_suffix(1);
@@ -206,7 +213,7 @@ bool ParseValue(std::string_view line, Value* v) {
   size_t eq = line.find('=');
   if (eq == std::string_view::npos) return false;
   std::string_view name = line.substr(0, eq), rest = line.substr(eq + 1);
-  v->name = name == "@" ? std::string() : Utf8ToCp932(Unescape(name));
+  v->name = name == "@" ? std::string() : Unescape(name);
   size_t colon = rest.find(':');
   if (colon == std::string_view::npos) return false;
   std::string_view type = rest.substr(0, colon), data = rest.substr(colon + 1);
@@ -281,7 +288,7 @@ bool Load(Store& s) {
     if (line[0] == '[') {
       size_t close = line.rfind(']');
       if (close == std::string_view::npos || close == 0) continue;
-      s.keys.push_back(Key{Utf8ToCp932(Unescape(line.substr(1, close - 1))), {}});
+      s.keys.push_back(Key{Unescape(line.substr(1, close - 1)), {}});
       continue;
     }
     Value v;
@@ -309,9 +316,7 @@ bool Save(const Store& s) {
   }
   std::string text = "; kiv registry store: [key path], then Name=type:data (types sz, expand_sz, dword, hex, hex(N))\n";
   for (const Key& k : s.keys) {
-    std::string path;
-    ToUtf8(k.path, &path);
-    text += "\n[" + Escape(path, false) + "]\n";
+    text += "\n[" + Escape(k.path, false) + "]\n";
     for (const Value& v : k.values) text += FormatValue(v) + "\n";
   }
   static std::atomic<unsigned> counter{0};
@@ -344,7 +349,7 @@ bool Save(const Store& s) {
 
 Key* FindKey(Store& s, const std::string& path) {
   for (Key& k : s.keys)
-    if (EqualsNoCaseCp932(k.path, path)) return &k;
+    if (EqualsNoCase(k.path, path)) return &k;
   return nullptr;
 }
 
@@ -396,6 +401,7 @@ void ForgetRegistryState() {
 
 }  // namespace plat::kern
 
+using namespace plat;
 using namespace plat::kern;
 
 LONG RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD, LPSTR, DWORD, REGSAM access, LPSECURITY_ATTRIBUTES, PHKEY result,
@@ -413,14 +419,14 @@ LONG RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWORD type
   if (!KeyOf(key, &path, &access)) return ERROR_INVALID_HANDLE;
   if (reserved || (data && !dataSize)) return ERROR_INVALID_PARAMETER;
   if (!(access & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
-  std::string name = valueName ? valueName : "";
+  const std::string name = Cp932ToUtf8(valueName ? valueName : "");
   Store& s = TheStore();
   std::lock_guard<std::mutex> lock(s.mutex);
   Key* k = FindKey(s, path);
   const Value* v = nullptr;
   if (k)
     for (const Value& candidate : k->values)
-      if (EqualsNoCaseCp932(candidate.name, name)) {
+      if (EqualsNoCase(candidate.name, name)) {
         v = &candidate;
         break;
       }
@@ -449,7 +455,7 @@ LONG RegSetValueExA(HKEY key, LPCSTR valueName, DWORD, DWORD type, const BYTE* d
   if (!(access & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
   if (path.find('\\') == std::string::npos) return ERROR_ACCESS_DENIED;  // no values on a root
   Value v;
-  v.name = valueName ? valueName : "";
+  v.name = Cp932ToUtf8(valueName ? valueName : "");
   v.type = type;
   v.data.assign((const char*)data, data ? dataSize : 0);
   if (type == REG_SZ || type == REG_EXPAND_SZ) {
@@ -468,7 +474,7 @@ LONG RegSetValueExA(HKEY key, LPCSTR valueName, DWORD, DWORD type, const BYTE* d
   }
   bool replaced = false;
   for (Value& old : k->values) {
-    if (EqualsNoCaseCp932(old.name, v.name)) {
+    if (EqualsNoCase(old.name, v.name)) {
       v.name = old.name;
       old = std::move(v);
       replaced = true;

@@ -19,7 +19,8 @@ namespace plat::media {
 
 // The functions the movie reader calls, by library.
 #define KIV_FFMPEG_FUNCTIONS(X)                                                                                \
-  X(util, av_frame_alloc)                                                                                      \
+  X(util, av_frame_alloc) X(util, av_channel_layout_compare) X(util, av_channel_layout_copy)                   \
+  X(util, av_channel_layout_uninit)                                                                            \
   X(util, av_frame_free) X(util, av_frame_move_ref) X(util, av_frame_unref) X(util, av_free) X(util, av_freep) \
   X(util, av_log_set_level) X(util, av_malloc) X(util, av_rescale) X(util, av_rescale_q)                       \
   X(codec, av_packet_alloc) X(codec, av_packet_free) X(codec, av_packet_unref) X(codec, avcodec_alloc_context3) \

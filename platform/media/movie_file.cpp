@@ -262,36 +262,59 @@ bool MovieFile::DecodeSound(std::vector<int16_t>* pcm) {
   SwrContext* swr = nullptr;
   AVFrame* frame = Ff().av_frame_alloc();
   AVPacket* packet = Ff().av_packet_alloc();
+  AVChannelLayout inLayout{};
+  int inFormat = -1, inRate = 0;
   bool ok = false;
   if (ctx && frame && packet && audio_ < (int)ctx->nb_streams && (c = OpenDecoder(ctx, audio_))) {
+    ok = true;
     AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-    if (Ff().swr_alloc_set_opts2(&swr, &stereo, AV_SAMPLE_FMT_S16, kSoundRate, &c->ch_layout, c->sample_fmt,
-                            c->sample_rate, 0, nullptr) == 0 &&
-        Ff().swr_init(swr) == 0) {
-      ok = true;
-      const size_t limit = (size_t)kMaxSoundSeconds * kSoundRate * 2;
-      std::vector<int16_t> chunk;
-      auto take = [&](const AVFrame* f) {
-        int outMax = Ff().swr_get_out_samples(swr, f ? f->nb_samples : 0);
-        if (outMax <= 0) return;
-        chunk.resize((size_t)outMax * 2);
-        uint8_t* out[1] = {(uint8_t*)chunk.data()};
-        int got = Ff().swr_convert(swr, out, outMax, f ? (const uint8_t**)f->extended_data : nullptr, f ? f->nb_samples : 0);
-        if (got > 0 && pcm->size() < limit)
-          pcm->insert(pcm->end(), chunk.begin(), chunk.begin() + std::min<size_t>((size_t)got * 2, limit - pcm->size()));
-      };
-      for (unsigned i = 0; i < ctx->nb_streams; i++)
-        if ((int)i != audio_) ctx->streams[i]->discard = AVDISCARD_ALL;
-      while (Ff().av_read_frame(ctx, packet) >= 0 && pcm->size() < limit) {
-        if (packet->stream_index == audio_ && Ff().avcodec_send_packet(c, packet) >= 0)
-          while (Ff().avcodec_receive_frame(c, frame) == 0) take(frame);
-        Ff().av_packet_unref(packet);
+    // The converter is made for the layout, format and rate of the frames
+    // themselves, and made again when a frame brings others: a stream may
+    // change them part way, and what the codec announced before decoding
+    // need not be what its frames hold. A frame it cannot take is skipped.
+    auto fits = [&](const AVFrame* f) {
+      if (swr && f->format == inFormat && f->sample_rate == inRate && !Ff().av_channel_layout_compare(&f->ch_layout, &inLayout))
+        return true;
+      Ff().swr_free(&swr);
+      Ff().av_channel_layout_uninit(&inLayout);
+      inFormat = -1;
+      if (f->sample_rate <= 0 || f->ch_layout.nb_channels <= 0 || Ff().av_channel_layout_copy(&inLayout, &f->ch_layout) < 0)
+        return false;
+      if (Ff().swr_alloc_set_opts2(&swr, &stereo, AV_SAMPLE_FMT_S16, kSoundRate, &inLayout, (AVSampleFormat)f->format,
+                              f->sample_rate, 0, nullptr) != 0 ||
+          Ff().swr_init(swr) != 0) {
+        Ff().swr_free(&swr);
+        return false;
       }
-      Ff().avcodec_send_packet(c, nullptr);
-      while (Ff().avcodec_receive_frame(c, frame) == 0) take(frame);
-      take(nullptr);
+      inFormat = f->format;
+      inRate = f->sample_rate;
+      return true;
+    };
+    const size_t limit = (size_t)kMaxSoundSeconds * kSoundRate * 2;
+    std::vector<int16_t> chunk;
+    // One frame, or with none what the converter still holds.
+    auto take = [&](const AVFrame* f) {
+      if (f ? !fits(f) : !swr) return;
+      int outMax = Ff().swr_get_out_samples(swr, f ? f->nb_samples : 0);
+      if (outMax <= 0) return;
+      chunk.resize((size_t)outMax * 2);
+      uint8_t* out[1] = {(uint8_t*)chunk.data()};
+      int got = Ff().swr_convert(swr, out, outMax, f ? (const uint8_t**)f->extended_data : nullptr, f ? f->nb_samples : 0);
+      if (got > 0 && pcm->size() < limit)
+        pcm->insert(pcm->end(), chunk.begin(), chunk.begin() + std::min<size_t>((size_t)got * 2, limit - pcm->size()));
+    };
+    for (unsigned i = 0; i < ctx->nb_streams; i++)
+      if ((int)i != audio_) ctx->streams[i]->discard = AVDISCARD_ALL;
+    while (Ff().av_read_frame(ctx, packet) >= 0 && pcm->size() < limit) {
+      if (packet->stream_index == audio_ && Ff().avcodec_send_packet(c, packet) >= 0)
+        while (Ff().avcodec_receive_frame(c, frame) == 0) take(frame);
+      Ff().av_packet_unref(packet);
     }
+    Ff().avcodec_send_packet(c, nullptr);
+    while (Ff().avcodec_receive_frame(c, frame) == 0) take(frame);
+    take(nullptr);
   }
+  Ff().av_channel_layout_uninit(&inLayout);
   Ff().swr_free(&swr);
   Ff().avcodec_free_context(&c);
   Ff().av_packet_free(&packet);

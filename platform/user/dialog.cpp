@@ -312,18 +312,21 @@ using namespace plat;
 using namespace plat::user;
 
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
-  // A path in the text names the program's folder as the player knows it.
-  std::string textUtf8 = WithRealFolderName(Cp932ToUtf8(text ? text : ""));
-  std::string captionUtf8 = caption ? Cp932ToUtf8(caption) : "エラー";
   std::vector<Button> buttons = ButtonsOf(type);
+  // A path in the text names the program's folder as the player knows it.
+  auto textOf = [&] { return WithRealFolderName(Cp932ToUtf8(text ? text : "")); };
+  auto captionOf = [&] { return caption ? Cp932ToUtf8(caption) : std::string("エラー"); };
 
   if (HasBackend()) {
     if (std::optional<int> scripted = GetBackend().ScriptedAnswer(type)) {
       int answer = FitAnswer(*scripted, buttons);
-      LogBox(captionUtf8, textUtf8, AnswerName(answer));
+      // An answered box is not drawn: its texts are only needed for the log.
+      if (LogEnabled()) LogBox(captionOf(), textOf(), AnswerName(answer));
       return answer;
     }
   }
+  const std::string textUtf8 = textOf();
+  const std::string captionUtf8 = captionOf();
 
   MessageBoxUi box;
   box.caption = captionUtf8;

@@ -123,6 +123,11 @@ TEST_F(RegistryTest, EveryKindOfValueSurvivesTheTextForm) {
       {"bin", REG_BINARY, std::string("\0\x01\xFE", 3), std::string("\0\x01\xFE", 3)},
       {"empty", REG_BINARY, std::string(), std::string()},
       {"multi", 7, std::string("a\0b\0\0", 5), std::string("a\0b\0\0", 5)},
+      // Names that are no CP932 text, or that look like a key or a comment
+      // line of the text form.
+      {"\x9d", REG_SZ, std::string("lone lead byte\0", 15), std::string("lone lead byte\0", 15)},
+      {"[not a key]", REG_SZ, std::string("x\0", 2), std::string("x\0", 2)},
+      {";not a comment", REG_DWORD, std::string("\x01\0\0\0", 4), std::string("\x01\0\0\0", 4)},
   };
   HKEY k = nullptr;
   ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr),
@@ -137,7 +142,7 @@ TEST_F(RegistryTest, EveryKindOfValueSurvivesTheTextForm) {
     SCOPED_TRACE(c.name);
     char buf[64];
     DWORD type = 0, size = sizeof(buf);
-    ASSERT_EQ(RegQueryValueExA(k, c.name.c_str(), nullptr, &type, (BYTE*)buf, &size), ERROR_SUCCESS);
+    EXPECT_EQ(RegQueryValueExA(k, c.name.c_str(), nullptr, &type, (BYTE*)buf, &size), ERROR_SUCCESS);
     EXPECT_EQ(type, c.type);
     EXPECT_EQ(std::string(buf, size), c.readBack);
   }

@@ -249,6 +249,22 @@ TEST(MultiMediaStream, FilesWithoutSoundWithoutPictureOrMissing) {
   EXPECT_TRUE(FAILED(junk.openResult));
 }
 
+// A program stream of 92 bytes whose sound frames differ in their headers
+// (layers and channel modes), so that the decoder's frames do not have the
+// layout the stream's parameters announced: its sound is converted frame by
+// frame from what each frame holds.
+TEST(MultiMediaStream, SoundFramesThatChangeTheirLayoutPartWay) {
+  const char bytes[] =
+      "\x00\x00\x01\xba\x21\x00\x00\x01\xc0\x07\xdf\x21\x00\x03\xfe\xff\xff\xff\x22\x73\x74\x61\x72\x74"
+      "\x54\x69\x6d\x65\x22\x00\x00\x00\x01\x1f\xb0\xc8\x6f\x75\x74\xa2\xc2\xff\x1f\xb0\xc2\xff\x28\x3b"
+      "\x93\x68\xb0\xc2\xff\x28\x3b\x93\x68\x00\xff\x00\xff\xfd\xa2\xc2\xc2\xff\x28\x3b\x93\x68\x00\xff"
+      "\xfd\xa2\xc2\xff\xa2\xc2\xff\xff\x28\x3b\x93\x68\x00\xa2\xc2\x00\xff\xfd\xa2\xc2";
+  std::ofstream(g_dir + "/changing.mpg", std::ios::binary).write(bytes, sizeof bytes - 1);
+  Movie m("changing.mpg");
+  ASSERT_EQ(m.openResult, S_OK);
+  EXPECT_EQ(m.format.dwWidth, 0u);  // sound only
+}
+
 TEST(MultiMediaStream, CreationChecks) {
   void* p = nullptr;
   GUID other{1, 2, 3, {4}};
