@@ -92,7 +92,9 @@ class LipSync : public SoundTest {
     for (int i = 0; i < 4; i++) {
       sprites_[i] = NewSpriteRecord(0, 0);
       ASSERT_NE(sprites_[i], nullptr);
-      if (i > 0) ASSERT_EQ(DecodeSpriteImage(sprites_[i], face.data(), (DWORD)face.size(), 1, 1), 1);
+      if (i > 0) {
+        ASSERT_EQ(DecodeSpriteImage(sprites_[i], face.data(), (DWORD)face.size(), 1, 1), 1);
+      }
     }
     // The speaker, a sprite whose name has a digit third, another name.
     snprintf(sprites_[1]->name, sizeof sprites_[1]->name, "t1a01");

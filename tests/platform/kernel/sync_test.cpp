@@ -268,10 +268,18 @@ TEST_F(NamedMutexTest, AStartedProgramDoesNotInheritTheName) {
   ASSERT_EQ(posix_spawn(&pid, sleepPath, nullptr, nullptr, argv, environ), 0);
   EXPECT_TRUE(ReleaseMutex(m));
   CloseHandle(m);
-  // Had the child inherited the lock file, it would hold the name now.
-  HANDLE again = OpenMutexA(MUTEX_ALL_ACCESS, FALSE, name.c_str());
+  // Had the child inherited the lock file, it would hold the name for the
+  // whole 30 s of its sleep. Some spawners (a sanitizer's, say) fork and
+  // return before the child's exec has closed it, so the name may stay held
+  // for a moment; give that moment a few seconds.
+  HANDLE again = nullptr;
+  for (int64_t t0 = RealMs(); RealMs() - t0 < 5000;) {
+    again = OpenMutexA(MUTEX_ALL_ACCESS, FALSE, name.c_str());
+    if (!again) break;
+    CloseHandle(again);
+    usleep(2000);
+  }
   EXPECT_EQ(again, nullptr);
-  if (again) CloseHandle(again);
   kill(pid, SIGKILL);
   waitpid(pid, nullptr, 0);
 }
