@@ -29,28 +29,25 @@ const Bytes kShort = "a";
 const Bytes kLong(200, 'b');
 
 // The game alternates two sides that differ in every file a save writes,
-// in content and in length: side 1 (memo "A", a short text in a variable
-// and in the global "pad", a blue screen) and side 2 (memo "B", a long
-// text, a red screen). Each side opens the save screen, and after it
-// shows its number in a debug box. The fourth line opens the load screen
-// in the run that loads (the other runs have a line that does nothing
-// there, so that the line numbers stay the same).
+// in content and in length: side "A" (a short text in a variable and in
+// the global "pad", a blue screen) and side "B" (a long text, a red
+// screen), each named by the memo and each opening the save screen. The
+// fourth line opens the load screen in the run that loads (the other runs
+// have a line that does nothing there, so that the line numbers stay the
+// same).
 std::string Start(bool loadFirst) {
   std::string s = "::START\nsaveenable\nloadenable\n";
   s += loadFirst ? "float(2)\n" : "float(0)\n";
-  s += "var%side,$pad\n%dbg = 1\n^wh(1 == 1)\n";
+  s += "var$pad\n^wh(1 == 1)\n";
   const struct {
-    int side;
     const char* memo;
     Bytes text;
     const char* fill;
-  } sides[] = {{1, "A", kShort, "0, 0, 160"}, {2, "B", kLong, "160, 0, 0"}};
+  } sides[] = {{"A", kShort, "0, 0, 160"}, {"B", kLong, "160, 0, 0"}};
   for (const auto& side : sides) {
-    s += "%side = " + std::to_string(side.side) + "\n$pad = \"" + side.text + "\"\nglobal($pad, \"" + side.text +
-         "\")\n";
+    s += "$pad = \"" + side.text + "\"\nglobal($pad, \"" + side.text + "\")\n";
     // "global" leaves the old value in reg: reg is made the same each time.
-    s += "str(0)\nmemo(\"" + std::string(side.memo) + "\")\nfill(" + side.fill + ")\nud(0)\n";
-    s += "float(1)\ndebug(%side)\n";
+    s += "str(0)\nmemo(\"" + std::string(side.memo) + "\")\nfill(" + side.fill + ")\nud(0)\nfloat(1)\n";
   }
   return s + "^endw\n";
 }
@@ -159,8 +156,10 @@ TEST(KilledSaves, EveryFileIsOneWholeVersionAfterAKillAtAnyMoment) {
     // kill comes after a delay that differs from run to run (spread over
     // more than one save's time), and lands wherever the program is then.
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!(Stamp(save + "/file01c.dat") != before) && std::chrono::steady_clock::now() < deadline)
+    bool saving = false;
+    while (!(saving = Stamp(save + "/file01c.dat") != before) && std::chrono::steady_clock::now() < deadline)
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_TRUE(saving) << when << ": no save was made";
     std::this_thread::sleep_for(std::chrono::milliseconds(round * 7 % kRounds * 75));
     kill(p.pid, SIGKILL);
     KivRun r = WaitKiv(p, 60);
@@ -172,20 +171,20 @@ TEST(KilledSaves, EveryFileIsOneWholeVersionAfterAKillAtAnyMoment) {
     if (::testing::Test::HasFailure()) return;
   }
 
-  // The saved game loads: the first side shown after the load is its side.
+  // The saved game loads: while the script still waits in the load screen
+  // it opened, the caption shows the memo of the side on disk.
   const Bytes last = ReadFile(save + "/file01.dat");
   ASSERT_TRUE(last == gameA || last == gameB);
   ASSERT_TRUE(WriteScript(o.gameDir + "/txt/START.TXT", Start(true)));
   KivRun loaded = RunKiv("killed-saves-load",
-                         std::string(kAfterLogo) + "click left 201 389\nwait 400\nclick left 324 338\nwait 1500\n" +
-                             "click right\nwait 500\nend\n",
+                         std::string(kAfterLogo) + "click left 201 389\nwait 300\nclick left 324 338\nwait 1000\n" +
+                             "capture loaded.bmp\nclick right\nwait 300\nend\n",
                          o);
   EXPECT_EQ(loaded.exitCode, 0) << loaded.log;
   EXPECT_FALSE(HasFailureBox(loaded.log)) << loaded.log;
-  const std::vector<std::string> boxes = Boxes(loaded.log);
-  ASSERT_FALSE(boxes.empty()) << loaded.log;
-  EXPECT_NE(boxes[0].find(std::string("の値は ") + (last == gameA ? "1" : "2") + " です"), std::string::npos)
-      << loaded.log;
+  const std::string log = loaded.log;
+  const size_t memo = log.find(last == gameA ? " － A\n" : " － B\n"), marker = log.find("capture loaded.bmp");
+  EXPECT_TRUE(memo != std::string::npos && memo < marker) << log;
   ExpectWhole(save, versions, "after the load");
 }
 
