@@ -64,7 +64,6 @@ std::string SaveIn(int row) {
 // The read marks of the one block the game runs, at line `line`.
 Bytes Marks(int32_t line) { return Bytes("START,START,\0\0\0\0", 16) + Word(37) + Word(line) + Word(0); }
 
-
 // Every file of the folder is one of its versions, whole; what else is
 // there is only a new file a kill left beside one of them.
 void ExpectWhole(const std::string& save, const std::map<std::string, std::set<Bytes>>& versions,
@@ -109,7 +108,7 @@ FileStamp Stamp(const std::string& path) {
 
 TEST(KilledSaves, EveryFileIsOneWholeVersionAfterAKillAtAnyMoment) {
   // The versions of the saved game and its thumbnail: those of a run that
-  // saves side 1 into slot 1 and side 2 into slot 2, and ends.
+  // saves side A into slot 1 and side B into slot 2, and ends.
   KivOptions o;
   o.gameDir = GameWithStart("killed-saves", Start(false));
   ASSERT_FALSE(::testing::Test::HasFailure());
@@ -171,8 +170,10 @@ TEST(KilledSaves, EveryFileIsOneWholeVersionAfterAKillAtAnyMoment) {
     if (::testing::Test::HasFailure()) return;
   }
 
-  // The saved game loads: while the script still waits in the load screen
-  // it opened, the caption shows the memo of the side on disk.
+  // The saved game loads: the caption shows the memo of the side on disk
+  // before the right button would leave the load screen (without the load
+  // the script would still wait there, with no memo yet). The capture only
+  // marks that moment in the log.
   const Bytes last = ReadFile(save + "/file01.dat");
   ASSERT_TRUE(last == gameA || last == gameB);
   ASSERT_TRUE(WriteScript(o.gameDir + "/txt/START.TXT", Start(true)));
