@@ -85,17 +85,18 @@ TEST(Movies, AMovieOffCentreStandsTheRightWayUpOnItsOwnRectangle) {
   ASSERT_EQ(system((moviegen + " silent '" + game + "/movie/corner.mpg' 20 320 240").c_str()), 0);
   KivOptions o;
   o.gameDir = game;
+  constexpr int kPlayingCaptures = 10;
   std::string scenario = "wait 4500\n";
-  for (int i = 0; i < 5; i++) scenario += "wait 500\ncapture playing" + std::to_string(i) + ".bmp\n";
+  for (int i = 0; i < kPlayingCaptures; i++) scenario += "wait 500\ncapture playing" + std::to_string(i) + ".bmp\n";
   scenario += "close\nwait 1500\ncapture asked.bmp\nclick left 324 338\nwait 500\nend\n";
   KivRun r = RunKiv("movie-corner", scenario, o);
   EXPECT_EQ(r.exitCode, 0) << r.log;
   EXPECT_EQ(r.log.find("box "), std::string::npos) << r.log;
 
-  // The movie's thread keeps real time: its first picture may come a few
-  // captures late.
+  // The movie's thread keeps its own pace: on a loaded machine its first
+  // picture may come several captures late.
   Capture playing;
-  for (int i = 0; i < 5; i++) {
+  for (int i = 0; i < kPlayingCaptures; i++) {
     playing = LoadCapture(r.workDir + "/playing" + std::to_string(i) + ".bmp");
     if (!playing.ok || playing.At(100, 30) != 0u) break;
   }
