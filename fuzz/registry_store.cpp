@@ -104,6 +104,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string value((const char*)data + 2, nameLength);
   if (type == REG_DWORD) value.resize(4);
   plat::kern::ForgetRegistryState();
+  // Nor does a run keep what it read: a store larger than the last one read
+  // was memory the run kept, which the fuzzer answers with a second run of
+  // the input and a leak check.
+  struct Forget {
+    ~Forget() { plat::kern::ForgetRegistryState(); }
+  } forget;
   WriteScratchFile(game.store, data + 2 + nameLength, size - 2 - nameLength);
 
   SetupPathsFromRunningPath(game.engine, game.running.c_str());
