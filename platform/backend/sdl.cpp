@@ -353,8 +353,10 @@ class SdlBackend : public Backend {
   std::optional<int> ScriptedAnswer(UINT) override { return std::nullopt; }
   bool ShowsFrames() const override { return true; }
   // Sound output (platform/backend/sdl_audio.cpp).
-  bool OpenAudio(AudioPull pull, void* context) override { return OpenSdlAudio(pull, context); }
+  bool OpenAudio(AudioPull pull, AudioDue due, void* context) override { return OpenSdlAudio(pull, due, context); }
   void CloseAudio() override { CloseSdlAudio(); }
+  void SyncAudio() override { SyncSdlAudio(); }
+  void AudioChanged() override { SdlAudioChanged(); }
 
   // ---- scaled picture: stretched into the window's framebuffer when shown ----
   void ShowScaledPicture(const Surface& picture, const RECT& dst, bool linear) override {
