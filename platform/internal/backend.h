@@ -153,9 +153,9 @@ class Backend {
   // ---- sound output (the dsound family's mixer) --------------------------------
   // The mixer is pulled for `count` frames of interleaved 16-bit stereo at
   // kAudioRate. The sdl backend opens the audio device and pulls from its
-  // callback (with no device, SDL's silent one, so that sound still runs);
-  // the headless one pulls in step with the clock and writes all it pulls to
-  // KIV_AUDIO_OUT. OpenAudio is false when there is no output.
+  // callback (with no device, the clocked output below, so that sound still
+  // runs); the headless one pulls in step with the clock and writes all it
+  // pulls to KIV_AUDIO_OUT. OpenAudio is false when there is no output.
   using AudioPull = void (*)(int16_t* out, int count, void* context);
   // How many frames can be pulled before something in the mix comes due (a
   // position notification, the end of a buffer); UINT64_MAX while nothing
