@@ -5,10 +5,8 @@
 // The scene's handlers are replaced by recorders: the link sends the engine
 // frame's calls to the __wrap_ functions below (see tests/CMakeLists.txt).
 #include <gtest/gtest.h>
-#include <dirent.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <functional>
 #include <initializer_list>
 #include <set>
@@ -25,6 +23,7 @@
 #include "platform/user/user_internal.h"
 #include "scene/scene.h"
 #include "script/script.h"
+#include "support/thread_switches.h"
 
 namespace plat::user {
 EventSink* TheSink();
@@ -461,24 +460,8 @@ TEST_F(InputTest, GlideThreadMovesTheCursorToTheTarget) {
   EXPECT_TRUE(monotonic);
 }
 
-// The kernel's ids of this process's threads.
-std::set<std::string> ThreadIds() {
-  std::set<std::string> ids;
-  if (DIR* d = opendir("/proc/self/task")) {
-    while (dirent* e = readdir(d))
-      if (e->d_name[0] != '.') ids.insert(e->d_name);
-    closedir(d);
-  }
-  return ids;
-}
-
-long VoluntarySwitches(const std::string& tid) {
-  std::ifstream status("/proc/self/task/" + tid + "/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stol(line.substr(24));
-  return -1;
-}
+using test_support::ThreadIds;
+using test_support::VoluntarySwitches;
 
 // Between glides the thread sleeps: time passing does not wake it (on the
 // virtual clock a timed wait would wake at every step of the clock), and a

@@ -4,7 +4,6 @@
 // volume, saturation), and a consumer thread that refills halves as the
 // notifications come, kept in step with the virtual clock.
 #include <gtest/gtest.h>
-#include <dirent.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -24,6 +23,7 @@
 #include "platform/internal/clock.h"
 #include "platform/internal/env.h"
 #include "platform/win.h"
+#include "support/thread_switches.h"
 
 namespace {
 
@@ -281,24 +281,8 @@ TEST(DirectSound, CursorAndNotificationsFollowTheVirtualClock) {
   for (HANDLE e : ev) CloseHandle(e);
 }
 
-// The kernel's ids of this process's threads.
-std::set<std::string> ThreadIds() {
-  std::set<std::string> ids;
-  if (DIR* d = opendir("/proc/self/task")) {
-    while (dirent* e = readdir(d))
-      if (e->d_name[0] != '.') ids.insert(e->d_name);
-    closedir(d);
-  }
-  return ids;
-}
-
-long VoluntarySwitches(const std::string& tid) {
-  std::ifstream status("/proc/self/task/" + tid + "/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stol(line.substr(24));
-  return -1;
-}
+using test_support::ThreadIds;
+using test_support::VoluntarySwitches;
 
 // On the real clock (nobody listens to the headless output) the output
 // mixes when a notification or an end comes due, and for the calls that
