@@ -199,6 +199,7 @@ void GlideCursorTo(POINT pt) {
   mouse.m_nCurY = now.y;
   mouse.m_bGliding = 1;
   mouse.m_Lock.Unlock();
+  mouse.Glide();
 }
 
 // ---- presentation ------------------------------------------------------------------------

@@ -58,20 +58,51 @@ void ReleaseDevice(LPDIRECTINPUTDEVICE7A* device) {
 
 // ---- the pointer glide --------------------------------------------------------------
 CMouse::CMouse()
-    : m_hWnd(nullptr), m_bGliding(0), m_nTargetX(0), m_nTargetY(0), m_nCurX(0), m_nCurY(0), m_ptOrigin{0, 0} {}
+    : m_hWnd(nullptr),
+      m_bGliding(0),
+      m_nTargetX(0),
+      m_nTargetY(0),
+      m_nCurX(0),
+      m_nCurY(0),
+      m_ptOrigin{0, 0},
+      m_hGlideEvent(nullptr) {}
 
 CMouse::~CMouse() { Stop(); }
 
+int CMouse::Start() {
+  if (!m_hGlideEvent) m_hGlideEvent = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+  if (!m_hGlideEvent) return 1;
+  return CThread::Start();
+}
+
+void CMouse::Stop() {
+  CThread::Stop();
+  SafeCloseHandle(&m_hGlideEvent);
+}
+
 int CMouse::Run() {
+  const HANDLE events[2] = {m_hStopEvent, m_hGlideEvent};
   for (;;) {
     m_Lock.Lock();
     DWORD start = GetProgramTime();
     Step();
     DWORD elapsed = GetProgramTime() - start;
     DWORD wait = std::max<DWORD>(kGlidePeriodMs - std::min(elapsed, kGlidePeriodMs), 1);
+    const bool gliding = m_bGliding == 1;
     m_Lock.Unlock();
-    if (WaitForSingleObject(m_hStopEvent, wait) != WAIT_TIMEOUT) return 0;
+    if (gliding) {
+      if (WaitForSingleObject(m_hStopEvent, wait) != WAIT_TIMEOUT) return 0;
+      continue;
+    }
+    // Nothing to move: asleep until a glide begins, whose first step comes
+    // a period later.
+    if (WaitForMultipleObjects(2, events, FALSE, INFINITE) != WAIT_OBJECT_0 + 1) return 0;
+    if (WaitForSingleObject(m_hStopEvent, kGlidePeriodMs) != WAIT_TIMEOUT) return 0;
   }
+}
+
+void CMouse::Glide() {
+  if (m_hGlideEvent) SetEvent(m_hGlideEvent);
 }
 
 void CMouse::Step() {

@@ -30,14 +30,19 @@ enum KeyMask {
 // The pointer glide: every 33 ms, under m_Lock, the current point covers
 // 46.6 % of the way to the target and the system cursor follows.
 // GlideCursorTo writes the target, the current point and m_bGliding under
-// the same lock.
+// the same lock, then calls Glide. Between glides the thread sleeps until
+// Glide wakes it.
 class CMouse : public CThread {
  public:
   CMouse();
   ~CMouse() override;  // stops the thread
+  int Start() override;
+  void Stop() override;
   int Run() override;
   // One step of the glide (takes m_Lock).
   void Step();
+  // A glide was set up: the thread takes its steps from a period on.
+  void Glide();
   // The window's client origin on the screen. The main thread keeps it here
   // so that the glide thread never reads the window list, which only the
   // main thread may touch.
@@ -50,6 +55,7 @@ class CMouse : public CThread {
   int m_nCurX;  // client coordinates
   int m_nCurY;
   POINT m_ptOrigin;
+  HANDLE m_hGlideEvent;  // auto-reset; set by Glide
 };
 
 class CKeyManager : public IWinHook {

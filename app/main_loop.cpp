@@ -7,6 +7,7 @@
 #include "app/key_manager.h"
 #include "app/kiv_base.h"
 #include "gfx/sprites.h"
+#include "scene/message_text.h"
 #include "scene/scene.h"
 
 
@@ -58,10 +59,33 @@ void CKivBase::StartUp() {
 
 namespace {
 
+constexpr DWORD kUpdateMs = 33;
+// The longest idle wait planned at once.
+constexpr DWORD kLongestIdleMs = 1000;
+
+// The frame updates that the passes of the next `passes` milliseconds (a
+// pass a millisecond, from `now`) would make after the one at `lastUpdate`:
+// passes alternate between frame work and re-arming the flag, and an update
+// comes with the first frame work kUpdateMs after the one before. visit(at)
+// is called for each in turn while it returns true; the result is the pass
+// (1 the next) of the one it declined, 0 when none.
+template <class Visit>
+DWORD ForEachUpdate(DWORD now, DWORD lastUpdate, DWORD passes, Visit visit) {
+  for (DWORD k = 1; k <= passes; k++) {
+    const bool frameWork = (k % 2 == 1) == (g_bRunFrameProc == 1);
+    if (!frameWork || now + k - lastUpdate < kUpdateMs) continue;
+    if (!visit(now + k)) return k;
+    lastUpdate = now + k;
+  }
+  return 0;
+}
+
 // How long the loop may wait for input alone: while the scene waits for the
 // player (a prompt, a choice, buttons, a pause) with no typing, no auto or
 // skip mode and the scene's own frame procedure, nothing but the frame
-// update is due before input arrives; 0 otherwise.
+// updates is due before input arrives, and of those only the ones that
+// change what a player sees or hears (a new cell of the prompt icon, an
+// effect, a fade) need the loop awake; 0 otherwise.
 DWORD IdleMs() {
   CKivBase* engine = g_app.m_pEngine;
   if (!engine || g_pfnFrameProc != AdvFrameCallback || g_bAutoMode == 1) return 0;
@@ -69,14 +93,15 @@ DWORD IdleMs() {
   const bool prompt = g_nWaitState == PND_PPROMPT || g_nWaitState == PND_FPROMPT;
   if (!prompt && g_nWaitState != PND_SLCT && g_nWaitState != PND_BTN && g_nWaitState != PND_PAUSE) return 0;
   if (g_EffectQueue[0].code == kEffectMessageOutput && !prompt) return 0;
-  DWORD since = GetProgramTime() - engine->m_dwLastUpdate;
-  if (since >= 33) return 0;
+  const DWORD now = GetProgramTime();
+  if (now - engine->m_dwLastUpdate >= kUpdateMs) return 0;
   // Waited milliseconds count as passes (PumpMainLoop): the wait ends where
-  // the pass after it does the frame work, a millisecond later when the
-  // update falls on a pass that only re-arms.
-  DWORD wait = 33 - since;
-  const bool nextActive = (wait % 2 == 0) != (g_bRunFrameProc == 1);
-  return nextActive ? wait : wait + 1;
+  // the pass after it makes the first update that changes something; the
+  // quiet ones before it are made after the wait, as they would have been.
+  DWORD promptStart = g_dwPromptAnimStart;
+  DWORD pass = ForEachUpdate(now, engine->m_dwLastUpdate, kLongestIdleMs,
+                             [&](DWORD at) { return QuietFrameUpdate(at, &promptStart); });
+  return pass ? pass : kLongestIdleMs;
 }
 
 // The main loop's pump step: as PumpMessage, but where the scene only waits
@@ -84,8 +109,14 @@ DWORD IdleMs() {
 int PumpMainLoop(CKivBase* engine) {
   if (DWORD waited = PumpStep(&engine->m_dwLastPump, IdleMs)) {
     // The waited milliseconds stand for passes of a millisecond each, which
-    // would have done nothing but alternate the frame flag: it ends as they
-    // would have left it.
+    // would have made only quiet frame updates and alternated the frame
+    // flag: the updates are made now, at their times, and the flag ends as
+    // they would have left it.
+    ForEachUpdate(GetProgramTime() - waited, engine->m_dwLastUpdate, waited - 1, [&](DWORD at) {
+      if (!QuietFrameUpdate(at, &g_dwPromptAnimStart)) return false;
+      engine->m_dwLastUpdate = at;
+      return true;
+    });
     if (waited % 2 == 0) g_bRunFrameProc = g_bRunFrameProc == 1 ? 0 : 1;
   }
   return engine->m_bQuit ? 0 : 1;

@@ -73,6 +73,11 @@ int RunFrameEffects() {
   return spriteSide || screenSide ? 1 : 0;
 }
 
+bool FrameEffectsIdle() {
+  const int code = g_EffectQueue[0].code;
+  return (code == 0 || code == kEffectMessageOutput) && !SceneRecomposes();
+}
+
 // ---- the start and the end of an effect ----------------------------------------
 
 void ReleaseWaitState() {

@@ -32,6 +32,12 @@ void PopEffect();
 // One step of the sprite side, then of the screen side, over views of the
 // four screens; nonzero when either changed the screen.
 int RunFrameEffects();
+// Whether RunFrameEffects would change nothing now: no effect in slot 0
+// (or only the message output's) and no animated scene to compose again.
+bool FrameEffectsIdle();
+// Whether the per-frame composition of the scene (sprites drawn each
+// frame, a raster wave, the weather or overlay layer) would draw now.
+bool SceneRecomposes();
 
 // The two steppers (their own files): nonzero when the screen changed.
 int StepSpriteEffect(CBuffer* screen, CBuffer* prev, CBuffer* scene, CBuffer* next);

@@ -55,27 +55,43 @@ struct ShownPrompt {
 };
 ShownPrompt g_shownPrompt;
 
-// One frame of the prompt icon of the state: cells from the last to the
-// first, 66 ms each.
-void AnimatePrompt(MsgWindowRecord* w, CDrawRect* acc) {
-  SpriteRecord& icon = g_nWaitState == PND_FPROMPT ? w->pagePrompt : w->linePrompt;
-  if (!ImageLoaded(icon)) return;
+SpriteRecord& PromptIcon(MsgWindowRecord* w) { return g_nWaitState == PND_FPROMPT ? w->pagePrompt : w->linePrompt; }
+
+// The icon's cell at `now`: cells from the last to the first, 66 ms each
+// from *start, which moves to `now` once the last has had its time.
+int PromptCellAt(const SpriteRecord& icon, DWORD now, DWORD* start) {
   const int cells = icon.cells < 0 ? 1 : icon.cells + 1;
-  const int height = ImageCellHeight(icon);
-  const DWORD now = GetProgramTime();
-  DWORD t = (now - g_dwPromptAnimStart) / 66;
+  DWORD t = (now - *start) / 66;
   if (t > (DWORD)(cells - 1)) {
-    g_dwPromptAnimStart = now;
+    *start = now;
     t = 0;
   }
+  return cells - 1 - (int)t;
+}
+
+RECT PromptArea(const MsgWindowRecord* w, const SpriteRecord& icon) {
   const int x = w->x + icon.x, y = w->y + icon.y;
-  const RECT area{x, y, x + icon.width, y + height};
-  const int cell = cells - 1 - (int)t;
+  return RECT{x, y, x + icon.width, y + ImageCellHeight(icon)};
+}
+
+// Whether the window shows that cell of the icon there, as last drawn.
+bool ShowsPromptCell(const SpriteRecord& icon, const RECT& area, int cell) {
+  const ShownPrompt& shown = g_shownPrompt;
+  return shown.cell == cell && shown.pixels == reinterpret_cast<uintptr_t>(icon.pixels) &&
+         shown.area.left == area.left && shown.area.top == area.top && shown.area.right == area.right &&
+         shown.area.bottom == area.bottom && !PresentedOver(shown.presents, area);
+}
+
+// One frame of the prompt icon of the state.
+void AnimatePrompt(MsgWindowRecord* w, CDrawRect* acc) {
+  SpriteRecord& icon = PromptIcon(w);
+  if (!ImageLoaded(icon)) return;
+  const int height = ImageCellHeight(icon);
+  const int cell = PromptCellAt(icon, GetProgramTime(), &g_dwPromptAnimStart);
+  const RECT area = PromptArea(w, icon);
+  if (ShowsPromptCell(icon, area, cell)) return;
+  const int x = area.left, y = area.top;
   ShownPrompt& shown = g_shownPrompt;
-  if (shown.cell == cell && shown.pixels == reinterpret_cast<uintptr_t>(icon.pixels) && shown.area.left == x &&
-      shown.area.top == y && shown.area.right == area.right && shown.area.bottom == area.bottom &&
-      !PresentedOver(shown.presents, area))
-    return;
   RestoreWindowAreaFrom(w, x, y, icon.width, height, g_pPixScreen, g_pPixScene, x, y);
   DrawSpriteCell(&icon, 0, cell * height, icon.width, height, x, y, g_pPixScreen, 255);
   PresentArea(x, y, icon.width, height, acc);
@@ -169,6 +185,17 @@ void UpdateFrame() {
     return;
   }
   AnimatePrompt(w, &acc);
+}
+
+bool QuietFrameUpdate(DWORD now, DWORD* promptStart) {
+  if (!SoundFadesIdle() || !FrameEffectsIdle()) return false;
+  MsgWindowRecord* w = CurrentWindow();
+  if (!w || w->shown != kWindowShown || (g_nWaitState != PND_PPROMPT && g_nWaitState != PND_FPROMPT)) return true;
+  if (Skipping()) return false;
+  const SpriteRecord& icon = PromptIcon(w);
+  if (!ImageLoaded(icon)) return true;
+  const int cell = PromptCellAt(icon, now, promptStart);
+  return ShowsPromptCell(icon, PromptArea(w, icon), cell);
 }
 
 void OnClick(int kind) {

@@ -163,12 +163,10 @@ void PutTextBack() {
 }
 
 int Recompose(CBuffer* screen, CBuffer* scene, CBuffer* next) {
+  if (!SceneRecomposes()) return 0;
   CKivBase* engine = g_app.m_pEngine;
-  if (!engine || engine->m_nSpriteChangeState != 0) return 0;
   bool animated = false;
   for (int i = 0; SpriteRecord* s = SpriteAt(i); i++) animated = animated || Animated(s);
-  const bool layers = engine->m_Weather.m_nState != 0 || engine->m_Overlay.m_nState != 0;
-  if ((!animated && engine->m_nRasterPhase == 0 && !layers) || engine->m_bSpriteChanged == 1) return 0;
 
   if (animated) {
     // Without a background the normal sprites gather over the fill colour,
@@ -726,4 +724,13 @@ int StepSpriteEffect(CBuffer* screen, CBuffer* prev, CBuffer* scene, CBuffer* ne
   if (code == 63) return QuakeZoom(e, screen, prev, scene, next);
   if (code == 64) return Rotate(e, screen, prev, scene);
   return PathMove(code, e, screen, prev, scene);
+}
+
+bool SceneRecomposes() {
+  CKivBase* engine = g_app.m_pEngine;
+  if (!engine || engine->m_nSpriteChangeState != 0) return false;
+  bool animated = false;
+  for (int i = 0; SpriteRecord* s = SpriteAt(i); i++) animated = animated || Animated(s);
+  const bool layers = engine->m_Weather.m_nState != 0 || engine->m_Overlay.m_nState != 0;
+  return (animated || engine->m_nRasterPhase != 0 || layers) && engine->m_bSpriteChanged != 1;
 }

@@ -49,6 +49,11 @@ extern char* g_pszPageText;
 void ResetSceneCallback();
 void AdvFrameCallback();
 void UpdateFrame();
+// Whether UpdateFrame at `now` would change nothing a player sees or hears
+// (no fade, no effect, no animated scene, the prompt icon's cell as shown).
+// When so, *promptStart moves as that update would move the start of the
+// icon's cycle (g_dwPromptAnimStart).
+bool QuietFrameUpdate(DWORD now, DWORD* promptStart);
 void StepMessageText();
 // Input of every pass.
 void OnMouseWheel(WPARAM wParam);

@@ -5,6 +5,23 @@
 #include "screens/config.h"
 #include "sound/sound_internal.h"
 
+bool SoundFadesIdle() {
+  if (g_bSoundFadeOut == 1)
+    for (int ch = 0; ch < kSoundChannels; ch++)
+      if (g_abFadeActive[ch] == 1) return false;
+  if (g_bDuckOnVoice == 1) {
+    const bool voice = Channel(SOUND_VOICE).m_szName[0] != 0;
+    const int settings[2] = {g_nBgmAtten, g_nSeAtten};
+    for (int ch = SOUND_BGM; ch <= SOUND_ENV; ch++) {
+      const SoundChannel& c = Channel(ch);
+      if (!c.m_pBuffer) continue;  // a volume that cannot be set stays as it is
+      const int target = voice ? 100 - (100 - settings[ch]) / 2 : settings[ch];
+      if (voice ? target != c.m_nAttenuation : !g_abFadeActive[ch] && c.m_nAttenuation != target) return false;
+    }
+  }
+  return true;
+}
+
 void SoundUpdateFades() {
   if (g_bSoundFadeOut == 1) {
     for (int ch = 0; ch < kSoundChannels; ch++) {

@@ -177,6 +177,8 @@ extern DWORD g_adwFadeStart[kSoundChannels];
 extern int g_anFadeDuration[kSoundChannels];
 extern int g_anFadeDelta[kSoundChannels];
 void SoundUpdateFades();
+// Whether SoundUpdateFades would change no volume and end no fade now.
+bool SoundFadesIdle();
 
 // The movie player's AVI overlay (not part of the channels).
 void StopAvi();

@@ -1,15 +1,24 @@
 // The backends' sound output (see Backend::OpenAudio): the sdl audio device,
-// and the headless output that follows the clock and writes KIV_AUDIO_OUT.
+// and the clocked output with no device, which follows the clock and writes
+// KIV_AUDIO_OUT (the headless backend's, and the sdl one's when the machine
+// has no sound device).
 #pragma once
+
+#include <string>
 
 #include "platform/internal/backend.h"
 
 namespace plat {
 
-bool OpenSdlAudio(Backend::AudioPull pull, void* context);
+bool OpenSdlAudio(Backend::AudioPull pull, Backend::AudioDue due, void* context);
 void CloseSdlAudio();
+void SyncSdlAudio();
+void SdlAudioChanged();
 
-bool OpenHeadlessAudio(Backend::AudioPull pull, void* context);
-void CloseHeadlessAudio();
+// wavPath: the file that receives everything pulled ("" for none).
+bool OpenClockedAudio(Backend::AudioPull pull, Backend::AudioDue due, void* context, const std::string& wavPath);
+void CloseClockedAudio();
+void SyncClockedAudio();
+void ClockedAudioChanged();
 
 }  // namespace plat

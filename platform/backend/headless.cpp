@@ -238,8 +238,12 @@ class HeadlessBackend : public Backend {
   void SetTextInput(bool, const RECT*) override {}
   bool ShowsFrames() const override { return false; }
   // Sound output (platform/backend/headless_audio.cpp).
-  bool OpenAudio(AudioPull pull, void* context) override { return OpenHeadlessAudio(pull, context); }
-  void CloseAudio() override { CloseHeadlessAudio(); }
+  bool OpenAudio(AudioPull pull, AudioDue due, void* context) override {
+    return OpenClockedAudio(pull, due, context, Settings().audioOut);
+  }
+  void CloseAudio() override { CloseClockedAudio(); }
+  void SyncAudio() override { SyncClockedAudio(); }
+  void AudioChanged() override { ClockedAudioChanged(); }
 
   // ---- scaled picture: recorded for captures ----
   void ShowScaledPicture(const Surface& picture, const RECT& dst, bool) override {

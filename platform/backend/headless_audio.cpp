@@ -1,11 +1,16 @@
-// The headless sound output: no device. With the virtual clock the mixer is
+// The clocked sound output: no device. With the virtual clock the mixer is
 // pulled on the main thread each time the clock moves on, as much as the
-// time that passed holds; with the real clock a thread pulls at the pace of
-// the sdl backend's device, every 1024 frames (23 ms).
-// Everything pulled goes to the WAVE file KIV_AUDIO_OUT when it is set.
+// time that passed holds. With the real clock nobody listens, so nothing
+// needs the mix before something in it comes due: a thread sleeps until the
+// next position notification or end of a buffer (for ever while nothing
+// plays) and then pulls up to the present, as does every call that reads or
+// changes a buffer's play state first (SyncClockedAudio), so that cursors,
+// notifications and the file are as a device's steady pulls would make them.
+// Everything pulled goes to the WAVE file (KIV_AUDIO_OUT) when there is one.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -19,12 +24,12 @@ namespace plat {
 namespace {
 
 constexpr int kStepFrames = kAudioRate / 100;  // pulled at a time
-constexpr int kRealPeriodMs = 1024 * 1000 / kAudioRate;  // the real-clock puller's
 constexpr int kFrameBytes = 4;                  // 16-bit stereo
 
 struct Output {
   std::mutex mutex;
   Backend::AudioPull pull = nullptr;  // null while closed
+  Backend::AudioDue due = nullptr;
   void* context = nullptr;
   uint64_t startMs = 0;
   uint64_t frames = 0;  // pulled since the output opened
@@ -32,7 +37,9 @@ struct Output {
   uint32_t dataBytes = 0;
   uint32_t headerBytes = 0;  // dataBytes when the header was last written
   std::thread thread;        // the real-clock puller
-  std::atomic<bool> stop{false};
+  std::condition_variable wake;  // for the puller: a change, or the end
+  bool changed = false;
+  bool stop = false;
 };
 
 Output& Out() {
@@ -87,19 +94,39 @@ void OnClockAdvanced(uint64_t nowMs) {
   PullUpTo(o, nowMs);
 }
 
+// The real-clock puller: pulls up to the present, then sleeps until the
+// time that holds the frames the mix has due, or until a change.
+void RunPuller(Output& o) {
+  std::unique_lock<std::mutex> lock(o.mutex);
+  while (!o.stop) {
+    PullUpTo(o, clock::NowMs());
+    o.changed = false;
+    const uint64_t frames = o.due ? o.due(o.context) : UINT64_MAX;
+    auto woken = [&o] { return o.stop || o.changed; };
+    if (frames == UINT64_MAX) {
+      o.wake.wait(lock, woken);
+      continue;
+    }
+    // The first millisecond whose pull reaches those frames.
+    const uint64_t at = o.startMs + ((o.frames + frames) * 1000 + kAudioRate - 1) / kAudioRate;
+    const uint64_t now = clock::NowMs();
+    if (at > now) o.wake.wait_for(lock, std::chrono::milliseconds(at - now), woken);
+  }
+}
+
 }  // namespace
 
-bool OpenHeadlessAudio(Backend::AudioPull pull, void* context) {
+bool OpenClockedAudio(Backend::AudioPull pull, Backend::AudioDue due, void* context, const std::string& path) {
   Output& o = Out();
   {
     std::lock_guard<std::mutex> lock(o.mutex);
     if (o.pull || !pull) return false;
     o.pull = pull;
+    o.due = due;
     o.context = context;
     o.startMs = clock::NowMs();
     o.frames = 0;
     o.dataBytes = 0;
-    const std::string& path = Settings().audioOut;
     if (!path.empty()) {
       o.wav = fopen(path.c_str(), "wb");
       if (o.wav) WriteHeader(o);
@@ -109,32 +136,58 @@ bool OpenHeadlessAudio(Backend::AudioPull pull, void* context) {
   if (clock::IsVirtual()) {
     clock::SetAdvanceHook(&OnClockAdvanced);
   } else {
-    o.stop = false;
-    o.thread = std::thread([&o] {
-      while (!o.stop.load()) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(kRealPeriodMs));
-        OnClockAdvanced(clock::NowMs());
-      }
-    });
+    {
+      std::lock_guard<std::mutex> lock(o.mutex);
+      o.stop = false;
+      o.changed = false;
+    }
+    o.thread = std::thread([&o] { RunPuller(o); });
   }
   return true;
 }
 
-void CloseHeadlessAudio() {
+void CloseClockedAudio() {
   Output& o = Out();
-  if (clock::IsVirtual()) {
-    clock::SetAdvanceHook(nullptr);
-  } else if (o.thread.joinable()) {
-    o.stop = true;
+  if (o.thread.joinable()) {
+    {
+      std::lock_guard<std::mutex> lock(o.mutex);
+      o.stop = true;
+    }
+    o.wake.notify_all();
     o.thread.join();
+  } else {
+    clock::SetAdvanceHook(nullptr);
   }
   std::lock_guard<std::mutex> lock(o.mutex);
+  if (!clock::IsVirtual()) PullUpTo(o, clock::NowMs());
   o.pull = nullptr;
+  o.due = nullptr;
   if (o.wav) {
     WriteHeader(o);
     fclose(o.wav);
     o.wav = nullptr;
   }
+}
+
+}  // namespace plat
+
+namespace plat {
+
+void SyncClockedAudio() {
+  Output& o = Out();
+  if (clock::IsVirtual()) return;  // pulled as the clock moves
+  std::lock_guard<std::mutex> lock(o.mutex);
+  PullUpTo(o, clock::NowMs());
+}
+
+void ClockedAudioChanged() {
+  Output& o = Out();
+  if (clock::IsVirtual()) return;
+  {
+    std::lock_guard<std::mutex> lock(o.mutex);
+    o.changed = true;
+  }
+  o.wake.notify_all();
 }
 
 }  // namespace plat

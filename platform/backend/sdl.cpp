@@ -129,7 +129,15 @@ class SdlBackend : public Backend {
   void Pump() override {
     SDL_Event e;
     bool closed = false;
-    while (SDL_PollEvent(&e)) {
+    // Reading the display's connection takes system calls, and every input
+    // query of a pass pumps: it is read at most once a millisecond, and
+    // what is queued is taken every time.
+    const uint64_t now = clock::NowMs();
+    if (now != lastEventRead_) {
+      SDL_PumpEvents();
+      lastEventRead_ = now;
+    }
+    while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
       switch (e.type) {
         case SDL_QUIT:
           if (!closed) sink_->OnCloseRequest();
@@ -353,8 +361,10 @@ class SdlBackend : public Backend {
   std::optional<int> ScriptedAnswer(UINT) override { return std::nullopt; }
   bool ShowsFrames() const override { return true; }
   // Sound output (platform/backend/sdl_audio.cpp).
-  bool OpenAudio(AudioPull pull, void* context) override { return OpenSdlAudio(pull, context); }
+  bool OpenAudio(AudioPull pull, AudioDue due, void* context) override { return OpenSdlAudio(pull, due, context); }
   void CloseAudio() override { CloseSdlAudio(); }
+  void SyncAudio() override { SyncSdlAudio(); }
+  void AudioChanged() override { SdlAudioChanged(); }
 
   // ---- scaled picture: stretched into the window's framebuffer when shown ----
   void ShowScaledPicture(const Surface& picture, const RECT& dst, bool linear) override {
@@ -510,6 +520,7 @@ class SdlBackend : public Backend {
   bool pendingAll_ = false;
   bool showDue_ = false;
   uint64_t lastShow_ = 0;
+  uint64_t lastEventRead_ = UINT64_MAX;  // the millisecond of the last SDL_PumpEvents
   uint64_t refreshMs_ = 16;
   int lastOx_ = -1, lastOy_ = -1;
   SDL_Surface* lastOut_ = nullptr;

@@ -1,10 +1,12 @@
 // The sdl backend's sound output: one audio device at 44100 Hz, 16-bit
 // stereo (SDL converts to what the hardware takes), whose callback pulls the
-// mixer. A machine without a usable device gets SDL's dummy device, which
-// runs the callback at the real pace and plays nothing, so that the
-// program's sound runs the same way either way.
+// mixer. A machine without a usable device gets the clocked output, which
+// plays nothing and moves the sound on with the clock, so that the
+// program's sound runs the same way either way (it pulls only when
+// something in the mix comes due, where a device would be fed all along).
 #include <SDL.h>
 
+#include <atomic>
 #include <cstdio>
 
 #include "platform/backend/audio_out.h"
@@ -13,6 +15,7 @@ namespace plat {
 namespace {
 
 SDL_AudioDeviceID g_device = 0;
+std::atomic<bool> g_clocked{false};  // the clocked output instead of a device
 Backend::AudioPull g_pull = nullptr;
 void* g_context = nullptr;
 
@@ -34,24 +37,35 @@ SDL_AudioDeviceID OpenDevice(const char* driver) {
 
 }  // namespace
 
-bool OpenSdlAudio(Backend::AudioPull pull, void* context) {
-  if (g_device || !pull) return false;
+bool OpenSdlAudio(Backend::AudioPull pull, Backend::AudioDue due, void* context) {
+  if (g_device || g_clocked || !pull) return false;
   g_pull = pull;
   g_context = context;
   g_device = OpenDevice(nullptr);
   if (!g_device) {
     fprintf(stderr, "kiv: no sound device (%s); the sound plays silently\n", SDL_GetError());
-    g_device = OpenDevice("dummy");
-  }
-  if (!g_device) {
-    fprintf(stderr, "kiv: no sound output: %s\n", SDL_GetError());
-    return false;
+    g_clocked = OpenClockedAudio(pull, due, context, "");
+    if (!g_clocked) fprintf(stderr, "kiv: no sound output\n");
+    return g_clocked;
   }
   SDL_PauseAudioDevice(g_device, 0);
   return true;
 }
 
+void SyncSdlAudio() {
+  if (g_clocked) SyncClockedAudio();
+}
+
+void SdlAudioChanged() {
+  if (g_clocked) ClockedAudioChanged();
+}
+
 void CloseSdlAudio() {
+  if (g_clocked) {
+    CloseClockedAudio();
+    g_clocked = false;
+    return;
+  }
   if (!g_device) return;
   SDL_CloseAudioDevice(g_device);  // returns once the callback has finished
   SDL_AudioQuit();

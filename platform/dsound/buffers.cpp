@@ -54,6 +54,7 @@ class Buffer : public IDirectSoundBuffer {
   }
 
   HRESULT GetCurrentPosition(LPDWORD play, LPDWORD write) override {
+    SyncOutput();
     std::lock_guard<std::mutex> lock(MixMutex());
     DWORD p = voice_->frame * voice_->align;
     if (play) *play = p;
@@ -66,6 +67,7 @@ class Buffer : public IDirectSoundBuffer {
 
   HRESULT GetStatus(LPDWORD status) override {
     if (!status) return DSERR_INVALIDPARAM;
+    SyncOutput();
     std::lock_guard<std::mutex> lock(MixMutex());
     *status = voice_->playing ? DSBSTATUS_PLAYING | (voice_->looping ? DSBSTATUS_LOOPING : 0u) : 0u;
     return DS_OK;
@@ -83,6 +85,7 @@ class Buffer : public IDirectSoundBuffer {
                DWORD flags) override {
     if (!ptr1 || !bytes1) return DSERR_INVALIDPARAM;
     const DWORD size = voice_->bytes;
+    SyncOutput();
     std::lock_guard<std::mutex> lock(MixMutex());
     if (flags & DSBLOCK_FROMWRITECURSOR) {
       DWORD lead = voice_->rate * kWriteLeadMs / 1000 * voice_->align;
@@ -112,6 +115,7 @@ class Buffer : public IDirectSoundBuffer {
     DWORD at1 = 0, at2 = 0;
     if (!ptr1 || !offsetOf(ptr1, bytes1, &at1) || (ptr2 && !offsetOf(ptr2, bytes2, &at2)))
       return DSERR_INVALIDPARAM;
+    SyncOutput();
     std::lock_guard<std::mutex> lock(MixMutex());
     memcpy(voice_->data.data() + at1, staging_.data() + at1, bytes1);
     if (ptr2 && bytes2) memcpy(voice_->data.data() + at2, staging_.data() + at2, bytes2);
@@ -120,23 +124,32 @@ class Buffer : public IDirectSoundBuffer {
 
   HRESULT Play(DWORD reserved1, DWORD priority, DWORD flags) override {
     if (reserved1 != 0 || priority != 0) return DSERR_INVALIDPARAM;
-    std::lock_guard<std::mutex> lock(MixMutex());
-    voice_->looping = (flags & DSBPLAY_LOOPING) != 0;
-    voice_->playing = true;
+    SyncOutput();
+    {
+      std::lock_guard<std::mutex> lock(MixMutex());
+      voice_->looping = (flags & DSBPLAY_LOOPING) != 0;
+      voice_->playing = true;
+    }
+    OutputChanged();
     return DS_OK;
   }
 
   HRESULT SetCurrentPosition(DWORD offset) override {
-    std::lock_guard<std::mutex> lock(MixMutex());
-    if (offset >= voice_->bytes) return DSERR_INVALIDPARAM;
-    voice_->frame = offset / voice_->align;
-    voice_->frac = 0;
+    SyncOutput();
+    {
+      std::lock_guard<std::mutex> lock(MixMutex());
+      if (offset >= voice_->bytes) return DSERR_INVALIDPARAM;
+      voice_->frame = offset / voice_->align;
+      voice_->frac = 0;
+    }
+    OutputChanged();
     return DS_OK;
   }
 
   HRESULT SetVolume(LONG volume) override {
     if (!(flags_ & DSBCAPS_CTRLVOLUME)) return DSERR_CONTROLUNAVAIL;
     if (volume < DSBVOLUME_MIN || volume > DSBVOLUME_MAX) return DSERR_INVALIDPARAM;
+    SyncOutput();
     std::lock_guard<std::mutex> lock(MixMutex());
     voice_->volume = volume;
     voice_->gain = GainOf(volume);
@@ -146,6 +159,7 @@ class Buffer : public IDirectSoundBuffer {
   HRESULT Stop() override {
     HANDLE stops[8];
     int n = 0;
+    SyncOutput();
     {
       // Once this lock is held the mixer is not inside the buffer, and it
       // will not mix it again.
@@ -170,6 +184,7 @@ class Buffer : public IDirectSoundBuffer {
         return DSERR_INVALIDPARAM;
       list.push_back(p);
     }
+    SyncOutput();
     std::lock_guard<std::mutex> lock(MixMutex());
     if (voice_->playing) return DSERR_INVALIDCALL;
     voice_->notify.swap(list);

@@ -162,7 +162,7 @@ void RemoveVoice(Voice* voice) {
 bool AcquireOutput() {
   std::lock_guard<std::mutex> lock(g_outputMutex);
   if (g_outputRefs == 0) {
-    if (!HasBackend() || !GetBackend().OpenAudio(&Mix, nullptr)) return false;
+    if (!HasBackend() || !GetBackend().OpenAudio(&Mix, &FramesUntilDue, nullptr)) return false;
   }
   g_outputRefs++;
   return true;
@@ -241,6 +241,33 @@ void Mix(int16_t* out, int count, void*) {
     count -= n;
     SetEvents(fired, nFired, waitServed);
   }
+}
+
+uint64_t FramesUntilDue(void*) {
+  std::lock_guard<std::mutex> lock(MixMutex());
+  uint64_t due = UINT64_MAX;
+  for (const Voice* v : Voices()) {
+    if (!v->playing || v->frames == 0) continue;
+    const uint64_t step = ((uint64_t)v->rate << 32) / kAudioRate;
+    // Output frames until the cursor has moved `source` frames (at least 1) on.
+    auto framesFor = [&](uint64_t source) { return ((source << 32) - v->frac + step - 1) / step; };
+    if (!v->looping) due = std::min(due, framesFor(v->frames - v->frame));
+    for (const DSBPOSITIONNOTIFY& n : v->notify) {
+      if (n.dwOffset == DSBPN_OFFSETSTOP) continue;
+      const DWORD at = n.dwOffset / v->align;
+      const DWORD ahead = at >= v->frame ? at - v->frame : at + v->frames - v->frame;
+      due = std::min(due, framesFor((uint64_t)ahead + 1));
+    }
+  }
+  return due;
+}
+
+void SyncOutput() {
+  if (HasBackend()) GetBackend().SyncAudio();
+}
+
+void OutputChanged() {
+  if (HasBackend()) GetBackend().AudioChanged();
 }
 
 }  // namespace plat::ds

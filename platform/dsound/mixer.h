@@ -50,5 +50,14 @@ void SetEvents(const HANDLE* events, int count, bool waitServed);
 // Mixes `count` frames of 16-bit stereo at the output rate (the backend's
 // pull).
 void Mix(int16_t* out, int count, void* context);
+// The frames Mix can make before a playing buffer passes a position
+// notification or plays out; UINT64_MAX while none plays (the backend's
+// AudioDue).
+uint64_t FramesUntilDue(void* context);
+// Before a buffer's play state is read or changed, without MixMutex: the
+// output mixes up to now (Backend::SyncAudio). After a change to what
+// plays: the output works out again when it is next due.
+void SyncOutput();
+void OutputChanged();
 
 }  // namespace plat::ds

@@ -153,16 +153,29 @@ class Backend {
   // ---- sound output (the dsound family's mixer) --------------------------------
   // The mixer is pulled for `count` frames of interleaved 16-bit stereo at
   // kAudioRate. The sdl backend opens the audio device and pulls from its
-  // callback (with no device, SDL's silent one, so that sound still runs);
-  // the headless one pulls in step with the clock and writes all it pulls to
-  // KIV_AUDIO_OUT. OpenAudio is false when there is no output.
+  // callback (with no device, the clocked output below, so that sound still
+  // runs); the headless one pulls in step with the clock and writes all it
+  // pulls to KIV_AUDIO_OUT. OpenAudio is false when there is no output.
   using AudioPull = void (*)(int16_t* out, int count, void* context);
-  virtual bool OpenAudio(AudioPull pull, void* context) {
+  // How many frames can be pulled before something in the mix comes due (a
+  // position notification, the end of a buffer); UINT64_MAX while nothing
+  // plays. An output with no device to feed (the headless one on the real
+  // clock, the sdl one without a sound device) pulls only then, and when
+  // SyncAudio asks.
+  using AudioDue = uint64_t (*)(void* context);
+  virtual bool OpenAudio(AudioPull pull, AudioDue due, void* context) {
     (void)pull;
+    (void)due;
     (void)context;
     return false;
   }
   virtual void CloseAudio() {}
+  // Any thread, without the mixer's lock. SyncAudio: before a buffer's play
+  // state is read or changed, the output pulls what the time up to now
+  // holds. AudioChanged: after a change to what plays, the output works out
+  // again when it is next due.
+  virtual void SyncAudio() {}
+  virtual void AudioChanged() {}
 };
 
 // The sound output's rate (frames a second).

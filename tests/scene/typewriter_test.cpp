@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/app_base.h"
+#include "app/display.h"
 #include "app/globals.h"
 #include "gfx/anti_font.h"
 #include "gfx/virtual_screen.h"
@@ -19,6 +20,7 @@
 #include "script/frame.h"
 #include "script/lists.h"
 #include "script/script.h"
+#include "sound/sound.h"
 
 namespace scene_test {
 namespace {
@@ -134,6 +136,45 @@ TEST_F(Typewriter, LinePromptIconRunsItsCellsBackwardsAndTheClickErasesIt) {
   OnClick(1);
   EXPECT_EQ(g_nWaitState, PND_NONE);
   EXPECT_EQ(ChangedPixels(opened, kWinX + icon.x, kWinY + icon.y, kIcon, kIcon), 0);
+}
+
+// The main loop sleeps through the updates that QuietFrameUpdate calls
+// quiet: at the prompt those are the ones that draw nothing, and the cycle
+// of the icon moves as the update moves it; a fade or an effect makes no
+// update quiet.
+TEST_F(Typewriter, AQuietFrameUpdateIsOneThatDrawsNothing) {
+  OpenedWindow();
+  g_nTextSpeed = 3;
+  StartMessage("あいうえお");
+  Pass();
+  ASSERT_EQ(g_nWaitState, PND_PPROMPT);
+  Update(33);
+  int quiet = 0, drawn = 0;
+  for (int i = 0; i < 16; i++) {
+    DWORD start = g_dwPromptAnimStart;
+    const bool predicted = QuietFrameUpdate(GetProgramTime() + 33, &start);
+    const DWORD presents = PresentCount();
+    Update(33);
+    EXPECT_EQ(predicted, PresentCount() == presents) << i;
+    if (predicted) EXPECT_EQ(start, g_dwPromptAnimStart) << i;
+    (predicted ? quiet : drawn)++;
+  }
+  EXPECT_EQ(quiet, 8);
+  EXPECT_EQ(drawn, 8);
+
+  DWORD start = g_dwPromptAnimStart;
+  const DWORD now = GetProgramTime();
+  ASSERT_TRUE(QuietFrameUpdate(now, &start));
+  const int saved[2] = {g_bSoundFadeOut, g_abFadeActive[SOUND_BGM]};
+  g_bSoundFadeOut = g_abFadeActive[SOUND_BGM] = 1;
+  EXPECT_FALSE(QuietFrameUpdate(now, &start));
+  g_bSoundFadeOut = saved[0];
+  g_abFadeActive[SOUND_BGM] = saved[1];
+  const int code = g_EffectQueue[0].code;
+  g_EffectQueue[0].code = 6;  // a cross-fade
+  EXPECT_FALSE(QuietFrameUpdate(now, &start));
+  g_EffectQueue[0].code = code;
+  EXPECT_TRUE(QuietFrameUpdate(now, &start));
 }
 
 TEST_F(Typewriter, PageEndWaitsAtThePagePromptAndTheClickClearsThePage) {

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <initializer_list>
+#include <set>
 #include <string>
 #include <variant>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "platform/user/user_internal.h"
 #include "scene/scene.h"
 #include "script/script.h"
+#include "support/thread_switches.h"
 
 namespace plat::user {
 EventSink* TheSink();
@@ -435,6 +437,7 @@ TEST_F(InputTest, GlideThreadMovesTheCursorToTheTarget) {
     keys.m_Mouse.m_nTargetY = 500;
     keys.m_Mouse.m_bGliding = 1;
   }
+  keys.m_Mouse.Glide();
   POINT p{};
   int lastX = 10;
   bool monotonic = true;
@@ -455,6 +458,57 @@ TEST_F(InputTest, GlideThreadMovesTheCursorToTheTarget) {
   EXPECT_EQ(p.x - origin.x, 700);
   EXPECT_EQ(p.y - origin.y, 500);
   EXPECT_TRUE(monotonic);
+}
+
+using test_support::ThreadIds;
+using test_support::VoluntarySwitches;
+
+// Between glides the thread sleeps: time passing does not wake it (on the
+// virtual clock a timed wait would wake at every step of the clock), and a
+// glide set up afterwards still runs to its target.
+TEST_F(InputTest, GlideThreadSleepsBetweenGlides) {
+  const std::set<std::string> before = ThreadIds();
+  CMouse glide;
+  ASSERT_EQ(glide.Start(), 0);
+  std::string tid;
+  for (int i = 0; i < 1000 && tid.empty(); i++) {
+    for (const std::string& id : ThreadIds())
+      if (!before.count(id)) tid = id;
+    if (tid.empty()) usleep(1000);
+  }
+  ASSERT_FALSE(tid.empty());
+  usleep(20000);  // the thread reaches its wait
+  const long start = VoluntarySwitches(tid);
+  for (int i = 0; i < 300; i++) {
+    Sleep(1);
+    usleep(300);  // real time for a woken thread to run
+  }
+  usleep(20000);
+  EXPECT_LE(VoluntarySwitches(tid) - start, 3);
+
+  POINT origin{0, 0};
+  ClientToScreen(hwnd, &origin);
+  glide.SetClientOrigin(origin);
+  {
+    CScopedLock hold(&glide.m_Lock);
+    glide.m_nCurX = glide.m_nCurY = 0;
+    glide.m_nTargetX = 300;
+    glide.m_nTargetY = 200;
+    glide.m_bGliding = 1;
+  }
+  glide.Glide();
+  for (int i = 0; i < 2000; i++) {
+    {
+      CScopedLock hold(&glide.m_Lock);
+      if (!glide.m_bGliding) break;
+    }
+    Sleep(1);
+    usleep(200);
+  }
+  POINT p;
+  GetCursorPos(&p);
+  EXPECT_EQ(p.x - origin.x, 300);
+  EXPECT_EQ(p.y - origin.y, 200);
 }
 
 // ---- creation and release -------------------------------------------------------------------

@@ -13,14 +13,17 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/dsound.h"
 #include "platform/internal/backend.h"
+#include "platform/internal/clock.h"
 #include "platform/internal/env.h"
 #include "platform/win.h"
+#include "support/thread_switches.h"
 
 namespace {
 
@@ -276,6 +279,55 @@ TEST(DirectSound, CursorAndNotificationsFollowTheVirtualClock) {
   notify->Release();
   b->Release();
   for (HANDLE e : ev) CloseHandle(e);
+}
+
+using test_support::ThreadIds;
+using test_support::VoluntarySwitches;
+
+// On the real clock (nobody listens to the headless output) the output
+// mixes when a notification or an end comes due, and for the calls that
+// read the play state: its thread sleeps in between, and the cursor and the
+// notifications still follow the clock.
+TEST(DirectSound, OnTheRealClockTheOutputWakesOnlyWhenSomethingIsDue) {
+  plat::clock::UseVirtual(false);
+  const std::set<std::string> before = ThreadIds();
+  {
+    Device dev;
+    std::string puller;
+    for (const std::string& id : ThreadIds())
+      if (!before.count(id)) puller = id;
+    ASSERT_FALSE(puller.empty());
+    // Two seconds of 22050 Hz stereo, notifications at each half and at stop.
+    LPDIRECTSOUNDBUFFER b = dev.Make(2, 22050, 176400);
+    HANDLE ev[3];
+    for (HANDLE& e : ev) e = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    LPVOID out = nullptr;
+    ASSERT_EQ(b->QueryInterface(IID_IDirectSoundNotify, &out), DS_OK);
+    auto* notify = static_cast<LPDIRECTSOUNDNOTIFY>(out);
+    DSBPOSITIONNOTIFY n[3] = {{0, ev[0]}, {88200, ev[1]}, {DSBPN_OFFSETSTOP, ev[2]}};
+    ASSERT_EQ(notify->SetNotificationPositions(3, n), DS_OK);
+
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(b->Play(0, 0, DSBPLAY_LOOPING), DS_OK);
+    EXPECT_EQ(WaitForSingleObject(ev[0], 1000), (DWORD)WAIT_OBJECT_0);  // half 0 at once
+    const long switches = VoluntarySwitches(puller);
+    EXPECT_EQ(WaitForSingleObject(ev[1], 5000), (DWORD)WAIT_OBJECT_0);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(waited, std::chrono::milliseconds(990));  // when half 1's first frame plays
+    // A device's pace would have woken it some 40 times meanwhile.
+    EXPECT_LE(VoluntarySwitches(puller) - switches, 4);
+    usleep(100000);
+    DWORD play = 0;
+    b->GetCurrentPosition(&play, nullptr);
+    EXPECT_GE(play, 88200u + 4u * 2205u);  // the time since, a tenth of a second at least
+    EXPECT_FALSE(IsSet(ev[2]));
+    ASSERT_EQ(b->Stop(), DS_OK);
+    EXPECT_TRUE(IsSet(ev[2]));
+    notify->Release();
+    b->Release();
+    for (HANDLE e : ev) CloseHandle(e);
+  }
+  plat::clock::UseVirtual(true);
 }
 
 // Plays what `setup` makes for `ms` of virtual time and returns the output.
