@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "app/app_base.h"
-#include "app/globals.h"
+#include "base/globals.h"
+#include "fuzz/scratch.h"
 #include "gfx/anti_font.h"
 #include "gfx/buffer.h"
 #include "gfx/virtual_screen.h"
@@ -26,7 +26,6 @@
 #include "platform/internal/env.h"
 #include "scene/scene_entries.h"
 #include "screens/save_mode.h"
-#include "fuzz/scratch.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 // pixels that somebody else owns.
 #pragma once
 
-#include "app/app_base.h"
-#include "app/window.h"
+#include "base/base.h"
+#include "base/hooks.h"
 #include "platform/win.h"
 
 class CBuffer : public IWinHook {
@@ -25,7 +25,7 @@ class CBuffer : public IWinHook {
   // not allocated, also when width x height x 4 + 16 exceeds 32 bits), 3 (no
   // memory DC, or the section cannot be selected into it), 4 (no DIB section).
   // What was created before a failure stays for Destroy.
-  int Create(int mode, int width, int height, int* mmxSwitch = &g_app.m_bMmx);
+  int Create(int mode, int width, int height, int* mmxSwitch = &g_pGround->m_bMmx);
   // Selects the previous bitmap back, deletes the section and the DC, frees
   // the heap block and clears the header (width and height read 0).
   void Destroy();

@@ -10,7 +10,7 @@
 
 #include <atomic>
 
-#include "app/thread.h"
+#include "base/thread.h"
 #include "platform/dsound.h"
 #include "platform/win.h"
 

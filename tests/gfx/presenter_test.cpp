@@ -11,8 +11,8 @@
 
 #include "app/app_base.h"
 #include "app/display.h"
-#include "app/globals.h"
 #include "app/key_manager.h"
+#include "base/globals.h"
 #include "gfx/direct3d.h"
 #include "gfx/direct_draw.h"
 #include "gfx/virtual_screen.h"

@@ -9,9 +9,9 @@
 
 #include "app/app_base.h"
 #include "app/display.h"
-#include "app/globals.h"
 #include "app/key_manager.h"
 #include "app/window.h"
+#include "base/globals.h"
 #include "gfx/anti_font.h"
 #include "gfx/image_file.h"
 #include "gfx/sprites.h"

@@ -9,9 +9,9 @@
 
 #include "app/app_base.h"
 #include "app/display.h"
-#include "app/globals.h"
 #include "app/key_manager.h"
 #include "app/window.h"
+#include "base/globals.h"
 #include "gfx/virtual_screen.h"
 #include "platform/internal/log.h"
 #include "scene/scene.h"
