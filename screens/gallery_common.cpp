@@ -251,3 +251,82 @@ void MoveGalleryPointer(IProgMode* screen, int keyBit, const ButtonInfo* buttons
   if (next >= 0 && buttons[next].state == 1) SetCursorGamePos(ButtonCentre(buttons[next]));
   screen->WaitKeyRelease(keyBit);
 }
+
+// ---- the screen ----------------------------------------------------------------------
+CGalleryMode::CGalleryMode(const char* backgroundFormat, const char* sheetFormat)
+    : m_hMsgWnd(nullptr),
+      m_nPageCount(0),
+      m_nHovered(kNoButton),
+      m_nLastHovered(kNoButton),
+      m_nAlbum(0),
+      m_nAlbumCount(0),
+      m_bComposite(0),
+      m_pszBackgroundFormat(backgroundFormat),
+      m_pszSheetFormat(sheetFormat) {
+  memcpy(m_aButtons, g_aGalleryButtons, sizeof m_aButtons);
+}
+
+int CGalleryMode::LoadAlbumPicture(const char* format, CBuffer* buffer) {
+  return LoadGalleryPicture(format, m_nAlbum, Page(), buffer);
+}
+
+void CGalleryMode::Frame() {
+  HitTest();
+  if (m_nHovered == m_nLastHovered) return;
+  DrawButton(m_nLastHovered, 0);
+  DrawButton(m_nHovered, 0);
+  m_nLastHovered = m_nHovered;
+  PresentWhole();
+}
+
+void CGalleryMode::OnDecide() {
+  // The hover follows the pointer to where the press is (the pass may have
+  // read the pointer just before a jump to the press).
+  POINT pt;
+  GetCursorGamePos(&pt);
+  m_nPointerX = pt.x;
+  m_nPointerY = pt.y;
+  Frame();
+  const int b = m_nHovered;
+  if (b == kNoButton) {
+    PresentWhole();
+    WaitKeyRelease(KEY_DECIDE);
+    return;
+  }
+  if (b < 10 && b == m_nAlbum) return;
+  DrawButton(b, 1);
+  PresentWhole();
+  WaitKeyRelease(KEY_DECIDE);
+  if (b < 10) {
+    m_nAlbum = b;
+    // A list that cannot be loaded (the message is shown) ends the screen:
+    // the previous list is gone.
+    if (!LoadList()) {
+      m_nResult = -1;
+      m_bRunning = 0;
+      return;
+    }
+    Page() = 0;
+    m_nPageCount = ItemCount() / kGallerySlots + (ItemCount() % kGallerySlots ? 1 : 0);
+    ScanUnlocked();
+    if (!LoadAlbumPicture(m_pszBackgroundFormat, &m_Background) || !LoadAlbumPicture(m_pszSheetFormat, &m_Sheet)) {
+      m_nResult = -1;
+      m_bRunning = 0;
+      return;
+    }
+    RedrawAll();
+  } else if (b < 20) {
+    Page() = b - 10;
+    ScanUnlocked();
+    if (!LoadAlbumPicture(m_pszSheetFormat, &m_Sheet)) {
+      m_nResult = -1;
+      m_bRunning = 0;
+      return;
+    }
+    DrawAllButtons();
+  } else if (!DecideItem(b)) {
+    return;
+  }
+  PresentWhole();
+  WaitKeyRelease(KEY_DECIDE);
+}
