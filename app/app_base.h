@@ -1,3 +1,13 @@
+// app/ is the top of the program, above every subsystem: WinMain and the
+// application object (start-up, teardown, the single-instance guard), the
+// main loop and the engine object that owns the subsystems' state
+// (kiv_base.h), the main window and its message hooks, the display modes,
+// the input (the key manager and its dispatch), the engine's set-up and
+// shutdown, the installation checks and the menu commands. It may include
+// every engine folder, base/ and platform/. The subsystems reach into it only
+// for the application object, the engine object, the display and the key
+// manager.
+//
 // The application object: entry point, ordered start-up and teardown, the
 // single-instance guard, the program clock and the warning boxes.
 #pragma once

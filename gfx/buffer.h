@@ -1,3 +1,11 @@
+// gfx/ is pixels, images and text: the pixel buffers (here), blits, blends,
+// filters and scaling, the image and Huffman readers, the layers, sprites and
+// transitions, the anti-aliased font, the four virtual screens and the
+// presenters of the display modes. It includes base/, platform/, from app/
+// the application and engine objects and the display, and the few records
+// of scene/ and sound/ that its drawing reads (the scene records and the
+// message window, the speaking character check).
+//
 // Pixel buffers: the descriptor of every 32-bit picture the engine draws.
 //
 // Pixels are B, G, R, A bytes (the little-endian word 0xAARRGGBB), rows
