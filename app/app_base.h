@@ -6,10 +6,12 @@
 // shutdown, the installation checks and the menu commands. It may include
 // every engine folder, base/ and platform/. The subsystems reach into it only
 // for the application object, the engine object, the display and the key
-// manager.
+// manager (and the child windows, for the save screen's name box).
 //
 // The application object: entry point, ordered start-up and teardown, the
-// single-instance guard, the program clock and the warning boxes.
+// single-instance guard and the message pump step. It is the ground state
+// (base/base.h) while it lives: the heap, the clock choice, the MMX switch
+// and the owner of the warning boxes.
 #pragma once
 
 #include "app/window.h"
