@@ -95,15 +95,31 @@ std::vector<std::string> WithPrefix(const std::string& log, const std::string& p
 
 std::vector<std::string> Boxes(const std::string& log) { return WithPrefix(log, "box "); }
 
-namespace {
-
 std::string Word(int32_t v) {
   uint32_t u = static_cast<uint32_t>(v);
   return std::string{static_cast<char>(u), static_cast<char>(u >> 8), static_cast<char>(u >> 16),
                      static_cast<char>(u >> 24)};
 }
 
+namespace {
+
+std::string GlobalName(const std::string& name) {
+  std::string b;
+  for (char c : name) b += static_cast<char>(static_cast<uint8_t>(c) + 0x80);
+  b += '\x80';
+  b.resize((name.size() + 5) / 4 * 4, 0);
+  return b;
+}
+
 }  // namespace
+
+std::string IntGlobal(const std::string& name, int32_t value) { return GlobalName(name) + Word(37) + Word(value); }
+
+std::string TextGlobal(const std::string& name, const std::string& text) {
+  std::string value = text;
+  value.resize((text.size() + 4) / 4 * 4, 0);
+  return GlobalName(name) + Word(36) + value;
+}
 
 std::string DefaultSettings() {
   // The default face in CP932 (13 bytes: the face takes words 11 to 14).

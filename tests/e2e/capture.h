@@ -65,6 +65,15 @@ std::string Last(const std::string& log);
 std::vector<std::string> WithPrefix(const std::string& log, const std::string& prefix);
 std::vector<std::string> Boxes(const std::string& log);
 
+// A 32-bit word as the program's files hold it (little-endian).
+std::string Word(int32_t v);
+// "global.dat" records: every name byte plus 0x80, the end mark 0x80, zero
+// bytes to floor((L + 5) / 4) words, the type (37 an integer, 36 a text),
+// then the value: a word, or the text with its zero byte, padded to a word.
+// The file ends with "RF\0\0".
+std::string IntGlobal(const std::string& name, int32_t value);
+std::string TextGlobal(const std::string& name, const std::string& text);
+
 // "system.dat" of the default settings, as the program writes it (1292
 // bytes), and the same with the 32-bit word `word` set to `value`.
 std::string DefaultSettings();

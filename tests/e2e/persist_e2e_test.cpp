@@ -14,25 +14,10 @@ namespace {
 
 using Bytes = std::string;
 
-Bytes Word(int32_t v) {
-  uint32_t u = static_cast<uint32_t>(v);
-  return Bytes{static_cast<char>(u), static_cast<char>(u >> 8), static_cast<char>(u >> 16), static_cast<char>(u >> 24)};
-}
-
 int32_t WordAt(const Bytes& bytes, size_t word) {
   uint32_t v = 0;
   for (int i = 0; i < 4; i++) v |= static_cast<uint32_t>(static_cast<uint8_t>(bytes.at(word * 4 + i))) << (8 * i);
   return static_cast<int32_t>(v);
-}
-
-// A "global.dat" record of an integer: every name byte plus 0x80, the end
-// mark 0x80, zero bytes to floor((L + 5) / 4) words, the type 37, the value.
-Bytes IntGlobal(const std::string& name, int32_t value) {
-  Bytes b;
-  for (char c : name) b += static_cast<char>(static_cast<uint8_t>(c) + 0x80);
-  b += '\x80';
-  b.resize((name.size() + 5) / 4 * 4, 0);
-  return b + Word(37) + Word(value);
 }
 
 // The brand logo plays for about 3.5 s at start: the scripts run after it.

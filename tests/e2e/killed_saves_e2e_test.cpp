@@ -1,0 +1,192 @@
+// The folder "save" survives a kill: the program, saving one slot over and
+// over, is killed (SIGKILL) at a different moment in each of many runs, and
+// after every kill each file there is one of the versions the program
+// writes, whole. Each run starts from what the one before left, and at the
+// end the saved game still loads.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <map>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "e2e/capture.h"
+#include "e2e/run_kiv.h"
+
+namespace {
+
+using Bytes = std::string;
+
+const Bytes kShort = "a";
+const Bytes kLong(200, 'b');
+
+// The game alternates two sides that differ in every file a save writes,
+// in content and in length: side "A" (a short text in a variable and in
+// the global "pad", a blue screen) and side "B" (a long text, a red
+// screen), each named by the memo and each opening the save screen. The
+// fourth line opens the load screen in the run that loads (the other runs
+// have a line that does nothing there, so that the line numbers stay the
+// same).
+std::string Start(bool loadFirst) {
+  std::string s = "::START\nsaveenable\nloadenable\n";
+  s += loadFirst ? "float(2)\n" : "float(0)\n";
+  s += "var$pad\n^wh(1 == 1)\n";
+  const struct {
+    const char* memo;
+    Bytes text;
+    const char* fill;
+  } sides[] = {{"A", kShort, "0, 0, 160"}, {"B", kLong, "160, 0, 0"}};
+  for (const auto& side : sides) {
+    s += "$pad = \"" + side.text + "\"\nglobal($pad, \"" + side.text + "\")\n";
+    // "global" leaves the old value in reg: reg is made the same each time.
+    s += "str(0)\nmemo(\"" + std::string(side.memo) + "\")\nfill(" + side.fill + ")\nud(0)\nfloat(1)\n";
+  }
+  return s + "^endw\n";
+}
+
+// The brand logo, cut short by the right button; then one save into the
+// slot of row `row` of the first page: the slot, yes, and the right button
+// leaves the screen.
+const char kAfterLogo[] = "wait 200\nclick right\nwait 300\n";
+std::string SaveIn(int row) {
+  return "click left 201 " + std::to_string(389 + 44 * row) + "\nwait 300\nclick left 324 338\nwait 300\n" +
+         "click right\nwait 300\n";
+}
+
+// The read marks of the one block the game runs, at line `line`.
+Bytes Marks(int32_t line) { return Bytes("START,START,\0\0\0\0", 16) + Word(37) + Word(line) + Word(0); }
+
+// Every file of the folder is one of its versions, whole; what else is
+// there is only a new file a kill left beside one of them.
+void ExpectWhole(const std::string& save, const std::map<std::string, std::set<Bytes>>& versions,
+                 const std::string& when) {
+  DIR* dir = opendir(save.c_str());
+  ASSERT_NE(dir, nullptr) << when;
+  std::vector<std::string> names;
+  while (dirent* e = readdir(dir))
+    if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
+  closedir(dir);
+  for (const std::string& name : names) {
+    const std::string base = name.size() > 4 && name.compare(name.size() - 4, 4, ".new") == 0
+                                 ? name.substr(0, name.size() - 4)
+                                 : name;
+    EXPECT_TRUE(versions.count(base)) << when << ": " << name << " in the folder";
+    if (base != name || !versions.count(name)) continue;
+    const Bytes bytes = ReadFile(save + "/" + name);
+    EXPECT_TRUE(versions.at(name).count(bytes)) << when << ": " << name << " (" << bytes.size()
+                                                << " bytes) is none of its versions";
+  }
+}
+
+bool HasFailureBox(const std::string& log) {
+  return log.find("に失敗しました") != std::string::npos;
+}
+
+struct FileStamp {
+  bool exists = false;
+  ino_t inode = 0;
+  int64_t changed = 0;
+  off_t size = 0;
+  bool operator!=(const FileStamp& o) const {
+    return exists != o.exists || inode != o.inode || changed != o.changed || size != o.size;
+  }
+};
+
+FileStamp Stamp(const std::string& path) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return {};
+  return {true, st.st_ino, st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec, st.st_size};
+}
+
+TEST(KilledSaves, EveryFileIsOneWholeVersionAfterAKillAtAnyMoment) {
+  // The versions of the saved game and its thumbnail: those of a run that
+  // saves side A into slot 1 and side B into slot 2, and ends.
+  KivOptions o;
+  o.gameDir = GameWithStart("killed-saves", Start(false));
+  ASSERT_FALSE(::testing::Test::HasFailure());
+  KivRun reference = RunKiv("killed-saves-reference", kAfterLogo + SaveIn(0) + SaveIn(1) + "end\n", o);
+  ASSERT_EQ(reference.exitCode, 0) << reference.log;
+  ASSERT_FALSE(HasFailureBox(reference.log)) << reference.log;
+  const std::string refSave = reference.gameDir + "/save/";
+  const Bytes gameA = ReadFile(refSave + "file01.dat"), gameB = ReadFile(refSave + "file02.dat");
+  const Bytes thumbA = ReadFile(refSave + "file01c.dat"), thumbB = ReadFile(refSave + "file02c.dat");
+  // The two sides' files differ, the saved games in length too (a write
+  // over a longer file must not leave its tail).
+  ASSERT_NE(gameA.size(), gameB.size());
+  ASSERT_FALSE(gameA.empty() || gameB.empty());
+  ASSERT_EQ(thumbA.size(), 400u * 300 * 4);
+  ASSERT_EQ(thumbB.size(), 400u * 300 * 4);
+  ASSERT_TRUE(thumbA != thumbB);
+
+  const Bytes end("RF\0\0", 4), mode = IntGlobal("Mode01", 1);
+  std::map<std::string, std::set<Bytes>> versions = {
+      {"file01.dat", {gameA, gameB}},
+      {"file01c.dat", {thumbA, thumbB}},
+      // Made at the first start, then with the content flag, then with
+      // each side's text.
+      {"global.dat", {end, mode + end, mode + TextGlobal("pad", kShort) + end, mode + TextGlobal("pad", kLong) + end}},
+      // Made empty at the first start; then the furthest line reached.
+      {"readal.dat", {""}},
+      {"system.dat", {DefaultSettings()}},
+  };
+  for (int line = 1; line <= 30; line++) versions["readal.dat"].insert(Marks(line));
+
+  // The runs that are killed, one after the other in the same copy of the
+  // game, from an empty folder "save".
+  const std::string save = o.gameDir + "/save";
+  ASSERT_EQ(system(("rm -rf '" + save + "'").c_str()), 0);
+  std::string saves = kAfterLogo;
+  for (int i = 0; i < 60; i++) saves += SaveIn(0);
+  saves += "end\n";
+  constexpr int kRounds = 10;
+  for (int round = 0; round < kRounds; round++) {
+    const std::string when = "after the kill of run " + std::to_string(round);
+    const FileStamp before = Stamp(save + "/file01c.dat");
+    KivProcess p = StartKiv("killed-saves-" + std::to_string(round), saves, o);
+    // The saves are under way once a thumbnail has been written; then the
+    // kill comes after a delay that differs from run to run (spread over
+    // more than one save's time), and lands wherever the program is then.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    bool saving = false;
+    while (!(saving = Stamp(save + "/file01c.dat") != before) && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_TRUE(saving) << when << ": no save was made";
+    std::this_thread::sleep_for(std::chrono::milliseconds(round * 7 % kRounds * 75));
+    kill(p.pid, SIGKILL);
+    KivRun r = WaitKiv(p, 60);
+    // Killed, or done with the scenario first.
+    EXPECT_TRUE(r.exitCode == 128 + SIGKILL || r.exitCode == 0) << when << ": exit " << r.exitCode << "\n" << r.log;
+    // What the run found at start loaded without a complaint.
+    EXPECT_FALSE(HasFailureBox(r.log)) << when << "\n" << r.log;
+    ExpectWhole(save, versions, when);
+    if (::testing::Test::HasFailure()) return;
+  }
+
+  // The saved game loads: the caption shows the memo of the side on disk
+  // before the right button would leave the load screen (without the load
+  // the script would still wait there, with no memo yet). The capture only
+  // marks that moment in the log.
+  const Bytes last = ReadFile(save + "/file01.dat");
+  ASSERT_TRUE(last == gameA || last == gameB);
+  ASSERT_TRUE(WriteScript(o.gameDir + "/txt/START.TXT", Start(true)));
+  KivRun loaded = RunKiv("killed-saves-load",
+                         std::string(kAfterLogo) + "click left 201 389\nwait 300\nclick left 324 338\nwait 1000\n" +
+                             "capture loaded.bmp\nclick right\nwait 300\nend\n",
+                         o);
+  EXPECT_EQ(loaded.exitCode, 0) << loaded.log;
+  EXPECT_FALSE(HasFailureBox(loaded.log)) << loaded.log;
+  const std::string log = loaded.log;
+  const size_t memo = log.find(last == gameA ? " － A\n" : " － B\n"), marker = log.find("capture loaded.bmp");
+  EXPECT_TRUE(memo != std::string::npos && memo < marker) << log;
+  ExpectWhole(save, versions, "after the load");
+}
+
+}  // namespace
