@@ -44,7 +44,7 @@ class CCGMode : public CGalleryMode {
   // The current album's list into memory (N and G from its last two words,
   // kept to what the file holds): 1, or 0 after the message box.
   int LoadList() override;
-  void FreeList();
+  void FreeList() override;
   // The first entry of item g; -1 when the list has no such item.
   int FindGroupStart(int g);
   // The page layout: state words, seen flags and counts of the nine slots.
@@ -86,12 +86,13 @@ class CCGMode : public CGalleryMode {
   int m_nViewY;  // the visible part's offset in the picture's first frame
 
  protected:
+  void CountLists() override { CountAlbums(); }
+  void DestroyBuffers() override;
   int& Page() override { return m_nPage; }
   int ItemCount() override { return m_nGroups; }
   int DecideItem(int button) override;
 
  private:
-  void DestroyBuffers();
   void MoveByArrow(int keyBit);
   // Viewer steps.
   int FrameHeight();

@@ -266,6 +266,34 @@ CGalleryMode::CGalleryMode(const char* backgroundFormat, const char* sheetFormat
   memcpy(m_aButtons, g_aGalleryButtons, sizeof m_aButtons);
 }
 
+int CGalleryMode::RunGallery(CWinHookList* hookList, HWND hWnd, const SurfaceDesc& display, const SurfaceDesc& base,
+                             const SurfaceDesc& previous, CKeyManager* keyManager, CBuffer* last,
+                             const char* lastFailText, int* inPass) {
+  if (m_bCloseRequested) return 0;
+  Attach(hWnd, hookList, display, keyManager);
+  m_hMsgWnd = hWnd;
+  CountLists();
+  if (!LoadList()) return 0;
+
+  InitGalleryViews(display, base, previous, &m_DisplayView, &m_BackView, &m_PrevView);
+  if (!CreateGalleryBuffers(this, &m_Background, &m_Chip, &m_Sheet, &m_Locked, &m_Backup, last, lastFailText)) {
+    DestroyBuffers();
+    FreeList();
+    return 0;
+  }
+
+  *inPass = SaveInPass();
+  m_Font.Create(display.hDC, 16, 0);
+  ShowPreviousPicture(&m_PrevView, &m_DisplayView);
+  Run();
+
+  StopGalleryVoice();
+  m_Font.Restore();
+  DestroyBuffers();
+  FreeList();
+  return 1;
+}
+
 int CGalleryMode::LoadAlbumPicture(const char* format, CBuffer* buffer) {
   return LoadGalleryPicture(format, m_nAlbum, Page(), buffer);
 }

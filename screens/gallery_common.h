@@ -88,6 +88,7 @@ class CGalleryMode : public IProgMode {
   // The gallery's own list and drawing.
   // The current album's list: 1, or 0 after the message box.
   virtual int LoadList() = 0;
+  virtual void FreeList() = 0;
   virtual void ScanUnlocked() = 0;
   virtual void HitTest() = 0;
   // On the display unless another 800x600 target is given.
@@ -118,6 +119,18 @@ class CGalleryMode : public IProgMode {
   // page).
   CGalleryMode(const char* backgroundFormat, const char* sheetFormat);
 
+  // The run both galleries make: the screen attached, the albums counted,
+  // the list, the views and the buffers (`last` the gallery's own 800x600
+  // buffer, `lastFailText` its message), the font, the previous picture, the
+  // screen's loop; then the voice stopped and the font, the buffers and the
+  // list let go. 1 with the script pass to restore in *inPass; 0 when the
+  // gallery could not start.
+  int RunGallery(CWinHookList* hookList, HWND hWnd, const SurfaceDesc& display, const SurfaceDesc& base,
+                 const SurfaceDesc& previous, CKeyManager* keyManager, CBuffer* last, const char* lastFailText,
+                 int* inPass);
+  // The number of albums, into m_nAlbumCount.
+  virtual void CountLists() = 0;
+  virtual void DestroyBuffers() = 0;
   // The current page's number.
   virtual int& Page() = 0;
   // The items of the list the pages are counted from.

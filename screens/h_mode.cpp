@@ -37,29 +37,10 @@ HmListEntry* CHMode::Entry(int i) {
 
 int CHMode::Execute(CWinHookList* hookList, HWND hWnd, const SurfaceDesc& display, const SurfaceDesc& base,
                     const SurfaceDesc& previous, CKeyManager* keyManager) {
-  if (m_bCloseRequested) return -1;
-  Attach(hWnd, hookList, display, keyManager);
-  m_hMsgWnd = hWnd;
-  CountHmLists();
-  if (!LoadList()) return -1;
-
-  InitGalleryViews(display, base, previous, &m_DisplayView, &m_BackView, &m_PrevView);
-  if (!CreateGalleryBuffers(this, &m_Background, &m_Chip, &m_Sheet, &m_Locked, &m_Backup, &m_Album,
-                            "Album Surface の作成に失敗しました。")) {
-    DestroyBuffers();
-    FreeList();
+  int inPass;
+  if (!RunGallery(hookList, hWnd, display, base, previous, keyManager, &m_Album,
+                  "Album Surface の作成に失敗しました。", &inPass))
     return -1;
-  }
-
-  const int inPass = SaveInPass();
-  m_Font.Create(display.hDC, 16, 0);
-  ShowPreviousPicture(&m_PrevView, &m_DisplayView);
-  Run();
-
-  StopGalleryVoice();
-  m_Font.Restore();
-  DestroyBuffers();
-  FreeList();
 
   // The story's text state starts afresh for the scene (or the script)
   // that comes next: as the script's "clrbacklog".

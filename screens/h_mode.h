@@ -43,7 +43,7 @@ class CHMode : public CGalleryMode {
   // The current album's list; N from the lowest byte of its last word, kept
   // to the entries the file holds. 1, or 0 after the message box.
   int LoadList() override;
-  void FreeList();
+  void FreeList() override;
   void ScanUnlocked() override;
   int IsOffered(int button);
   void HitTest() override;
@@ -66,12 +66,13 @@ class CHMode : public CGalleryMode {
   int m_bSceneChosen;
 
  protected:
+  void CountLists() override { CountHmLists(); }
+  void DestroyBuffers() override;
   int& Page() override { return m_nCurrentPage; }
   int ItemCount() override { return m_nEntries; }
   int DecideItem(int button) override;
 
  private:
-  void DestroyBuffers();
   void ChipLook(int button, int lookX, int lookY, CBuffer* target);
   void MoveByArrow(int keyBit);
   void Compose(CBuffer* target);
