@@ -131,9 +131,10 @@ TEST(Frame, SecondCopyEndsAtOnceWithoutWindowOrBox) {
   KivOptions first;
   first.env = {{"XDG_RUNTIME_DIR", runtime}, {"KIV_CLOCK", "real"}};
   KivProcess running = StartKiv("single-first", std::string("wait 6000\nclose\nwait 3000\n") + kYes + "wait 2000\n", first);
-  // Wait until the first copy shows its window.
-  for (int i = 0; i < 1000 && ReadFile(running.logPath).find("caption") == std::string::npos; i++)
+  // Wait until the first copy shows its window (it holds the mutex by then).
+  for (int i = 0; i < 6000 && ReadFile(running.logPath).find("caption") == std::string::npos; i++)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_NE(ReadFile(running.logPath).find("caption"), std::string::npos) << ReadFile(running.logPath);
   KivOptions second;
   second.env = {{"XDG_RUNTIME_DIR", runtime}};
   KivRun r = RunKiv("single-second", "wait 100\nend\n", second);
@@ -152,7 +153,7 @@ TEST(Frame, AbandonedMutexIsTakenOver) {
   o.env = {{"XDG_RUNTIME_DIR", runtime}, {"KIV_CLOCK", "real"}};
   KivProcess crashed = StartKiv("abandon-first", "wait 60000\n", o);
   // Killed once it holds the mutex: its window exists by then.
-  for (int i = 0; i < 200 && ReadFile(crashed.logPath).find("caption ") == std::string::npos; i++)
+  for (int i = 0; i < 600 && ReadFile(crashed.logPath).find("caption ") == std::string::npos; i++)
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   ASSERT_NE(ReadFile(crashed.logPath).find("caption "), std::string::npos) << ReadFile(crashed.logPath);
   kill(crashed.pid, SIGKILL);

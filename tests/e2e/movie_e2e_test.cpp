@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "e2e/capture.h"
 #include "e2e/run_kiv.h"
@@ -26,35 +27,45 @@ TEST(Movies, MovieScreenThenAviOverTheWindow) {
   ASSERT_FALSE(::testing::Test::HasFailure());
   KivOptions o;
   o.gameDir = game;
-  // After the logo (about 3.5 s) the movie plays for 4 s, then the AVI.
-  KivRun r = RunKiv("movies",
-                    "wait 5000\ncapture movie.bmp\nwait 4000\ncapture avi0.bmp\nwait 200\ncapture avi1.bmp\n"
-                    "wait 200\ncapture avi2.bmp\nwait 200\ncapture avi3.bmp\nclick left 400 300\nwait 500\n"
-                    "capture after.bmp\nclose\nwait 300\nclick left 324 338\nwait 500\nend\n",
-                    o);
+  // After the logo (about 3.5 s) the movie plays for 4 s, then the AVI for 3 s,
+  // whose last picture stays until the click. The players' threads keep their
+  // own pace: on a loaded machine their pictures come late, so the run takes
+  // a capture every 250 ms over both plays and the checks look at the first
+  // one that shows each.
+  constexpr int kMovieCaptures = 22, kAviCaptures = 20;
+  std::string scenario = "wait 3000\n";
+  for (int i = 0; i < kMovieCaptures; i++) scenario += "wait 250\ncapture movie" + std::to_string(i) + ".bmp\n";
+  for (int i = 0; i < kAviCaptures; i++) scenario += "wait 250\ncapture avi" + std::to_string(i) + ".bmp\n";
+  scenario += "click left 400 300\nwait 500\ncapture after.bmp\nclose\nwait 300\nclick left 324 338\nwait 500\nend\n";
+  KivRun r = RunKiv("movies", scenario, o);
   EXPECT_EQ(r.exitCode, 0) << r.log;
   EXPECT_EQ(r.log.find("box "), std::string::npos) << r.log;
 
-  Capture movie = ReadCapture(r.workDir + "/movie.bmp");
-  ASSERT_TRUE(movie.ok);
-  // The 320x240 movie at (240, 180): sky in its upper part, sea in its
-  // lower; the game's black picture all around.
-  EXPECT_TRUE(Sky(movie.At(300, 200))) << std::hex << movie.At(300, 200);
-  EXPECT_TRUE(Sea(movie.At(300, 400))) << std::hex << movie.At(300, 400);
-  for (auto [x, y] : {std::pair{100, 100}, {235, 300}, {565, 300}, {400, 425}})
-    EXPECT_EQ(movie.At(x, y), 0u) << x << "," << y;
-
-  // The AVI thread keeps real time: on a loaded machine its first picture
-  // may come a few captures late (its last one stays until the click).
-  Capture avi;
-  for (int i = 0; i < 4; i++) {
-    avi = ReadCapture(r.workDir + "/avi" + std::to_string(i) + ".bmp");
-    ASSERT_TRUE(avi.ok) << i;
-    if (avi.At(400, 60) != 0u) break;
+  // Every capture in order: those of the movie's time, then the AVI's.
+  std::vector<Capture> shots;
+  for (int i = 0; i < kMovieCaptures + kAviCaptures; i++) {
+    std::string name = i < kMovieCaptures ? "movie" + std::to_string(i) : "avi" + std::to_string(i - kMovieCaptures);
+    shots.push_back(ReadCapture(r.workDir + "/" + name + ".bmp"));
+    ASSERT_TRUE(shots.back().ok) << name;
   }
-  // The AVI over the whole window.
-  EXPECT_TRUE(Sky(avi.At(400, 60))) << std::hex << avi.At(400, 60);
-  EXPECT_TRUE(Sea(avi.At(100, 560))) << std::hex << avi.At(100, 560);
+  // The first picture of the movie: its sky and its sea where the 320x240
+  // movie at (240, 180) has them.
+  size_t m = 0;
+  while (m < kMovieCaptures && !(Sky(shots[m].At(300, 200)) && Sea(shots[m].At(300, 400)))) m++;
+  ASSERT_LT(m, (size_t)kMovieCaptures) << "no capture shows the movie";
+  // The game's black picture all around it.
+  const Capture& movie = shots[m];
+  for (auto [x, y] : {std::pair{100, 100}, {235, 300}, {565, 300}, {400, 425}})
+    EXPECT_EQ(movie.At(x, y), 0u) << x << "," << y << " in capture " << m;
+
+  // The first picture of the AVI after the movie's: over the whole window.
+  size_t a = m + 1;
+  while (a < shots.size() && shots[a].At(400, 60) == 0u) a++;
+  ASSERT_LT(a, shots.size()) << "no capture shows the AVI";
+  EXPECT_TRUE(Sky(shots[a].At(400, 60))) << std::hex << shots[a].At(400, 60);
+  EXPECT_TRUE(Sea(shots[a].At(100, 560))) << std::hex << shots[a].At(100, 560);
+  // It stays until the click.
+  EXPECT_TRUE(Sky(shots.back().At(400, 60))) << std::hex << shots.back().At(400, 60);
 
   Capture after = ReadCapture(r.workDir + "/after.bmp");
   ASSERT_TRUE(after.ok);
@@ -74,17 +85,18 @@ TEST(Movies, AMovieOffCentreStandsTheRightWayUpOnItsOwnRectangle) {
   ASSERT_EQ(system((moviegen + " silent '" + game + "/movie/corner.mpg' 20 320 240").c_str()), 0);
   KivOptions o;
   o.gameDir = game;
+  constexpr int kPlayingCaptures = 10;
   std::string scenario = "wait 4500\n";
-  for (int i = 0; i < 5; i++) scenario += "wait 500\ncapture playing" + std::to_string(i) + ".bmp\n";
+  for (int i = 0; i < kPlayingCaptures; i++) scenario += "wait 500\ncapture playing" + std::to_string(i) + ".bmp\n";
   scenario += "close\nwait 1500\ncapture asked.bmp\nclick left 324 338\nwait 500\nend\n";
   KivRun r = RunKiv("movie-corner", scenario, o);
   EXPECT_EQ(r.exitCode, 0) << r.log;
   EXPECT_EQ(r.log.find("box "), std::string::npos) << r.log;
 
-  // The movie's thread keeps real time: its first picture may come a few
-  // captures late.
+  // The movie's thread keeps its own pace: on a loaded machine its first
+  // picture may come several captures late.
   Capture playing;
-  for (int i = 0; i < 5; i++) {
+  for (int i = 0; i < kPlayingCaptures; i++) {
     playing = LoadCapture(r.workDir + "/playing" + std::to_string(i) + ".bmp");
     if (!playing.ok || playing.At(100, 30) != 0u) break;
   }

@@ -128,6 +128,7 @@ int Different(const std::string& dir, const std::string& prefix, int n, int x, i
 }
 
 TEST(PlayThrough, BothEndingsFromTheBrandLogoWithAQuickSaveAndLoad) {
+  constexpr int kMovieShots = 8;
   // ---- the first launch: the opening, the first ending, the extras --------------------
   std::string s = Wait(8000);
   // The dream of the seaside (four narrated pictures), the prologue and the
@@ -146,8 +147,11 @@ TEST(PlayThrough, BothEndingsFromTheBrandLogoWithAQuickSaveAndLoad) {
   // may take a click or two more before it is left; the clicks after those
   // fall into the movie, which a click does not stop, or onto the title
   // away from its buttons. Whichever click starts the movie, it plays 5 s
-  // after the first.
-  s += Pages(3, 1500) + kAdvance + Wait(500) + Shot("movie") + Wait(4500);
+  // after the first. Its player's thread keeps its own pace, so that on a
+  // loaded machine its pictures come late: a capture every half second.
+  s += Pages(3, 1500) + kAdvance;
+  for (int i = 0; i < kMovieShots; i++) s += Wait(500) + Shot("movie" + std::to_string(i));
+  s += Wait(5000 - 500 * kMovieShots);
   // The fade of the music, the return to the title.
   s += Wait(3000) + Shot("title-after-a");
   s += ExtrasAndQuit("a");
@@ -191,12 +195,13 @@ TEST(PlayThrough, BothEndingsFromTheBrandLogoWithAQuickSaveAndLoad) {
     EXPECT_GT(Differing(from, to, 0, 0, 800, 400, 12, 4), 5000);
   }
 
-  // The movie at (240, 180) over the game's picture.
-  const Capture movie = LoadCapture(dir1 + "movie.bmp");
-  if (movie.ok) {
-    EXPECT_TRUE(Sky(movie.At(300, 200))) << std::hex << movie.At(300, 200);
-    EXPECT_TRUE(Sea(movie.At(300, 400))) << std::hex << movie.At(300, 400);
+  // The movie at (240, 180) over the game's picture, in one of the captures.
+  int movieShown = 0;
+  for (int i = 0; i < kMovieShots; i++) {
+    const Capture movie = LoadCapture(dir1 + "movie" + std::to_string(i) + ".bmp");
+    movieShown += movie.ok && Sky(movie.At(300, 200)) && Sea(movie.At(300, 400));
   }
+  EXPECT_GT(movieShown, 0);
 
   // ---- the second launch: the title at once, the settings, the second ending ----------
   s = Wait(6000) + Shot("title2");

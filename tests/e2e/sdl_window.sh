@@ -10,6 +10,10 @@ rm -rf "$work" && mkdir -p "$work"
 cp -al "$game/." "$work/game/" 2>/dev/null || cp -a "$game/." "$work/game/"
 rm -rf "$work/game/save"
 
+# Every wait below is for a condition, with a deadline generous enough for a
+# loaded machine.
+deadline=60
+
 display=":$((50 + $$ % 200))"
 Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
 xvfb=$!
@@ -19,7 +23,16 @@ cleanup() {
 }
 trap cleanup EXIT
 export DISPLAY=$display
-for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+# until COMMAND...: true as soon as the command succeeds, false when the
+# deadline passes first.
+until_true() {
+  local end=$((SECONDS + deadline))
+  while ! "$@"; do
+    [ "$SECONDS" -ge "$end" ] && return 1
+    sleep 0.1
+  done
+}
+until_true xdpyinfo >/dev/null 2>&1
 
 fail() {
   echo "FAIL: $*"
@@ -35,13 +48,8 @@ XDG_RUNTIME_DIR=$work KIV_REGISTRY=$work/registry.ini HOME=$work KIV_LOG=$work/e
   "$work/game/kiv" >"$work/kiv.out" 2>&1 &
 kiv=$!
 
-win=""
-for _ in $(seq 300); do
-  win=$(xdotool search --onlyvisible --name '^TidewalkLumora' 2>/dev/null | head -1)
-  [ -n "$win" ] && break
-  sleep 0.1
-done
-[ -n "$win" ] || fail "no window titled TidewalkLumora"
+find_window() { win=$(xdotool search --onlyvisible --name '^TidewalkLumora' 2>/dev/null | head -1) && [ -n "$win" ]; }
+until_true find_window || fail "no window titled TidewalkLumora"
 geometry=$(xwininfo -id "$win")
 width=$(echo "$geometry" | awk '/Width:/ {print $2}')
 height=$(echo "$geometry" | awk '/Height:/ {print $2}')
@@ -58,32 +66,51 @@ click() {  # x y, window coordinates
   xdotool mouseup 1
   sleep 0.4
 }
-wait_log() {
-  for _ in $(seq 100); do grep -qF -- "$1" "$work/events.log" 2>/dev/null && return 0; sleep 0.1; done
-  fail "no log line: $1"
+in_log() { grep -qF -- "$1" "$work/events.log" 2>/dev/null; }
+wait_log() { until_true in_log "$1" || fail "no log line: $1"; }
+
+# The window's picture, taken afresh into shot.png.
+shoot() { import -window "$win" "$work/shot.png" 2>/dev/null; }
+# pixel X Y: "R G B" of shot.png at window coordinates.
+pixel() {
+  convert "$work/shot.png" -format "%[fx:int(255*p{$1,$2}.r)] %[fx:int(255*p{$1,$2}.g)] %[fx:int(255*p{$1,$2}.b)]" \
+    info: 2>/dev/null
+}
+# near X Y R G B: the pixel is that colour, give or take 8 in each channel.
+near() {
+  local got
+  got=($(pixel "$1" "$2"))
+  [ "${#got[@]}" = 3 ] && [ $((got[0] - $3)) -ge -8 ] && [ $((got[0] - $3)) -le 8 ] &&
+    [ $((got[1] - $4)) -ge -8 ] && [ $((got[1] - $4)) -le 8 ] && [ $((got[2] - $5)) -ge -8 ] &&
+    [ $((got[2] - $5)) -le 8 ]
 }
 
-# Waits until the picture question's panel is on the screen: its blue at
+# The picture question's panel on the screen: its blue, (31, 54, 97), at
 # (400, 250) of the game, 20 pixels lower below the menu bar.
-wait_question() {
-  for _ in $(seq 50); do
-    import -window "$win" "$work/question.png" 2>/dev/null
-    pixel=$(convert "$work/question.png" -format '%[fx:int(255*p{400,270}.r)] %[fx:int(255*p{400,270}.g)] %[fx:int(255*p{400,270}.b)]' info: 2>/dev/null)
-    set -- $pixel
-    # The panel's own colour, (31, 54, 97), give or take a little.
-    [ -n "${3:-}" ] && [ "$1" -ge 23 ] && [ "$1" -le 39 ] && [ "$2" -ge 46 ] && [ "$2" -le 62 ] && [ "$3" -ge 89 ] &&
-      [ "$3" -le 105 ] && return 0
-    sleep 0.2
-  done
-  fail "no quit question on the screen"
+question_shown() { shoot && near 400 270 31 54 97; }
+question_gone() { shoot && ! near 400 270 31 54 97; }
+wait_question() { until_true question_shown || fail "no quit question on the screen"; }
+# The pop-up of the bar item under X: its grey top edge along the bar's
+# lower edge.
+menu_open() { shoot && near "$1" 20 128 128 128; }
+# A message box: its caption's blue, (60, 90, 150), over a bar of a few
+# thousand pixels.
+box_shown() {
+  shoot && [ "$(convert "$work/shot.png" -fill black +opaque 'rgb(60,90,150)' -fill white -opaque 'rgb(60,90,150)' \
+    -colorspace gray -format '%[fx:int(mean*w*h)]' info: 2>/dev/null)" -gt 2000 ]
+}
+# Opens the bar item at X and clicks the pop-up's item at X2 Y2.
+menu() {
+  click "$1" 10
+  until_true menu_open "$1" || fail "no pop-up menu under $1"
+  click "$2" "$3"
 }
 
 # Help menu, then its first item: the About box; Return closes it.
-click 90 10
-click 110 34
+menu 90 110 34
 wait_log "menu 111"
-sleep 0.5
-import -window "$win" "$work/about.png" 2>/dev/null
+until_true box_shown || fail "no About box on the screen"
+cp "$work/shot.png" "$work/about.png"
 xdotool key --window "$win" Return
 wait_log "box バージョン情報 | TidewalkLumora\\nVer.1.00\\n(c) Tidewalk -> 1001"
 
@@ -92,17 +119,16 @@ wait_log "box バージョン情報 | TidewalkLumora\\nVer.1.00\\n(c) Tidewalk -
 xdotool key --window "$win" alt+F4
 wait_question
 click 476 358
-sleep 0.5
+until_true question_gone || fail "the quit question stays after No"
 kill -0 "$kiv" 2>/dev/null || fail "the program ended after No"
 
 # The quit command of the System menu asks again; its Yes ends the program.
-click 30 10
-click 60 56
+menu 30 60 56
 wait_log "menu 113"
 wait_question
 click 324 358
-for _ in $(seq 100); do kill -0 "$kiv" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$kiv" 2>/dev/null && fail "the program still runs after Yes"
+ended() { ! kill -0 "$kiv" 2>/dev/null; }
+until_true ended || fail "the program still runs after Yes"
 wait "$kiv"
 code=$?
 kiv=""

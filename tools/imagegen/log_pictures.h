@@ -31,8 +31,8 @@ inline Picture LogFrame(int w, int h) {
   // The rim: a ring two pixels wide around the glass.
   Fill(
       p, x0 - 2, y0 - 2, x1 + 2, y1 + 2,
-      [=](double x, double y) {
-        return RoundRect(x0 - 2, y0 - 2, x1 + 2, y1 + 2, 16)(x, y) && !RoundRect(x0, y0, x1, y1, 14)(x, y);
+      [outer = RoundRect(x0 - 2, y0 - 2, x1 + 2, y1 + 2, 16), inner = RoundRect(x0, y0, x1, y1, 14)](double x, double y) {
+        return outer(x, y) && !inner(x, y);
       },
       Solid({200, 222, 246}), 0.85);
   Fill(
@@ -44,16 +44,17 @@ inline Picture LogFrame(int w, int h) {
   // A fine inner line.
   Fill(
       p, x0 + 6, y0 + 6, x1 - 6, y1 - 6,
-      [=](double x, double y) {
-        return RoundRect(x0 + 6, y0 + 6, x1 - 6, y1 - 6, 9)(x, y) &&
-               !RoundRect(x0 + 7, y0 + 7, x1 - 7, y1 - 7, 8)(x, y);
+      [outer = RoundRect(x0 + 6, y0 + 6, x1 - 6, y1 - 6, 9), inner = RoundRect(x0 + 7, y0 + 7, x1 - 7, y1 - 7, 8)](double x, double y) {
+        return outer(x, y) && !inner(x, y);
       },
       Solid({130, 170, 220}), 0.5);
   // The title band.
   Fill(p, 40, 6, 250, 38, RoundRect(40, 6, 250, 38, 12), Solid({30, 62, 118}), 0.85);
   Fill(
       p, 40, 6, 250, 38,
-      [](double x, double y) { return RoundRect(40, 6, 250, 38, 12)(x, y) && !RoundRect(42, 8, 248, 36, 10)(x, y); },
+      [outer = RoundRect(40, 6, 250, 38, 12), inner = RoundRect(42, 8, 248, 36, 10)](double x, double y) {
+        return outer(x, y) && !inner(x, y);
+      },
       Solid({200, 222, 246}), 0.9);
   menu_pictures::TextStyle title;
   title.size = 20;

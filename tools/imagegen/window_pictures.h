@@ -103,7 +103,9 @@ inline Picture MessageFrame(int w, int h) {
   // A fine inner line and a highlight along the top.
   Fill(
       p, 8, 8, w - 9, h - 9,
-      [=](double x, double y) { return RoundRect(8, 8, w - 9, h - 9, r - 6)(x, y) && !RoundRect(9, 9, w - 10, h - 10, r - 7)(x, y); },
+      [outer = RoundRect(8, 8, w - 9, h - 9, r - 6), inner = RoundRect(9, 9, w - 10, h - 10, r - 7)](double x, double y) {
+        return outer(x, y) && !inner(x, y);
+      },
       Solid({150, 190, 230}), 0.6);
   Fill(p, 16, 4, w - 17, 6, RoundRect(16, 4, w - 17, 6, 1), Solid({255, 255, 255}), 0.45);
   return p;

@@ -359,7 +359,9 @@ TEST(GdiTextOut, CodesThatStandForNoCharacterDrawNothingInTheirCell) {
   // The characters around it stand where they would.
   for (int y = 0; y < a.height; y++)
     for (int x = 0; x < a.width; x++)
-      if (x < cell.cx || x >= gapEnd) ASSERT_EQ(a.Px32(x, y), b.Px32(x, y)) << x << "," << y;
+      if (x < cell.cx || x >= gapEnd) {
+        ASSERT_EQ(a.Px32(x, y), b.Px32(x, y)) << x << "," << y;
+      }
 }
 
 TEST(GdiTextOut, ClipsAndReportsOnSurfaces) {
