@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -49,10 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   const bool cg = data[0] % 2 == 0;
   const std::string path = game.dir + (cg ? "/cglist00.dat" : "/hmlist00.dat");
-  FILE* f = fopen(path.c_str(), "wb");
-  if (!f) abort();
-  if (size > 1 && fwrite(data + 1, 1, size - 1, f) != size - 1) abort();
-  fclose(f);
+  WriteScratchFile(path, data + 1, size - 1);
 
   if (cg) {
     CCGMode& s = game.engine->m_CGMode;

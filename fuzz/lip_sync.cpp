@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -29,10 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool started = Start();
   if (!started) abort();
   static const std::string path = ScratchBase() + "/kiv_fuzz_cog_" + std::to_string(getpid()) + ".cog";
-  FILE* f = fopen(path.c_str(), "wb");
-  if (!f) return 0;
-  if (size) fwrite(data, 1, size, f);
-  fclose(f);
+  WriteScratchFile(path, data, size);
 
   CCharaCheck check{nullptr, 0, 5, 16, 21, 0};
   if (check.LoadData(nullptr, path.c_str(), "x.cog") != 1) abort();

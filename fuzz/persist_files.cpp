@@ -44,16 +44,6 @@ struct Game {
   }
 };
 
-std::vector<uint8_t> ReadWhole(const std::string& path) {
-  std::vector<uint8_t> bytes;
-  FILE* f = fopen(path.c_str(), "rb");
-  if (!f) abort();
-  int c;
-  while ((c = fgetc(f)) != EOF) bytes.push_back(static_cast<uint8_t>(c));
-  fclose(f);
-  return bytes;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -69,11 +59,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   g_ScriptFrame.lineNo = 1;
   load();
   save();
-  std::vector<uint8_t> first = ReadWhole(path);
+  static std::vector<uint8_t> first, second;
+  ReadScratchFile(path, &first);
   if (kind == 0 && first.size() != 1292) abort();
   load();
   save();
-  if (ReadWhole(path) != first) abort();
+  ReadScratchFile(path, &second);
+  if (second != first) abort();
 
   g_ScriptFrame.readMark = nullptr;
   ListClear(&g_pGlobalVarList);

@@ -54,17 +54,6 @@ struct Game {
   }
 };
 
-std::string ReadWhole(const std::string& path) {
-  std::string text;
-  FILE* f = fopen(path.c_str(), "rb");
-  if (!f) abort();
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
-  fclose(f);
-  return text;
-}
-
 struct Found {
   LONG result;
   DWORD type;
@@ -115,6 +104,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string value((const char*)data + 2, nameLength);
   if (type == REG_DWORD) value.resize(4);
   plat::kern::ForgetRegistryState();
+  // Nor does a run keep what it read: a store larger than the last one read
+  // was memory the run kept, which the fuzzer answers with a second run of
+  // the input and a leak check.
+  struct Forget {
+    ~Forget() { plat::kern::ForgetRegistryState(); }
+  } forget;
   WriteScratchFile(game.store, data + 2 + nameLength, size - 2 - nameLength);
 
   SetupPathsFromRunningPath(game.engine, game.running.c_str());
@@ -126,7 +121,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   LONG set = RegSetValueExA(key, name.c_str(), 0, type, (const BYTE*)value.data(), (DWORD)value.size());
   RegCloseKey(key);
   if (set != ERROR_SUCCESS) return 0;  // not written: nothing to compare
-  const std::string written = ReadWhole(game.store);
+  static std::string written, again;
+  ReadScratchFile(game.store, &written);
 
   // What the program now reads is the file as written.
   std::vector<Found> now = QueryAll(name);
@@ -154,6 +150,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (RegSetValueExA(key, name.c_str(), 0, type, (const BYTE*)value.data(), (DWORD)value.size()) != ERROR_SUCCESS)
     abort();
   RegCloseKey(key);
-  if (ReadWhole(game.store) != written) abort();
+  ReadScratchFile(game.store, &again);
+  if (again != written) abort();
   return 0;
 }

@@ -26,6 +26,7 @@
 #include "platform/internal/env.h"
 #include "scene/scene_entries.h"
 #include "screens/save_mode.h"
+#include "script/lists.h"
 
 namespace {
 
@@ -79,8 +80,7 @@ struct Game {
 bool WholeCharacters(const char* text) {
   size_t n = strlen(text), i = 0;
   while (i < n) {
-    uint8_t c = (uint8_t)text[i];
-    i += (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xEF) ? 2 : 1;
+    i += IsSjisLeadByte((uint8_t)text[i]) ? 2 : 1;
   }
   return i == n;
 }
@@ -102,8 +102,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int t = 0; t < 2; t++) unlink(game.File(other, t).c_str());
   if (flags & 1) WriteScratchFile(file, data, fileBytes);
   if (flags & 2) {
-    static std::vector<uint8_t> pixels;
-    pixels.resize(thumbnailBytes);
+    // One block of the largest size for the whole process: a block grown
+    // in a run is memory that run kept, and each such run is followed by a
+    // leak check.
+    static std::vector<uint8_t> pixels(kThumbnailBytes + 4096);
     const uint8_t* from = data + fileBytes;
     const size_t period = size - fileBytes;
     // The bytes repeated: one copy, then the filled part doubled.
@@ -115,7 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       memcpy(pixels.data() + filled, pixels.data(), n);
       filled += n;
     }
-    WriteScratchFile(thumbnail, pixels.data(), pixels.size());
+    WriteScratchFile(thumbnail, pixels.data(), thumbnailBytes);
   }
 
   // The page of the slot (the search for the newest save reads no byte of

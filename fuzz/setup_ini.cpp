@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -90,10 +91,17 @@ std::vector<std::string> Names(const std::vector<char>& buffer, DWORD n) {
   return names;
 }
 
-// The result of one query with a buffer of `size` bytes.
-DWORD Query(const char* section, const char* key, size_t size, std::vector<char>* buffer, const char* file) {
-  buffer->assign(size, '\x7f');
-  return GetPrivateProfileStringA(section, key, "dflt", size ? buffer->data() : nullptr, (DWORD)size, file);
+// The result of one query into all of *buffer. The bytes a result can reach
+// are set to 0x7f first: all of a cut buffer; of the large one, which is one
+// block for the whole process, the first `reach` bytes (setting all 64 KB at
+// every query, or a new block each time, cost more than the reader). A
+// result said to go past them is a fault.
+DWORD Query(const char* section, const char* key, std::vector<char>* buffer, size_t reach, const char* file) {
+  reach = std::min(reach, buffer->size());
+  memset(buffer->data(), 0x7f, reach);
+  const DWORD n = GetPrivateProfileStringA(section, key, "dflt", buffer->data(), (DWORD)buffer->size(), file);
+  if (reach < buffer->size() && n + 2 > reach) abort();
+  return n;
 }
 
 }  // namespace
@@ -105,28 +113,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // The reader reads the whole file at every call: a few sections and keys,
   // and one cut size (from the file's length) for each kind of result.
-  const size_t cut = 1 + size % 7;
-  std::vector<char> buffer;
-  DWORD n = Query(nullptr, nullptr, 65536, &buffer, file);
-  CheckList(buffer, n);
-  std::vector<std::string> sections = Names(buffer, n);
-  CheckList(buffer, Query(nullptr, nullptr, cut, &buffer, file));
+  // Every result is names of the file's lines, each with a NUL, and one NUL
+  // more, or a value of a line, or "dflt" and its NUL.
+  const size_t reach = 2 * size + 8;
+  static std::vector<char> large(65536), setting(4096);
+  std::vector<char> cut(1 + size % 7);
+  DWORD n = Query(nullptr, nullptr, &large, reach, file);
+  CheckList(large, n);
+  std::vector<std::string> sections = Names(large, n);
+  CheckList(cut, Query(nullptr, nullptr, &cut, cut.size(), file));
   if (sections.size() > 4) sections.resize(4);
   for (const std::string& section : sections) {
-    n = Query(section.c_str(), nullptr, 65536, &buffer, file);
-    CheckList(buffer, n);
-    std::vector<std::string> keys = Names(buffer, n);
+    n = Query(section.c_str(), nullptr, &large, reach, file);
+    CheckList(large, n);
+    std::vector<std::string> keys = Names(large, n);
     if (keys.size() > 4) keys.resize(4);
     for (const std::string& key : keys) {
-      n = Query(section.c_str(), key.c_str(), 65536, &buffer, file);
-      CheckString(buffer, n);
-      const std::string whole(buffer.data(), n);
-      CheckCut(buffer, Query(section.c_str(), key.c_str(), cut, &buffer, file), whole);
+      n = Query(section.c_str(), key.c_str(), &large, reach, file);
+      CheckString(large, n);
+      const std::string whole(large.data(), n);
+      CheckCut(cut, Query(section.c_str(), key.c_str(), &cut, cut.size(), file), whole);
       GetPrivateProfileIntA(section.c_str(), key.c_str(), 7, file);
     }
   }
-  n = Query("Reg", "SubKey", 4096, &buffer, file);
-  CheckString(buffer, n);
+  n = Query("Reg", "SubKey", &setting, reach, file);
+  CheckString(setting, n);
 
   // Start-up's reading: with no values in the store, the running program is
   // the installed one.
