@@ -17,7 +17,7 @@ ctest --test-dir build-test --output-on-failure -j "$jobs" "$@"
 # Code with threads: the platform's kernel, user, sound and media families,
 # the application frame and the sound channels, once more under
 # ThreadSanitizer.
-tsan_targets="test_platform_kernel test_platform_user test_app test_sound test_platform_dsound test_platform_media"
+tsan_targets="test_platform_kernel test_platform_user test_base test_app test_sound test_platform_dsound test_platform_media"
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKIV_TSAN=ON -DKIV_TESTS=ON -DKIV_BENCH=OFF >/dev/null
 cmake --build build-tsan -j "$jobs" --target $tsan_targets
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1

@@ -1,11 +1,11 @@
 #include "app/app_base.h"
 
-#include <cstdio>
 #include <new>
 
 #include "app/display.h"
 #include "app/key_manager.h"
 #include "app/kiv_base.h"
+#include "base/globals.h"
 #include "gfx/direct3d.h"
 #include "gfx/direct_draw.h"
 #include "sound/chara_check.h"
@@ -16,7 +16,6 @@ CAppBase::CAppBase()
     : m_hInstance(nullptr),
       m_pWindow(nullptr),
       m_hMutex(nullptr),
-      m_bUseTickCount(0),
       m_TimeCaps{0, 0},
       m_nState(0),
       m_pDirectDraw(nullptr),
@@ -25,17 +24,18 @@ CAppBase::CAppBase()
       m_pEngine(nullptr),
       m_pCharaCheck(nullptr),
       m_pDrawRect(nullptr),
-      m_bMmx(0),
       m_bAboutOpen(0),
       m_bAppActive(0),
       m_bMinimizedByDeactivation(0),
       m_nModeToRestore(0),
-      m_hHeap(nullptr),
       m_dwLastPump(0),
       m_bErasedOnce(0),
-      m_bTimerPeriodSet(0) {}
+      m_bTimerPeriodSet(0) {
+  SetGround(this);
+}
 
 CAppBase::~CAppBase() {
+  SetGround(nullptr);
   if (m_hMutex) {
     ReleaseMutex(m_hMutex);
     CloseHandle(m_hMutex);
@@ -43,32 +43,7 @@ CAppBase::~CAppBase() {
   }
 }
 
-DWORD GetProgramTime() { return g_app.m_bUseTickCount ? GetTickCount() : timeGetTime(); }
-
-void* EngineAlloc(size_t bytes) {
-  return HeapAlloc(g_app.m_hHeap ? g_app.m_hHeap : GetProcessHeap(), HEAP_ZERO_MEMORY, bytes);
-}
-
-void EngineFree(void* block) {
-  if (block) HeapFree(g_app.m_hHeap ? g_app.m_hHeap : GetProcessHeap(), 0, block);
-}
-
-void ShowWarning(const char* text) {
-  HWND owner = g_app.m_pWindow ? g_app.m_pWindow->m_hWnd : nullptr;
-  if (owner) {
-    SetForegroundWindow(owner);
-    SetFocus(owner);
-  }
-  MessageBoxA(owner, text, "KIV", MB_OK | MB_ICONWARNING);
-}
-
-void ShowLastError() {
-  DWORD code = GetLastError();
-  if (!code) return;
-  char text[64];
-  snprintf(text, sizeof text, "LastErrorコード No.%d", (int)code);
-  ShowWarning(text);
-}
+HWND CAppBase::GetWarningOwner() { return m_pWindow ? m_pWindow->m_hWnd : nullptr; }
 
 int ProbeCpuFeatures() {
   static int cached = 0;

@@ -1,8 +1,21 @@
+// app/ is the top of the program, above every subsystem: WinMain and the
+// application object (start-up, teardown, the single-instance guard), the
+// main loop and the engine object that owns the subsystems' state
+// (kiv_base.h), the main window and its message hooks, the display modes,
+// the input (the key manager and its dispatch), the engine's set-up and
+// shutdown, the installation checks and the menu commands. It may include
+// every engine folder, base/ and platform/. The subsystems reach into it only
+// for the application object, the engine object, the display and the key
+// manager (and the child windows, for the save screen's name box).
+//
 // The application object: entry point, ordered start-up and teardown, the
-// single-instance guard, the program clock and the warning boxes.
+// single-instance guard and the message pump step. It is the ground state
+// (base/base.h) while it lives: the heap, the clock choice, the MMX switch
+// and the owner of the warning boxes.
 #pragma once
 
 #include "app/window.h"
+#include "base/base.h"
 #include "platform/win.h"
 
 class CDirectDraw;
@@ -12,11 +25,13 @@ class CKivBase;
 struct CCharaCheck;
 class CDrawRect;
 
-class CAppBase : public IWinHook {
+class CAppBase : public IWinHook, public CAppGround {
  public:
   CAppBase();
   ~CAppBase() override;
   LRESULT OnMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) override;
+  // The main window, while there is one.
+  HWND GetWarningOwner() override;
 
   int AcquireSingleInstance();
   int PumpMessage();
@@ -30,7 +45,6 @@ class CAppBase : public IWinHook {
   HINSTANCE m_hInstance;
   CWindow* m_pWindow;
   HANDLE m_hMutex;
-  int m_bUseTickCount;  // 1 GetTickCount, 0 timeGetTime
   TIMECAPS m_TimeCaps;
   int m_nState;  // 0 not started, 1 active, 2 inactive, 3 quit confirmed, 4 window destroyed
   CDirectDraw* m_pDirectDraw;
@@ -39,12 +53,10 @@ class CAppBase : public IWinHook {
   CKivBase* m_pEngine;
   CCharaCheck* m_pCharaCheck;
   CDrawRect* m_pDrawRect;
-  int m_bMmx;
   int m_bAboutOpen;
   int m_bAppActive;
   int m_bMinimizedByDeactivation;
   int m_nModeToRestore;
-  HANDLE m_hHeap;
   DWORD m_dwLastPump;
   // The first WM_ERASEBKGND erases; later ones do not.
   int m_bErasedOnce;
@@ -65,14 +77,3 @@ int ProbeCpuFeatures();
 // to do before then but answer input), the step waits instead for input or
 // a message for at most that long. Returns the milliseconds waited so.
 DWORD PumpStep(DWORD* lastPump, DWORD (*idleMs)() = nullptr);
-
-// The program clock: GetTickCount or timeGetTime, chosen once at start-up.
-DWORD GetProgramTime();
-
-void ShowWarning(const char* text);
-void ShowLastError();
-
-// The private heap of engine records (the process heap when there is none);
-// blocks are zero-filled.
-void* EngineAlloc(size_t bytes);
-void EngineFree(void* block);

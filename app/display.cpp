@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "app/app_base.h"
-#include "app/globals.h"
 #include "app/key_manager.h"
 #include "app/kiv_base.h"
+#include "base/globals.h"
 #include "gfx/direct3d.h"
 #include "gfx/direct_draw.h"
 #include "gfx/virtual_screen.h"

@@ -6,9 +6,10 @@
 
 #include "app/app_base.h"
 #include "app/display.h"
-#include "app/globals.h"
+#include "app/engine_init.h"
 #include "app/key_manager.h"
 #include "app/kiv_base.h"
+#include "base/globals.h"
 #include "gfx/buffer.h"
 #include "gfx/sprites.h"
 #include "gfx/virtual_screen.h"
@@ -19,20 +20,6 @@
 #include "script/lists.h"
 #include "script/script.h"
 #include "sound/sound.h"
-
-char g_szBaseDir[1024];
-char g_szWindowTitle[256];
-int g_nDesktopWidth = 0;
-int g_nDesktopHeight = 0;
-HINSTANCE g_hInstance = nullptr;
-BYTE* g_pFileBuf = nullptr;
-BYTE* g_pPackBuf = nullptr;
-char* g_pOutputBuffer = nullptr;
-CArc* g_pGrpArc = nullptr;
-CArc* g_pScrArc = nullptr;
-CArc* g_pBgmArc = nullptr;
-CArc* g_pSeArc = nullptr;
-CArc* g_pVoiceArc = nullptr;
 
 void CKivBase::CheckOsVersion() {
   OSVERSIONINFOA info{};

@@ -5,6 +5,7 @@
 
 #include "app/key_manager.h"
 #include "app/kiv_base.h"
+#include "base/globals.h"
 #include "scene/scene.h"
 #include "script/script.h"
 

@@ -6,7 +6,7 @@
 
 #include "app/app_base.h"
 #include "app/kiv_base.h"
-#include "app/path.h"
+#include "base/path.h"
 
 namespace {
 

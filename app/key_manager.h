@@ -3,8 +3,8 @@
 // thread that glides the pointer to a target.
 #pragma once
 
-#include "app/thread.h"
-#include "app/window.h"
+#include "base/hooks.h"
+#include "base/thread.h"
 #include "platform/win.h"
 
 enum KeyMask {

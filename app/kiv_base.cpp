@@ -7,6 +7,7 @@
 
 #include "app/app_base.h"
 #include "app/key_manager.h"
+#include "base/globals.h"
 #include "gfx/buffer.h"
 #include "gfx/virtual_screen.h"
 #include "scene/scene_entries.h"

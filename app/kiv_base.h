@@ -3,9 +3,9 @@
 // and runs the menu screens.
 #pragma once
 
-#include "app/arc.h"
-#include "app/path.h"
 #include "app/window.h"
+#include "base/arc.h"
+#include "base/path.h"
 #include "gfx/layers.h"
 #include "platform/win.h"
 #include "screens/screens.h"

@@ -2,10 +2,11 @@
 // frame-procedure protocol, and the engine's teardown after the loop.
 #include "app/app_base.h"
 #include "app/display.h"
-#include "app/globals.h"
-#include "gfx/buffer.h"
+#include "app/engine_init.h"
 #include "app/key_manager.h"
 #include "app/kiv_base.h"
+#include "base/globals.h"
+#include "gfx/buffer.h"
 #include "gfx/sprites.h"
 #include "scene/message_text.h"
 #include "scene/scene.h"

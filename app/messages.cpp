@@ -4,9 +4,9 @@
 
 #include "app/app_base.h"
 #include "app/display.h"
-#include "app/globals.h"
 #include "app/key_manager.h"
 #include "app/kiv_base.h"
+#include "base/globals.h"
 #include "gfx/sprites.h"
 #include "scene/scene.h"
 #include "script/script.h"

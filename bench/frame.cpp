@@ -17,10 +17,10 @@
 
 #include "app/app_base.h"
 #include "app/display.h"
-#include "app/globals.h"
 #include "app/key_manager.h"
 #include "app/kiv_base.h"
 #include "app/window.h"
+#include "base/globals.h"
 #include "gfx/buffer.h"
 #include "gfx/image_file.h"
 #include "gfx/sprite_draw.h"
@@ -28,10 +28,10 @@
 #include "gfx/virtual_screen.h"
 #include "platform/internal/backend.h"
 #include "platform/internal/env.h"
+#include "ratios.h"
 #include "scene/effects.h"
 #include "scene/message_window.h"
 #include "scene/scene.h"
-#include "ratios.h"
 
 namespace {
 
@@ -63,7 +63,7 @@ struct World {
     MSG msg;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
     g_app.m_pWindow = window;
-    g_app.m_bMmx = 1;
+    g_pGround->m_bMmx = 1;
     g_app.m_pDrawRect = new CDrawRect();
     g_app.m_pKeyManager = new CKeyManager();
     CKivBase* engine = new CKivBase();
@@ -129,7 +129,7 @@ struct World {
     COverlay& mist = engine->m_Overlay;
     mist.SetEffectCut(&effectCut);
     mist.m_pcPixFr = new CBuffer();
-    mist.m_pcPixFr->Create(1, 1000, 600, &g_app.m_bMmx);
+    mist.m_pcPixFr->Create(1, 1000, 600, &g_pGround->m_bMmx);
     for (size_t i = 0; i < (size_t)mist.m_pcPixFr->m_nStride * 600; i += 4) {
       const uint32_t v = (rng() & 0x3F) << 24 | 0xE0E8F0;
       memcpy(mist.m_pcPixFr->m_pPixels + i, &v, 4);

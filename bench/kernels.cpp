@@ -78,7 +78,7 @@ Pictures& P() {
 void SetPath(bool mmx) {
   int* sw = mmx ? &g_mmxOn : &g_mmxOff;
   P().dst.buf.m_pMmx = sw;
-  g_app.m_bMmx = mmx ? 1 : 0;
+  g_pGround->m_bMmx = mmx ? 1 : 0;
 }
 
 void Bytes(benchmark::State& state) { state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)kScreenBytes); }

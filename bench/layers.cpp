@@ -7,7 +7,7 @@
 #include <cstring>
 #include <random>
 
-#include "app/app_base.h"
+#include "base/base.h"
 #include "gfx/buffer.h"
 #include "gfx/layers.h"
 
@@ -23,7 +23,7 @@ struct Screen {
     bits = static_cast<BYTE*>(aligned_alloc(64, kScreenBytes));
     memset(bits, 0x40, kScreenBytes);
     InitImageHeader(&buf, kW, 32, kH, bits);
-    buf.m_pMmx = &g_app.m_bMmx;
+    buf.m_pMmx = &g_pGround->m_bMmx;
   }
   ~Screen() { free(bits); }
 };
@@ -38,7 +38,7 @@ void BM_MemcpyScreen(benchmark::State& state) {
 BENCHMARK(BM_MemcpyScreen);
 
 void BM_WeatherFrame(benchmark::State& state) {
-  g_app.m_bMmx = 1;
+  g_pGround->m_bMmx = 1;
   static int effectCut = 0;
   CWeather weather;
   weather.Init(&effectCut);
@@ -52,12 +52,12 @@ void BM_WeatherFrame(benchmark::State& state) {
 BENCHMARK(BM_WeatherFrame)->Arg(0)->Arg(1)->Arg(2);
 
 void BM_OverlayFrame(benchmark::State& state) {
-  g_app.m_bMmx = 1;
+  g_pGround->m_bMmx = 1;
   static int effectCut = 0;
   COverlay overlay;
   overlay.SetEffectCut(&effectCut);
   overlay.m_pcPixFr = new CBuffer();
-  overlay.m_pcPixFr->Create(1, 1000, 600, &g_app.m_bMmx);
+  overlay.m_pcPixFr->Create(1, 1000, 600, &g_pGround->m_bMmx);
   std::mt19937 rng(7);
   for (size_t i = 0; i < (size_t)overlay.m_pcPixFr->m_nStride * 600; i += 4) {
     const uint32_t v = rng();

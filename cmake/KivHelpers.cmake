@@ -19,12 +19,27 @@ function(kiv_engine_library dir)
     target_compile_options(${name} PRIVATE ${KIV_ENGINE_CHARSET})
     target_compile_definitions(${name} PUBLIC KIV_HOMEPAGE_URL="${KIV_HOMEPAGE_URL}")
     target_link_libraries(${name} PUBLIC platform)
+    if(NOT dir STREQUAL "base")
+      target_link_libraries(${name} PUBLIC kiv_base)
+    endif()
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR})
     target_link_libraries(${name} INTERFACE platform)
   endif()
   set(KIV_ENGINE_LIBS ${KIV_ENGINE_LIBS} ${name} PARENT_SCOPE)
+endfunction()
+
+# kiv_check_ground_includes(dir): the ground folder includes nothing of the
+# engine above it (only platform/, the standard library and its own files).
+function(kiv_check_ground_includes dir)
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_SOURCE_DIR}/${dir}/*.h)
+  foreach(src ${srcs})
+    file(STRINGS ${src} above REGEX "^[ \t]*#[ \t]*include[ \t]*\"(app|script|gfx|scene|sound|screens)/")
+    if(above)
+      message(FATAL_ERROR "${src} includes from above ${dir}/: ${above}")
+    endif()
+  endforeach()
 endfunction()
 
 # The subsystems call each other (the engine object owns the screens, the

@@ -1,6 +1,6 @@
 // The archive reader on arbitrary files: open, look up every entry's name and
 // a few others, read, seek and read at the file pointer.
-#include "app/arc.h"
+#include "base/arc.h"
 
 #include <unistd.h>
 

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/app_base.h"
+#include "base/base.h"
 #include "gfx/buffer.h"
 #include "gfx/image_file.h"
 #include "gfx/sprite_record.h"

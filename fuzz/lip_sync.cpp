@@ -7,11 +7,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/app_base.h"
+#include "base/base.h"
+#include "fuzz/scratch.h"
 #include "platform/internal/backend.h"
 #include "platform/internal/env.h"
 #include "sound/chara_check.h"
-#include "fuzz/scratch.h"
 
 namespace {
 

@@ -12,7 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "app/globals.h"
+#include "base/globals.h"
+#include "fuzz/scratch.h"
 #include "platform/internal/backend.h"
 #include "platform/internal/env.h"
 #include "scene/scene.h"
@@ -20,7 +21,6 @@
 #include "script/frame.h"
 #include "script/lists.h"
 #include "script/script.h"
-#include "fuzz/scratch.h"
 
 namespace {
 

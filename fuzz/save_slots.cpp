@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "app/app_base.h"
-#include "app/globals.h"
+#include "base/globals.h"
+#include "fuzz/scratch.h"
 #include "gfx/anti_font.h"
 #include "gfx/buffer.h"
 #include "gfx/virtual_screen.h"
@@ -27,7 +27,6 @@
 #include "scene/scene_entries.h"
 #include "screens/save_mode.h"
 #include "script/lists.h"
-#include "fuzz/scratch.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/globals.h"
+#include "base/globals.h"
+#include "fuzz/scratch.h"
 #include "platform/internal/backend.h"
 #include "platform/internal/env.h"
 #include "scene/scene_entries.h"
-#include "fuzz/scratch.h"
 
 namespace {
 

@@ -13,8 +13,9 @@
 #include <string>
 
 #include "app/app_base.h"
-#include "app/globals.h"
 #include "app/kiv_base.h"
+#include "base/globals.h"
+#include "fuzz/scratch.h"
 #include "platform/internal/backend.h"
 #include "platform/internal/env.h"
 #include "scene/scene.h"
@@ -22,7 +23,6 @@
 #include "script/line_step.h"
 #include "script/loader.h"
 #include "script/script.h"
-#include "fuzz/scratch.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <new>
 #include <vector>
 
-#include "app/app_base.h"
+#include "base/base.h"
 #include "gfx/blit.h"
 #include "gfx/buffer.h"
 #include "gfx/scale.h"
@@ -301,7 +301,7 @@ void CAntiFont::RenderResourceGlyph(const BYTE* bytes) {
   CBuffer bufA, bufB;
   InitImageHeader(&bufA, kDibSide, 32, kDibSide, a.data());
   InitImageHeader(&bufB, kDibSide, 32, kDibSide, b.data());
-  bufA.m_pMmx = bufB.m_pMmx = &g_app.m_bMmx;
+  bufA.m_pMmx = bufB.m_pMmx = &g_pGround->m_bMmx;
   const int side = 4 * m_nSize;
   // The fringe copies at half intensity, two pixels left and two rows
   // further along in memory (up, in the bottom-up DIB).
@@ -318,7 +318,7 @@ void CAntiFont::RenderResourceGlyph(const BYTE* bytes) {
 void BlendGlyph(BYTE* frame, COLORREF colour, int x, int y, const BYTE* map, int columns, int size) {
   if (!frame || !map || x + columns >= 800 || y + size >= 600) return;
   const int c[4] = {(int)GetBValue(colour), (int)GetGValue(colour), (int)GetRValue(colour), 0};
-  const bool mmx = g_app.m_bMmx == 1;
+  const bool mmx = g_pGround->m_bMmx == 1;
   int j0 = std::max(0, -y), i0 = std::max(0, -x);
   for (int j = j0; j < size; j++) {
     const BYTE* cov = map + (size_t)j * columns;

@@ -234,7 +234,7 @@ void AddColorRect(RECT* rect, BYTE* dst, const BYTE* src, int dr, int dg, int db
   b.y[0] = b.y[1] = top;
   bool allUp = dr > 0 && dg > 0 && db > 0;
   bool allDown = dr <= 0 && dg <= 0 && db <= 0;
-  if (g_app.m_bMmx == 1 && (width & 1) == 0 && (allUp || allDown)) {
+  if (g_pGround->m_bMmx == 1 && (width & 1) == 0 && (allUp || allDown)) {
     if (allUp) {
       Run(S, b, 2, OpAddColorMmx<true>{db, dg, dr});
     } else {

@@ -1,3 +1,11 @@
+// gfx/ is pixels, images and text: the pixel buffers (here), blits, blends,
+// filters and scaling, the image and Huffman readers, the layers, sprites and
+// transitions, the anti-aliased font, the four virtual screens and the
+// presenters of the display modes. It includes base/, platform/, from app/
+// the application and engine objects and the display, and the few records
+// of scene/ and sound/ that its drawing reads (the scene records and the
+// message window, the speaking character check).
+//
 // Pixel buffers: the descriptor of every 32-bit picture the engine draws.
 //
 // Pixels are B, G, R, A bytes (the little-endian word 0xAARRGGBB), rows
@@ -6,8 +14,8 @@
 // pixels that somebody else owns.
 #pragma once
 
-#include "app/app_base.h"
-#include "app/window.h"
+#include "base/base.h"
+#include "base/hooks.h"
 #include "platform/win.h"
 
 class CBuffer : public IWinHook {
@@ -25,7 +33,7 @@ class CBuffer : public IWinHook {
   // not allocated, also when width x height x 4 + 16 exceeds 32 bits), 3 (no
   // memory DC, or the section cannot be selected into it), 4 (no DIB section).
   // What was created before a failure stays for Destroy.
-  int Create(int mode, int width, int height, int* mmxSwitch = &g_app.m_bMmx);
+  int Create(int mode, int width, int height, int* mmxSwitch = &g_pGround->m_bMmx);
   // Selects the previous bitmap back, deletes the section and the DC, frees
   // the heap block and clears the header (width and height read 0).
   void Destroy();

@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/app_base.h"
 #include "app/display.h"
+#include "base/base.h"
+#include "base/thread.h"
 #include "gfx/blit.h"
 #include "gfx/buffer.h"
 

@@ -3,7 +3,7 @@
 // 4:3 rectangle of the desktop, centred.
 #pragma once
 
-#include "app/thread.h"
+#include "base/thread.h"
 #include "platform/d3d9.h"
 #include "platform/win.h"
 

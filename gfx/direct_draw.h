@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "app/thread.h"
+#include "base/thread.h"
 #include "platform/ddraw.h"
 #include "platform/win.h"
 

@@ -1,11 +1,11 @@
 // Picture headers, the two streams, row copies, animation tables and
 // multi-part pictures, each bounded by its data.
+#include "base/base.h"
 #include "gfx/image_file.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "app/app_base.h"
 
 namespace {
 

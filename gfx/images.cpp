@@ -7,11 +7,11 @@
 #include <cstring>
 
 #include "app/app_base.h"
-#include "app/arc.h"
-#include "app/globals.h"
 #include "app/kiv_base.h"
-#include "app/path.h"
-#include "app/window.h"
+#include "base/arc.h"
+#include "base/base.h"
+#include "base/globals.h"
+#include "base/path.h"
 #include "gfx/grp_files.h"
 #include "gfx/huffman.h"
 #include "gfx/sprites.h"
@@ -419,7 +419,7 @@ void ResetSlot(ImageSlot* slot, int bitsPerPixel, int width, int height, BYTE* s
   }
   if (!slot->pTarget) slot->pTarget = new CBuffer();
   InitImageHeader(slot->pTarget, width, bitsPerPixel, height, screenPixels);
-  slot->pTarget->m_pMmx = &g_app.m_bMmx;
+  slot->pTarget->m_pMmx = &g_pGround->m_bMmx;
   slot->bLoaded = 0;
 }
 

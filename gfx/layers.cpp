@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <new>
 
-#include "app/app_base.h"
+#include "base/base.h"
 #include "gfx/blit.h"
 #include "gfx/buffer.h"
 #include "gfx/image_file.h"
@@ -29,7 +29,7 @@ CBuffer* DecodeToBuffer(const BYTE* file, DWORD size, bool* failed) {
   ImageInfo info;
   if (!file || !ReadImageInfo(file, size, &info)) return nullptr;
   CBuffer* buffer = new (std::nothrow) CBuffer();
-  if (!buffer || buffer->Create(1, info.width, info.height, &g_app.m_bMmx) != 0) {
+  if (!buffer || buffer->Create(1, info.width, info.height, &g_pGround->m_bMmx) != 0) {
     if (buffer) buffer->Destroy();
     delete buffer;
     *failed = true;

@@ -32,7 +32,7 @@ struct View {
   CBuffer buffer;
   View(int width, int height, const BYTE* pixels) {
     InitImageHeader(&buffer, width, 32, height, const_cast<BYTE*>(pixels));
-    buffer.m_pMmx = &g_app.m_bMmx;
+    buffer.m_pMmx = &g_pGround->m_bMmx;
   }
   explicit View(const BYTE* frame) : View(800, 600, frame) {}
   CBuffer* operator&() { return &buffer; }

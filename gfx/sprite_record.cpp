@@ -7,10 +7,10 @@
 #include <cstring>
 #include <vector>
 
-#include "app/app_base.h"
-#include "app/arc.h"
-#include "app/globals.h"
-#include "app/path.h"
+#include "base/arc.h"
+#include "base/base.h"
+#include "base/globals.h"
+#include "base/path.h"
 #include "gfx/buffer.h"
 #include "gfx/grp_files.h"
 #include "gfx/huffman.h"

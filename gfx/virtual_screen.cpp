@@ -6,6 +6,7 @@
 #include "app/app_base.h"
 #include "app/display.h"
 #include "app/kiv_base.h"
+#include "base/globals.h"
 #include "gfx/blit.h"
 #include "gfx/buffer.h"
 #include "gfx/sprites.h"
@@ -31,7 +32,7 @@ void ReportCreateFailure() { MessageBoxA(GetActiveWindow(), "VirtualScreen生成
 // A stack view over the pixels of a screen.
 void ViewOf(VirtualScreen* s, CBuffer* view) {
   InitImageHeader(view, s->header.biWidth, s->header.biBitCount, -s->header.biHeight, s->pixels);
-  view->m_pMmx = &g_app.m_bMmx;
+  view->m_pMmx = &g_pGround->m_bMmx;
 }
 
 void BindView(CBuffer* view, VirtualScreen* s) {
@@ -50,7 +51,7 @@ int RunRasterStep(VirtualScreen* screen, int advance, int (*kernel)(CBuffer*, in
   }
   CBuffer view;
   InitImageHeader(&view, 800, 32, 600, screen ? screen->pixels : nullptr);
-  view.m_pMmx = &g_app.m_bMmx;
+  view.m_pMmx = &g_pGround->m_bMmx;
   int ended = kernel(&view, phase, advance);
   if (ended == 1) engine->m_nRasterPhase = 0;
   return ended;

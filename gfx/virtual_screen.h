@@ -2,7 +2,7 @@
 // of the current screen onto the window, and the desktop display mode.
 #pragma once
 
-#include "app/thread.h"
+#include "base/thread.h"
 #include "platform/win.h"
 
 struct VirtualScreen {

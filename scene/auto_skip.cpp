@@ -2,7 +2,6 @@
 // the voice stopped by a click when the player asks for it. (Auto mode's
 // advance is a step of AdvFrameCallback, its reading time the message
 // line's.)
-#include "app/app_base.h"
 #include "gfx/virtual_screen.h"
 #include "scene/effects.h"
 #include "scene/message_text.h"

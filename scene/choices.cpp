@@ -4,10 +4,10 @@
 #include <cstring>
 #include <vector>
 
-#include "app/app_base.h"
 #include "app/display.h"
 #include "app/kiv_base.h"
-#include "app/window.h"
+#include "base/base.h"
+#include "base/globals.h"
 #include "gfx/virtual_screen.h"
 #include "scene/effects.h"
 #include "scene/message_text.h"

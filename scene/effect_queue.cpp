@@ -57,7 +57,7 @@ namespace {
 
 void ViewOfScreen(VirtualScreen* screen, CBuffer* view) {
   InitImageHeader(view, 800, 32, 600, screen ? screen->pixels : nullptr);
-  view->m_pMmx = &g_app.m_bMmx;
+  view->m_pMmx = &g_pGround->m_bMmx;
 }
 
 }  // namespace

@@ -6,8 +6,8 @@
 
 #include "app/app_base.h"
 #include "app/display.h"
-#include "app/globals.h"
 #include "app/kiv_base.h"
+#include "base/globals.h"
 #include "gfx/virtual_screen.h"
 #include "scene/effects.h"
 #include "scene/message_text.h"

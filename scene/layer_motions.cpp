@@ -15,8 +15,8 @@
 #include <string>
 
 #include "app/app_base.h"
-#include "app/globals.h"
 #include "app/kiv_base.h"
+#include "base/globals.h"
 #include "gfx/blit.h"
 #include "gfx/buffer.h"
 #include "gfx/image_file.h"
@@ -472,7 +472,7 @@ bool SpriteView(SpriteRecord* s, CBuffer* view) {
   if ((s->kind != kKindBgr24 && s->kind != kKindRle32) || !s->pixels || s->width <= 0 || s->height <= 0) return false;
   if (s->pixelBytes < (uint64_t)s->width * s->height * 4) return false;
   InitImageHeader(view, s->width, 32, s->height, s->pixels);
-  view->m_pMmx = &g_app.m_bMmx;
+  view->m_pMmx = &g_pGround->m_bMmx;
   return true;
 }
 
@@ -580,7 +580,7 @@ CBuffer* PaddedCell(const BYTE* from, int w, int h, int padX, int padY, bool opa
       g_turn.padY == padY && g_turn.start == start)
     return &g_turn.buffer;
   ReleaseTurnSource();
-  if (g_turn.buffer.Create(1, w + padX, h + padY, &g_app.m_bMmx) != 0) {
+  if (g_turn.buffer.Create(1, w + padX, h + padY, &g_pGround->m_bMmx) != 0) {
     g_turn.buffer.Destroy();
     return nullptr;
   }

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "app/app_base.h"
-#include "app/globals.h"
 #include "app/kiv_base.h"
-#include "app/path.h"
+#include "base/globals.h"
+#include "base/path.h"
 #include "gfx/anti_font.h"
 #include "gfx/blit.h"
 #include "gfx/sprite_draw.h"

@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "app/app_base.h"
-#include "app/globals.h"
 #include "app/kiv_base.h"
+#include "base/globals.h"
 #include "gfx/anti_font.h"
 #include "gfx/virtual_screen.h"
 #include "scene/message_window.h"

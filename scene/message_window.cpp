@@ -9,6 +9,7 @@
 #include "app/app_base.h"
 #include "app/display.h"
 #include "app/kiv_base.h"
+#include "base/globals.h"
 #include "gfx/blit.h"
 #include "gfx/buffer.h"
 #include "gfx/images.h"
@@ -31,7 +32,7 @@ struct FrameView {
   CBuffer buffer;
   explicit FrameView(const BYTE* pixels) {
     InitImageHeader(&buffer, 800, 32, 600, const_cast<BYTE*>(pixels));
-    buffer.m_pMmx = &g_app.m_bMmx;
+    buffer.m_pMmx = &g_pGround->m_bMmx;
   }
 };
 

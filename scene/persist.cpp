@@ -15,8 +15,7 @@
 #include <vector>
 
 #include "app/display.h"
-#include "app/globals.h"
-#include "app/window.h"
+#include "base/globals.h"
 #include "platform/win.h"
 #include "scene/message_text.h"
 #include "scene/saved_file.h"

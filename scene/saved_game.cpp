@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "app/app_base.h"
-#include "app/globals.h"
 #include "app/kiv_base.h"
+#include "base/globals.h"
 #include "gfx/sprite_record.h"
 #include "gfx/sprites.h"
 #include "scene/gauge.h"

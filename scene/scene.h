@@ -1,3 +1,11 @@
+// scene/ is the running story: the wait states and the message mode (here),
+// the message windows, the typewriter and the backlog, the choices, the
+// effect queue and the screen effects, the layer motions, auto and skip
+// mode, the saved games and the persistent files. It includes base/,
+// platform/, gfx/ for its pictures, script/ for the interpreter's frame and
+// lists, sound/ and screens/ where a scene opens them, and from app/ the
+// application and engine objects and the display.
+//
 // Engine-wide scene state that the engine frame and the other subsystems
 // read: the wait state, the message mode, the effect queue, the page text,
 // and the frame procedures.

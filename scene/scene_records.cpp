@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "app/app_base.h"
+#include "base/base.h"
 #include "gfx/buffer.h"
 #include "gfx/sprite_record.h"
 #include "scene/scene.h"

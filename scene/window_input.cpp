@@ -6,7 +6,7 @@
 #include "app/app_base.h"
 #include "app/display.h"
 #include "app/kiv_base.h"
-#include "app/window.h"
+#include "base/globals.h"
 #include "gfx/anti_font.h"
 #include "gfx/virtual_screen.h"
 #include "scene/choices.h"

@@ -4,9 +4,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/app_base.h"
 #include "app/display.h"
 #include "app/key_manager.h"
+#include "base/base.h"
+#include "base/hooks.h"
 #include "gfx/blit.h"
 #include "gfx/images.h"
 #include "screens/config.h"

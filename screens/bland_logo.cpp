@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "app/app_base.h"
 #include "app/key_manager.h"
+#include "base/base.h"
 #include "gfx/blit.h"
 #include "gfx/images.h"
 #include "screens/msg_mode.h"

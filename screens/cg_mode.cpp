@@ -45,13 +45,8 @@ int32_t ReadInt(const BYTE* p) {
 
 // ---- the gallery ---------------------------------------------------------------------
 CCGMode::CCGMode()
-    : m_hMsgWnd(nullptr),
+    : CGalleryMode("cgm_bk%01d.bmp", "cgm%01d%02d.bmp"),
       m_nPage(0),
-      m_nPageCount(0),
-      m_nHovered(kNoButton),
-      m_nLastHovered(kNoButton),
-      m_nAlbum(0),
-      m_nAlbumCount(0),
       m_nVariant(0),
       m_nViewEnd(0),
       m_nItemStart(0),
@@ -68,10 +63,7 @@ CCGMode::CCGMode()
       m_wStep(0),
       m_dwLastStep(0),
       m_dwStepTime(33),
-      m_bComposite(0),
-      m_nViewY(0) {
-  memcpy(m_aButtons, g_aGalleryButtons, sizeof m_aButtons);
-}
+      m_nViewY(0) {}
 
 CCGMode::~CCGMode() {
   FreeList();
@@ -85,29 +77,10 @@ CGListEntry* CCGMode::Entry(int i) {
 
 int CCGMode::Execute(CWinHookList* hookList, HWND hWnd, const SurfaceDesc& display, const SurfaceDesc& base,
                      const SurfaceDesc& previous, CKeyManager* keyManager) {
-  if (m_bCloseRequested) return -1;
-  Attach(hWnd, hookList, display, keyManager);
-  m_hMsgWnd = hWnd;
-  CountAlbums();
-  if (!LoadList()) return -1;
-
-  InitGalleryViews(display, base, previous, &m_DisplayView, &m_BackView, &m_PrevView);
-  if (!CreateGalleryBuffers(this, &m_Background, &m_Chip, &m_Sheet, &m_Locked, &m_Backup, &m_AlbumBackup,
-                            "Album Backup Surface の作成に失敗しました。")) {
-    DestroyBuffers();
-    FreeList();
+  int inPass;
+  if (!RunGallery(hookList, hWnd, display, base, previous, keyManager, &m_AlbumBackup,
+                  "Album Backup Surface の作成に失敗しました。", &inPass))
     return -1;
-  }
-
-  const int inPass = SaveInPass();
-  m_Font.Create(display.hDC, 16, 0);
-  ShowPreviousPicture(&m_PrevView, &m_DisplayView);
-  Run();
-
-  StopGalleryVoice();
-  m_Font.Restore();
-  DestroyBuffers();
-  FreeList();
   // The viewer's picture is not kept between runs.
   m_Picture.m_Image.Destroy();
   m_Picture.FreeFrames();
@@ -270,10 +243,6 @@ void CCGMode::DrawAllFadeIn() {
   FadeFromBlack(&m_Backup, 1, 15);
 }
 
-int CCGMode::LoadAlbumPicture(const char* format, CBuffer* buffer) {
-  return LoadGalleryPicture(format, m_nAlbum, m_nPage, buffer);
-}
-
 void CCGMode::Load() {
   m_bRunning = 1;
   m_nResult = 0;
@@ -283,8 +252,8 @@ void CCGMode::Load() {
     m_nPageCount = m_nGroups / kGallerySlots + (m_nGroups % kGallerySlots ? 1 : 0);
   }
   ScanUnlocked();
-  if (!m_pCGListData || !LoadAlbumPicture("cgm_bk%01d.bmp", &m_Background) ||
-      !LoadAbmToBuffer("cgm_cp.abm", &m_Chip) || !LoadAlbumPicture("cgm%01d%02d.bmp", &m_Sheet) ||
+  if (!m_pCGListData || !LoadAlbumPicture(m_pszBackgroundFormat, &m_Background) ||
+      !LoadAbmToBuffer("cgm_cp.abm", &m_Chip) || !LoadAlbumPicture(m_pszSheetFormat, &m_Sheet) ||
       !LoadAbmToBuffer("cgm_no.abm", &m_Locked)) {
     m_nResult = -1;
     m_bRunning = 0;
@@ -295,72 +264,18 @@ void CCGMode::Load() {
   DrawAllFadeIn();
 }
 
-void CCGMode::Frame() {
-  HitTest();
-  if (m_nHovered == m_nLastHovered) return;
-  DrawButton(m_nLastHovered, 0);
-  DrawButton(m_nHovered, 0);
-  m_nLastHovered = m_nHovered;
-  PresentWhole();
-}
-
-void CCGMode::OnDecide() {
-  // The hover follows the pointer to where the press is (the pass may have
-  // read the pointer just before a jump to the press).
-  POINT pt;
-  GetCursorGamePos(&pt);
-  m_nPointerX = pt.x;
-  m_nPointerY = pt.y;
-  Frame();
-  const int b = m_nHovered;
-  if (b == kNoButton) {
-    PresentWhole();
-    WaitKeyRelease(KEY_DECIDE);
-    return;
-  }
-  if (b < 10 && b == m_nAlbum) return;
-  DrawButton(b, 1);
-  PresentWhole();
-  WaitKeyRelease(KEY_DECIDE);
-  if (b < 10) {
-    m_nAlbum = b;
-    // A list that cannot be loaded (the message is shown) ends the gallery:
-    // the previous list is gone.
-    if (!LoadList()) {
-      m_nResult = -1;
-      m_bRunning = 0;
-      return;
-    }
-    m_nPage = 0;
-    m_nPageCount = m_nGroups / kGallerySlots + (m_nGroups % kGallerySlots ? 1 : 0);
-    ScanUnlocked();
-    if (!LoadAlbumPicture("cgm_bk%01d.bmp", &m_Background) || !LoadAlbumPicture("cgm%01d%02d.bmp", &m_Sheet)) {
-      m_nResult = -1;
-      m_bRunning = 0;
-      return;
-    }
-    RedrawAll();
-  } else if (b < 20) {
-    m_nPage = b - 10;
-    ScanUnlocked();
-    if (!LoadAlbumPicture("cgm%01d%02d.bmp", &m_Sheet)) {
-      m_nResult = -1;
-      m_bRunning = 0;
-      return;
-    }
-    DrawAllButtons();
-  } else if (b == kGalleryReturn) {
+int CCGMode::DecideItem(int b) {
+  if (b == kGalleryReturn) {
     CopyImageRect(&m_DisplayView, &m_Backup, 0, 0, 800, 600, 0, 0);
-    if (!FadeToBlack(&m_Backup, 15)) return;
-    if (!FadeFromBlack(&m_PrevView, 0, 15)) return;
+    if (!FadeToBlack(&m_Backup, 15)) return 0;
+    if (!FadeFromBlack(&m_PrevView, 0, 15)) return 0;
     m_bRunning = 0;
   } else {
     DrawButton(b, 0);
     PresentWhole();
     ViewCG();
   }
-  PresentWhole();
-  WaitKeyRelease(KEY_DECIDE);
+  return 1;
 }
 
 void CCGMode::OnCancel() {

@@ -23,7 +23,7 @@ static_assert(sizeof(CGListEntry) == 48, "a list entry is 48 bytes");
 // bottom, scroll up) for the ids of the table, else 0.
 int CGPanMode(int groupId);
 
-class CCGMode : public IProgMode {
+class CCGMode : public CGalleryMode {
  public:
   CCGMode();
   ~CCGMode() override;
@@ -34,8 +34,6 @@ class CCGMode : public IProgMode {
               const SurfaceDesc& previous, CKeyManager* keyManager);
 
   void Load() override;
-  void Frame() override;
-  void OnDecide() override;
   void OnCancel() override;
   void OnUp() override;
   void OnDown() override;
@@ -45,21 +43,20 @@ class CCGMode : public IProgMode {
   void CountAlbums();
   // The current album's list into memory (N and G from its last two words,
   // kept to what the file holds): 1, or 0 after the message box.
-  int LoadList();
-  void FreeList();
+  int LoadList() override;
+  void FreeList() override;
   // The first entry of item g; -1 when the list has no such item.
   int FindGroupStart(int g);
   // The page layout: state words, seen flags and counts of the nine slots.
-  void ScanUnlocked();
+  void ScanUnlocked() override;
   // Offered by the hit test and drawn: albums and pages only when there is
   // more than one, thumbnails that have an item.
   int IsOffered(int button);
-  void HitTest();
-  // On the display unless another 800x600 target is given.
-  void DrawButton(int button, int pressed, CBuffer* target = nullptr);
-  void RedrawAll();
+  void HitTest() override;
+  void DrawButton(int button, int pressed, CBuffer* target = nullptr) override;
+  void RedrawAll() override;
   void DrawAllFadeIn();
-  void DrawAllButtons();
+  void DrawAllButtons() override;
 
   // ---- the viewer ----
   void ViewCG();
@@ -67,24 +64,9 @@ class CCGMode : public IProgMode {
 
   CGListEntry* Entry(int i);
 
-  CBuffer m_DisplayView;
-  CBuffer m_BackView;
-  CBuffer m_PrevView;
-  CBuffer m_Background;
-  CBuffer m_Chip;
-  CBuffer m_Sheet;
-  CBuffer m_Locked;
-  CBuffer m_Backup;
   CBuffer m_AlbumBackup;
   CAbmImage m_Picture;
-  HWND m_hMsgWnd;
   int m_nPage;
-  int m_nPageCount;
-  int m_nHovered;
-  int m_nLastHovered;
-  int m_nAlbum;
-  int m_nAlbumCount;
-  CScreenFont m_Font;
   int m_nVariant;
   int m_nViewEnd;  // 0 while viewing, 2 when the viewer ended
   int m_nItemStart;
@@ -101,13 +83,16 @@ class CCGMode : public IProgMode {
   int16_t m_wStep;
   DWORD m_dwLastStep;
   DWORD m_dwStepTime;  // the viewer's step, set by the runner
-  int m_bComposite;
   int m_nViewY;  // the visible part's offset in the picture's first frame
-  ButtonInfo m_aButtons[kGalleryButtons];
+
+ protected:
+  void CountLists() override { CountAlbums(); }
+  void DestroyBuffers() override;
+  int& Page() override { return m_nPage; }
+  int ItemCount() override { return m_nGroups; }
+  int DecideItem(int button) override;
 
  private:
-  void DestroyBuffers();
-  int LoadAlbumPicture(const char* format, CBuffer* buffer);
   void MoveByArrow(int keyBit);
   // Viewer steps.
   int FrameHeight();

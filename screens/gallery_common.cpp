@@ -251,3 +251,110 @@ void MoveGalleryPointer(IProgMode* screen, int keyBit, const ButtonInfo* buttons
   if (next >= 0 && buttons[next].state == 1) SetCursorGamePos(ButtonCentre(buttons[next]));
   screen->WaitKeyRelease(keyBit);
 }
+
+// ---- the screen ----------------------------------------------------------------------
+CGalleryMode::CGalleryMode(const char* backgroundFormat, const char* sheetFormat)
+    : m_hMsgWnd(nullptr),
+      m_nPageCount(0),
+      m_nHovered(kNoButton),
+      m_nLastHovered(kNoButton),
+      m_nAlbum(0),
+      m_nAlbumCount(0),
+      m_bComposite(0),
+      m_pszBackgroundFormat(backgroundFormat),
+      m_pszSheetFormat(sheetFormat) {
+  memcpy(m_aButtons, g_aGalleryButtons, sizeof m_aButtons);
+}
+
+int CGalleryMode::RunGallery(CWinHookList* hookList, HWND hWnd, const SurfaceDesc& display, const SurfaceDesc& base,
+                             const SurfaceDesc& previous, CKeyManager* keyManager, CBuffer* last,
+                             const char* lastFailText, int* inPass) {
+  if (m_bCloseRequested) return 0;
+  Attach(hWnd, hookList, display, keyManager);
+  m_hMsgWnd = hWnd;
+  CountLists();
+  if (!LoadList()) return 0;
+
+  InitGalleryViews(display, base, previous, &m_DisplayView, &m_BackView, &m_PrevView);
+  if (!CreateGalleryBuffers(this, &m_Background, &m_Chip, &m_Sheet, &m_Locked, &m_Backup, last, lastFailText)) {
+    DestroyBuffers();
+    FreeList();
+    return 0;
+  }
+
+  *inPass = SaveInPass();
+  m_Font.Create(display.hDC, 16, 0);
+  ShowPreviousPicture(&m_PrevView, &m_DisplayView);
+  Run();
+
+  StopGalleryVoice();
+  m_Font.Restore();
+  DestroyBuffers();
+  FreeList();
+  return 1;
+}
+
+int CGalleryMode::LoadAlbumPicture(const char* format, CBuffer* buffer) {
+  return LoadGalleryPicture(format, m_nAlbum, Page(), buffer);
+}
+
+void CGalleryMode::Frame() {
+  HitTest();
+  if (m_nHovered == m_nLastHovered) return;
+  DrawButton(m_nLastHovered, 0);
+  DrawButton(m_nHovered, 0);
+  m_nLastHovered = m_nHovered;
+  PresentWhole();
+}
+
+void CGalleryMode::OnDecide() {
+  // The hover follows the pointer to where the press is (the pass may have
+  // read the pointer just before a jump to the press).
+  POINT pt;
+  GetCursorGamePos(&pt);
+  m_nPointerX = pt.x;
+  m_nPointerY = pt.y;
+  Frame();
+  const int b = m_nHovered;
+  if (b == kNoButton) {
+    PresentWhole();
+    WaitKeyRelease(KEY_DECIDE);
+    return;
+  }
+  if (b < 10 && b == m_nAlbum) return;
+  DrawButton(b, 1);
+  PresentWhole();
+  WaitKeyRelease(KEY_DECIDE);
+  if (b < 10) {
+    m_nAlbum = b;
+    // A list that cannot be loaded (the message is shown) ends the screen:
+    // the previous list is gone.
+    if (!LoadList()) {
+      m_nResult = -1;
+      m_bRunning = 0;
+      return;
+    }
+    Page() = 0;
+    m_nPageCount = ItemCount() / kGallerySlots + (ItemCount() % kGallerySlots ? 1 : 0);
+    ScanUnlocked();
+    if (!LoadAlbumPicture(m_pszBackgroundFormat, &m_Background) || !LoadAlbumPicture(m_pszSheetFormat, &m_Sheet)) {
+      m_nResult = -1;
+      m_bRunning = 0;
+      return;
+    }
+    RedrawAll();
+  } else if (b < 20) {
+    Page() = b - 10;
+    ScanUnlocked();
+    if (!LoadAlbumPicture(m_pszSheetFormat, &m_Sheet)) {
+      m_nResult = -1;
+      m_bRunning = 0;
+      return;
+    }
+    DrawAllButtons();
+  } else if (!DecideItem(b)) {
+    return;
+  }
+  PresentWhole();
+  WaitKeyRelease(KEY_DECIDE);
+}

@@ -1,7 +1,7 @@
 // What the two galleries (the CG gallery and the scene replay) share: the
 // button table (0-9 albums, 10-19 pages, 20 return, 21-29 thumbnails), the
-// list files, the unlock names, the arrow-key moves and the steps of a run
-// that are the same in both.
+// list files, the unlock names, the arrow-key moves, the steps of a run that
+// are the same in both, and the screen object both derive from.
 #pragma once
 
 #include <cstdint>
@@ -74,3 +74,72 @@ int LoadGalleryPicture(const char* format, int album, int page, CBuffer* buffer)
 // waits for the release again.
 void MoveGalleryPointer(IProgMode* screen, int keyBit, const ButtonInfo* buttons, int hovered, int album,
                         int albumCount, int page, int pageCount, int replay);
+
+// The screen both galleries are: the runner's views and the screen's
+// buffers, the hover, the albums and the page count, the hover step and the
+// decide on an album or a page button. Each gallery adds its list, its
+// thumbnails, its current page and what the return button and a thumbnail
+// do.
+class CGalleryMode : public IProgMode {
+ public:
+  void Frame() override;
+  void OnDecide() override;
+
+  // The gallery's own list and drawing.
+  // The current album's list: 1, or 0 after the message box.
+  virtual int LoadList() = 0;
+  virtual void FreeList() = 0;
+  virtual void ScanUnlocked() = 0;
+  virtual void HitTest() = 0;
+  // On the display unless another 800x600 target is given.
+  virtual void DrawButton(int button, int pressed, CBuffer* target = nullptr) = 0;
+  virtual void RedrawAll() = 0;
+  virtual void DrawAllButtons() = 0;
+
+  CBuffer m_DisplayView;
+  CBuffer m_BackView;
+  CBuffer m_PrevView;
+  CBuffer m_Background;
+  CBuffer m_Chip;
+  CBuffer m_Sheet;
+  CBuffer m_Locked;
+  CBuffer m_Backup;
+  HWND m_hMsgWnd;
+  int m_nPageCount;
+  int m_nHovered;
+  int m_nLastHovered;
+  int m_nAlbum;
+  int m_nAlbumCount;
+  CScreenFont m_Font;
+  int m_bComposite;
+  ButtonInfo m_aButtons[kGalleryButtons];
+
+ protected:
+  // The album background and thumbnail sheet pictures ("%01d" album, "%02d"
+  // page).
+  CGalleryMode(const char* backgroundFormat, const char* sheetFormat);
+
+  // The run both galleries make: the screen attached, the albums counted,
+  // the list, the views and the buffers (`last` the gallery's own 800x600
+  // buffer, `lastFailText` its message), the font, the previous picture, the
+  // screen's loop; then the voice stopped and the font, the buffers and the
+  // list let go. 1 with the script pass to restore in *inPass; 0 when the
+  // gallery could not start.
+  int RunGallery(CWinHookList* hookList, HWND hWnd, const SurfaceDesc& display, const SurfaceDesc& base,
+                 const SurfaceDesc& previous, CKeyManager* keyManager, CBuffer* last, const char* lastFailText,
+                 int* inPass);
+  // The number of albums, into m_nAlbumCount.
+  virtual void CountLists() = 0;
+  virtual void DestroyBuffers() = 0;
+  // The current page's number.
+  virtual int& Page() = 0;
+  // The items of the list the pages are counted from.
+  virtual int ItemCount() = 0;
+  // The return button or a thumbnail, pressed and released: 1, or 0 when
+  // the decide ends here (the screen was left while fading).
+  virtual int DecideItem(int button) = 0;
+  int LoadAlbumPicture(const char* format, CBuffer* buffer);
+
+  const char* m_pszBackgroundFormat;
+  const char* m_pszSheetFormat;
+};

@@ -4,9 +4,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/app_base.h"
 #include "app/display.h"
 #include "app/key_manager.h"
+#include "base/base.h"
+#include "base/hooks.h"
 #include "gfx/blit.h"
 #include "gfx/images.h"
 #include "scene/scene.h"
@@ -16,21 +17,13 @@
 #include "sound/sound.h"
 
 CHMode::CHMode()
-    : m_hMsgWnd(nullptr),
+    : CGalleryMode("hm_bk%01d.bmp", "hm%01d%02d.bmp"),
       m_nCurrentPage(-1),
-      m_nPageCount(0),
-      m_nHovered(kNoButton),
-      m_nLastHovered(kNoButton),
-      m_nAlbum(0),
-      m_nAlbumCount(0),
       m_abUnlocked{},
       m_pHmListData(nullptr),
       m_dwListSize(0),
       m_nEntries(0),
-      m_bSceneChosen(0),
-      m_bComposite(0) {
-  memcpy(m_aButtons, g_aGalleryButtons, sizeof m_aButtons);
-}
+      m_bSceneChosen(0) {}
 
 CHMode::~CHMode() {
   FreeList();
@@ -44,29 +37,10 @@ HmListEntry* CHMode::Entry(int i) {
 
 int CHMode::Execute(CWinHookList* hookList, HWND hWnd, const SurfaceDesc& display, const SurfaceDesc& base,
                     const SurfaceDesc& previous, CKeyManager* keyManager) {
-  if (m_bCloseRequested) return -1;
-  Attach(hWnd, hookList, display, keyManager);
-  m_hMsgWnd = hWnd;
-  CountHmLists();
-  if (!LoadList()) return -1;
-
-  InitGalleryViews(display, base, previous, &m_DisplayView, &m_BackView, &m_PrevView);
-  if (!CreateGalleryBuffers(this, &m_Background, &m_Chip, &m_Sheet, &m_Locked, &m_Backup, &m_Album,
-                            "Album Surface の作成に失敗しました。")) {
-    DestroyBuffers();
-    FreeList();
+  int inPass;
+  if (!RunGallery(hookList, hWnd, display, base, previous, keyManager, &m_Album,
+                  "Album Surface の作成に失敗しました。", &inPass))
     return -1;
-  }
-
-  const int inPass = SaveInPass();
-  m_Font.Create(display.hDC, 16, 0);
-  ShowPreviousPicture(&m_PrevView, &m_DisplayView);
-  Run();
-
-  StopGalleryVoice();
-  m_Font.Restore();
-  DestroyBuffers();
-  FreeList();
 
   // The story's text state starts afresh for the scene (or the script)
   // that comes next: as the script's "clrbacklog".
@@ -199,10 +173,6 @@ void CHMode::DrawAllFadeIn() {
   FadeFromBlack(&m_Backup, 1, 15);
 }
 
-int CHMode::LoadAlbumPicture(const char* format, CBuffer* buffer) {
-  return LoadGalleryPicture(format, m_nAlbum, m_nCurrentPage, buffer);
-}
-
 void CHMode::Load() {
   m_bRunning = 1;
   m_nResult = 0;
@@ -216,22 +186,14 @@ void CHMode::Load() {
     m_nCurrentPage = std::clamp(m_nCurrentPage, 0, std::max(0, m_nPageCount - 1));
   }
   ScanUnlocked();
-  if (!m_pHmListData || !LoadAlbumPicture("hm_bk%01d.bmp", &m_Background) || !LoadAbmToBuffer("hm_cp.abm", &m_Chip) ||
-      !LoadAlbumPicture("hm%01d%02d.bmp", &m_Sheet) || !LoadAbmToBuffer("hm_no.abm", &m_Locked)) {
+  if (!m_pHmListData || !LoadAlbumPicture(m_pszBackgroundFormat, &m_Background) ||
+      !LoadAbmToBuffer("hm_cp.abm", &m_Chip) || !LoadAlbumPicture(m_pszSheetFormat, &m_Sheet) ||
+      !LoadAbmToBuffer("hm_no.abm", &m_Locked)) {
     m_nResult = -1;
     m_bRunning = 0;
     return;
   }
   DrawAllFadeIn();
-}
-
-void CHMode::Frame() {
-  HitTest();
-  if (m_nHovered == m_nLastHovered) return;
-  DrawButton(m_nLastHovered, 0);
-  DrawButton(m_nHovered, 0);
-  m_nLastHovered = m_nHovered;
-  PresentWhole();
 }
 
 void CHMode::FadeOutWithBgm(int ramp) {
@@ -253,52 +215,8 @@ void CHMode::FadeOutWithBgm(int ramp) {
   if (ramp) SoundStopChannel(SOUND_BGM);
 }
 
-void CHMode::OnDecide() {
-  // The hover follows the pointer to where the press is (the pass may have
-  // read the pointer just before a jump to the press).
-  POINT pt;
-  GetCursorGamePos(&pt);
-  m_nPointerX = pt.x;
-  m_nPointerY = pt.y;
-  Frame();
-  const int b = m_nHovered;
-  if (b == kNoButton) {
-    PresentWhole();
-    WaitKeyRelease(KEY_DECIDE);
-    return;
-  }
-  if (b < 10 && b == m_nAlbum) return;
-  DrawButton(b, 1);
-  PresentWhole();
-  WaitKeyRelease(KEY_DECIDE);
-  if (b < 10) {
-    m_nAlbum = b;
-    // A list that cannot be loaded (the message is shown) ends the screen:
-    // the previous list is gone.
-    if (!LoadList()) {
-      m_nResult = -1;
-      m_bRunning = 0;
-      return;
-    }
-    m_nCurrentPage = 0;
-    m_nPageCount = m_nEntries / kGallerySlots + (m_nEntries % kGallerySlots ? 1 : 0);
-    ScanUnlocked();
-    if (!LoadAlbumPicture("hm_bk%01d.bmp", &m_Background) || !LoadAlbumPicture("hm%01d%02d.bmp", &m_Sheet)) {
-      m_nResult = -1;
-      m_bRunning = 0;
-      return;
-    }
-    RedrawAll();
-  } else if (b < 20) {
-    m_nCurrentPage = b - 10;
-    ScanUnlocked();
-    if (!LoadAlbumPicture("hm%01d%02d.bmp", &m_Sheet)) {
-      m_nResult = -1;
-      m_bRunning = 0;
-      return;
-    }
-    DrawAllButtons();
-  } else if (b == kGalleryReturn) {
+int CHMode::DecideItem(int b) {
+  if (b == kGalleryReturn) {
     SetResultVariable(-1);
     FadeOutWithBgm(0);
     m_bRunning = 0;
@@ -313,8 +231,7 @@ void CHMode::OnDecide() {
       DrawAllButtons();
     }
   }
-  PresentWhole();
-  WaitKeyRelease(KEY_DECIDE);
+  return 1;
 }
 
 void CHMode::OnCancel() {

@@ -9,6 +9,7 @@
 
 #include "gfx/buffer.h"
 #include "screens/cg_mode.h"
+#include "screens/gallery_common.h"
 #include "screens/prog_mode.h"
 
 // One 48-byte entry of a replay list.
@@ -20,7 +21,7 @@ struct HmListEntry {
 };
 static_assert(sizeof(HmListEntry) == 48, "a list entry is 48 bytes");
 
-class CHMode : public IProgMode {
+class CHMode : public CGalleryMode {
  public:
   CHMode();
   ~CHMode() override;
@@ -32,8 +33,6 @@ class CHMode : public IProgMode {
               const SurfaceDesc& previous, CKeyManager* keyManager);
 
   void Load() override;
-  void Frame() override;
-  void OnDecide() override;
   void OnCancel() override;
   void OnUp() override;
   void OnDown() override;
@@ -43,50 +42,37 @@ class CHMode : public IProgMode {
   void CountHmLists();
   // The current album's list; N from the lowest byte of its last word, kept
   // to the entries the file holds. 1, or 0 after the message box.
-  int LoadList();
-  void FreeList();
-  void ScanUnlocked();
+  int LoadList() override;
+  void FreeList() override;
+  void ScanUnlocked() override;
   int IsOffered(int button);
-  void HitTest();
-  // On the display unless another 800x600 target is given.
-  void DrawButton(int button, int pressed, CBuffer* target = nullptr);
+  void HitTest() override;
+  void DrawButton(int button, int pressed, CBuffer* target = nullptr) override;
   void DrawAllFadeIn();
-  void RedrawAll();
-  void DrawAllButtons();
+  void RedrawAll() override;
+  void DrawAllButtons() override;
   // The display to black (with the music's volume going down and the music
   // stopped at the end when `ramp`).
   void FadeOutWithBgm(int ramp);
 
   HmListEntry* Entry(int i);
 
-  CBuffer m_DisplayView;
-  CBuffer m_BackView;
-  CBuffer m_PrevView;
-  CBuffer m_Background;
-  CBuffer m_Chip;
-  CBuffer m_Sheet;
-  CBuffer m_Locked;
-  CBuffer m_Backup;
   CBuffer m_Album;
-  HWND m_hMsgWnd;
   int m_nCurrentPage;  // the remembered page, -1 when none
-  int m_nPageCount;
-  int m_nHovered;
-  int m_nLastHovered;
-  int m_nAlbum;
-  int m_nAlbumCount;
-  CScreenFont m_Font;
   int m_abUnlocked[kGallerySlots];
   BYTE* m_pHmListData;
   DWORD m_dwListSize;
   int m_nEntries;
   int m_bSceneChosen;
-  int m_bComposite;
-  ButtonInfo m_aButtons[kGalleryButtons];
+
+ protected:
+  void CountLists() override { CountHmLists(); }
+  void DestroyBuffers() override;
+  int& Page() override { return m_nCurrentPage; }
+  int ItemCount() override { return m_nEntries; }
+  int DecideItem(int button) override;
 
  private:
-  void DestroyBuffers();
-  int LoadAlbumPicture(const char* format, CBuffer* buffer);
   void ChipLook(int button, int lookX, int lookY, CBuffer* target);
   void MoveByArrow(int keyBit);
   void Compose(CBuffer* target);

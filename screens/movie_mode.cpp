@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "app/app_base.h"
 #include "app/key_manager.h"
+#include "base/hooks.h"
 #include "gfx/blit.h"
 #include "gfx/direct_draw.h"
 #include "sound/sound.h"

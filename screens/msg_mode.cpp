@@ -2,9 +2,10 @@
 
 #include <algorithm>
 
-#include "app/app_base.h"
 #include "app/display.h"
 #include "app/key_manager.h"
+#include "base/base.h"
+#include "base/hooks.h"
 #include "gfx/blit.h"
 #include "gfx/images.h"
 #include "scene/scene.h"

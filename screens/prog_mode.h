@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <functional>
 
-#include "app/thread.h"
-#include "app/window.h"
+#include "base/hooks.h"
+#include "base/thread.h"
 #include "gfx/buffer.h"
 #include "platform/win.h"
 

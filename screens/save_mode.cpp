@@ -7,9 +7,9 @@
 
 #include "app/app_base.h"
 #include "app/display.h"
-#include "app/globals.h"
 #include "app/key_manager.h"
 #include "app/kiv_base.h"
+#include "base/globals.h"
 #include "gfx/anti_font.h"
 #include "gfx/blit.h"
 #include "gfx/images.h"

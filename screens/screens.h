@@ -1,4 +1,8 @@
-// The menu screens the engine object embeds.
+// screens/ is the menu screens the engine object embeds (here): the brand
+// logo, the settings, save and load, the galleries, the music room, the
+// endings, the movie, the yes/no questions. It includes base/, platform/,
+// gfx/, scene/, script/ and sound/, and from app/ the application and engine
+// objects, the display, the key manager and the child windows.
 #pragma once
 
 #include "gfx/buffer.h"

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "app/app_base.h"
+#include "base/base.h"
 #include "script/frame.h"
 #include "script/line_step.h"
 #include "script/tokens.h"

@@ -13,8 +13,8 @@
 #include <string>
 
 #include "app/app_base.h"
-#include "app/globals.h"
 #include "app/kiv_base.h"
+#include "base/globals.h"
 #include "scene/scene.h"
 #include "script/expression.h"
 #include "script/line_step.h"

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/app_base.h"
+#include "base/base.h"
 #include "script/line_step.h"
 #include "script/lists.h"
 #include "script/script.h"

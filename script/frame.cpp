@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "app/window.h"
+#include "base/globals.h"
 #include "platform/win.h"
 #include "script/script.h"
 

@@ -1,9 +1,9 @@
 // Named-value lists and the small scanners every part of the interpreter uses.
+#include "base/base.h"
 #include "script/lists.h"
 
 #include <cstring>
 
-#include "app/app_base.h"
 
 NamedValueList g_pLineList = nullptr;
 NamedValueList g_pMacroList = nullptr;

@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "app/app_base.h"
-#include "app/globals.h"
 #include "app/kiv_base.h"
+#include "base/globals.h"
 #include "gfx/huffman.h"
 #include "platform/win.h"
 #include "script/frame.h"

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "app/app_base.h"
-#include "app/globals.h"
+#include "base/base.h"
+#include "base/globals.h"
 #include "script/commands.h"
 #include "script/control.h"
 #include "script/expression.h"

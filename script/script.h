@@ -1,3 +1,10 @@
+// script/ is the script language: the loader and its macros, the lines and
+// their tokens, expressions and variables, the control flow, the lists, and
+// the commands that drive the other subsystems (pictures, sprites, windows,
+// sound, the screens). It includes base/, platform/, the subsystems its
+// commands drive (gfx/, scene/, sound/, screens/), and from app/ the
+// application and engine objects, the display and the key manager.
+//
 // The interpreter's entries used by the engine frame.
 #pragma once
 

@@ -7,10 +7,9 @@
 #include <string>
 
 #include "app/app_base.h"
-#include "app/globals.h"
 #include "app/kiv_base.h"
-#include "app/path.h"
-#include "app/window.h"
+#include "base/globals.h"
+#include "base/path.h"
 #include "scene/message_text.h"
 #include "scene/scene.h"
 #include "screens/config.h"

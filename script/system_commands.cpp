@@ -7,10 +7,10 @@
 #include <string>
 
 #include "app/app_base.h"
-#include "app/globals.h"
 #include "app/kiv_base.h"
-#include "app/path.h"
-#include "app/window.h"
+#include "base/base.h"
+#include "base/globals.h"
+#include "base/path.h"
 #include "gfx/anti_font.h"
 #include "gfx/sprites.h"
 #include "gfx/virtual_screen.h"

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "app/app_base.h"
-#include "app/globals.h"
 #include "app/kiv_base.h"
+#include "base/globals.h"
 #include "gfx/blit.h"
 #include "gfx/virtual_screen.h"
 #include "scene/effects.h"

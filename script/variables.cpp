@@ -7,9 +7,9 @@
 #include <cstring>
 #include <string>
 
-#include "app/app_base.h"
-#include "app/globals.h"
 #include "app/kiv_base.h"
+#include "base/base.h"
+#include "base/globals.h"
 #include "scene/scene.h"
 #include "script/commands.h"
 #include "script/expression.h"

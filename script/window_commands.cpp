@@ -9,10 +9,10 @@
 
 #include "app/app_base.h"
 #include "app/display.h"
-#include "app/globals.h"
 #include "app/key_manager.h"
 #include "app/kiv_base.h"
-#include "app/window.h"
+#include "base/base.h"
+#include "base/globals.h"
 #include "gfx/blit.h"
 #include "gfx/buffer.h"
 #include "gfx/sprite_draw.h"
@@ -162,7 +162,7 @@ struct ScreenView {
   CBuffer buffer;
   explicit ScreenView(VirtualScreen* screen) {
     InitImageHeader(&buffer, 800, 32, 600, screen ? screen->pixels : nullptr);
-    buffer.m_pMmx = &g_app.m_bMmx;
+    buffer.m_pMmx = &g_pGround->m_bMmx;
   }
 };
 

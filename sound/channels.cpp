@@ -7,8 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/arc.h"
-#include "app/window.h"
+#include "base/arc.h"
+#include "base/globals.h"
+#include "base/thread.h"
 #include "screens/config.h"
 #include "sound/chara_check.h"
 #include "sound/sound_internal.h"

@@ -6,7 +6,7 @@
 
 #include <atomic>
 
-#include "app/thread.h"
+#include "base/thread.h"
 #include "platform/win.h"
 
 class CDirectDraw;

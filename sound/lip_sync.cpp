@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "app/app_base.h"
-#include "app/arc.h"
+#include "base/arc.h"
 #include "gfx/image_file.h"
 #include "gfx/sprite_draw.h"
 #include "gfx/sprite_record.h"

@@ -6,8 +6,9 @@
 #include <climits>
 #include <cstring>
 
-#include "app/arc.h"
-#include "app/window.h"
+#include "base/arc.h"
+#include "base/globals.h"
+#include "base/thread.h"
 #include "sound/sound_internal.h"
 
 namespace {

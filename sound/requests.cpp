@@ -8,9 +8,10 @@
 #include <cstring>
 
 #include "app/app_base.h"
-#include "app/arc.h"
 #include "app/kiv_base.h"
-#include "app/window.h"
+#include "base/arc.h"
+#include "base/base.h"
+#include "base/globals.h"
 #include "gfx/sprite_record.h"
 #include "scene/scene.h"
 #include "screens/config.h"

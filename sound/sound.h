@@ -1,3 +1,9 @@
+// sound/ is the sound and movies: the streaming channels and their readers
+// (here), the requests by category, the fades, the lip sync and the movie
+// player. It includes base/, platform/, the few records of gfx/, scene/,
+// script/ and screens/ that its requests read, and from app/ the application
+// and engine objects.
+//
 // The sound module: 19 streaming channels, each a looping buffer of two
 // seconds refilled one second at a time by a thread of its own; the Ogg
 // Vorbis and RIFF WAVE readers behind them; the requests by category with
@@ -10,7 +16,7 @@
 
 #include <atomic>
 
-#include "app/thread.h"
+#include "base/thread.h"
 #include "platform/dsound.h"
 #include "platform/win.h"
 

@@ -4,7 +4,7 @@
 #include <atomic>
 #include <cstring>
 
-#include "app/globals.h"
+#include "base/globals.h"
 #include "sound/sound.h"
 
 // The voice archive pointer is cleared by the voice channel's thread while

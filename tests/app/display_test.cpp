@@ -7,15 +7,16 @@
 
 #include "app/app_base.h"
 #include "app/display.h"
-#include "app/globals.h"
 #include "app/key_manager.h"
 #include "app/kiv_base.h"
+#include "base/globals.h"
 #include "gfx/direct3d.h"
 #include "gfx/direct_draw.h"
 #include "gfx/virtual_screen.h"
 #include "platform/internal/backend.h"
 #include "platform/internal/env.h"
 #include "support/headless.h"
+#include "support/main_window.h"
 
 namespace plat::user {
 EventSink* TheSink();
@@ -28,38 +29,13 @@ class DisplayTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     ASSERT_TRUE(kiv_test::StartHeadless());
-    g_hMenu = LoadMenuA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(101));
-    window = new CWindow();
-    CCreateParams p{};
-    p.hInstance = GetModuleHandleA(nullptr);
-    p.hMenu = g_hMenu;
-    p.nWidth = 800;
-    p.nHeight = 600;
-    p.dwStyle = WS_POPUP | WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
-    p.pszTitle = "TidewalkLumora";
-    p.pszClassName = "KIVDISPLAYTEST";
-    ASSERT_EQ(window->Create(&p), 0);
-    CenterMainWindow(&p);
-    g_app.m_pWindow = window;
-    g_app.m_pDrawRect = new CDrawRect();
+    window = kiv_test::OpenMainWindow("KIVDISPLAYTEST");
+    ASSERT_NE(window, nullptr);
     g_app.m_pDirectDraw = new CDirectDraw();
-    g_app.m_pKeyManager = new CKeyManager();
     g_nDesktopWidth = GetSystemMetrics(SM_CXSCREEN);
     g_nDesktopHeight = GetSystemMetrics(SM_CYSCREEN);
   }
-  static void TearDownTestSuite() {
-    delete g_app.m_pKeyManager;
-    delete g_app.m_pDirectDraw;
-    delete g_app.m_pDrawRect;
-    delete g_app.m_pPresenter;
-    g_app.m_pKeyManager = nullptr;
-    g_app.m_pDirectDraw = nullptr;
-    g_app.m_pDrawRect = nullptr;
-    g_app.m_pPresenter = nullptr;
-    g_app.m_pWindow = nullptr;
-    DestroyWindow(window->m_hWnd);
-    delete window;
-  }
+  static void TearDownTestSuite() { kiv_test::CloseMainWindow(window); }
   void SetUp() override {
     g_nDisplayMode = 0;
     window->SetOffsetX(0);

@@ -11,8 +11,10 @@
 
 #include "app/app_base.h"
 #include "app/kiv_base.h"
-#include "app/thread.h"
-#include "app/window.h"
+#include "base/base.h"
+#include "base/globals.h"
+#include "base/hooks.h"
+#include "base/thread.h"
 #include "platform/internal/backend.h"
 #include "platform/internal/env.h"
 #include "scene/scene.h"

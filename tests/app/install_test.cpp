@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "app/arc.h"
 #include "app/kiv_base.h"
-#include "app/path.h"
+#include "base/arc.h"
+#include "base/path.h"
 #include "platform/internal/backend.h"
 #include "platform/internal/env.h"
 #include "platform/internal/log.h"

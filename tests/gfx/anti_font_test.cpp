@@ -3,6 +3,7 @@
 // drawing into frames (advances, the skip at the right and bottom, the cut
 // at the left and top, both blend paths), the screens' message font and the
 // list of installed faces.
+#include "base/base.h"
 #include "gfx/anti_font.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "app/app_base.h"
 #include "gfx/sprites.h"
 #include "gfx/virtual_screen.h"
 #include "platform/internal/backend.h"
@@ -323,9 +323,9 @@ TEST_F(AntiFontTest, BlendOnBothPaths) {
        {10 + (((cov >> 1) * 190) >> 7), 20 + (((cov >> 1) * 80) >> 7), 30 + (((cov >> 1) * 20) >> 7),
         40 + (((cov >> 1) * -40) >> 7)}},
   };
-  int saved = g_app.m_bMmx;
+  int saved = g_pGround->m_bMmx;
   for (const Case& k : cases) {
-    g_app.m_bMmx = k.mmx;
+    g_pGround->m_bMmx = k.mmx;
     Frame f;
     for (size_t i = 0; i < f.px.size(); i += 4) f.px[i] = 10, f.px[i + 1] = 20, f.px[i + 2] = 30, f.px[i + 3] = 40;
     g_AntiFont.DrawText(f.px.data(), RGB(50, 100, 200), 300, 200, "あ", 2);
@@ -334,7 +334,7 @@ TEST_F(AntiFontTest, BlendOnBothPaths) {
     const uint8_t* outside = f.At(299, 199);
     EXPECT_EQ(outside[3], 40);
   }
-  g_app.m_bMmx = saved;
+  g_pGround->m_bMmx = saved;
 }
 
 TEST_F(AntiFontTest, ScreenFontAndGlyphs) {

@@ -65,7 +65,7 @@ TEST(CBuffer, HeapBlockIsAlignedAndZeroed) {
 TEST(CBuffer, DefaultSwitchIsTheApplications) {
   CBuffer b;
   ASSERT_EQ(b.Create(1, 2, 2), 0);
-  EXPECT_EQ(b.m_pMmx, &g_app.m_bMmx);
+  EXPECT_EQ(b.m_pMmx, &g_pGround->m_bMmx);
   b.Destroy();
 }
 

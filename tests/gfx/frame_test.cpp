@@ -4,7 +4,7 @@
 
 #include <climits>
 
-#include "app/app_base.h"
+#include "base/base.h"
 #include "gfx/blit.h"
 #include "kernel_calls.h"
 #include "pixels.h"
@@ -33,9 +33,9 @@ struct Frames {
 };
 
 struct MmxSwitch {
-  int saved = g_app.m_bMmx;
-  explicit MmxSwitch(int v) { g_app.m_bMmx = v; }
-  ~MmxSwitch() { g_app.m_bMmx = saved; }
+  int saved = g_pGround->m_bMmx;
+  explicit MmxSwitch(int v) { g_pGround->m_bMmx = v; }
+  ~MmxSwitch() { g_pGround->m_bMmx = saved; }
 };
 
 // Pixels of now outside [l, r] x [t, b] (inclusive) kept their values.

@@ -1,6 +1,7 @@
 // Graphic files: the formats' decoders, the lookup by name (loose before
 // archive, packed members), the CG viewer's picture, the message-window
 // images, the export, and bad files of every kind.
+#include "base/base.h"
 #include "gfx/images.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,6 @@
 #include <fstream>
 #include <iterator>
 
-#include "app/app_base.h"
 #include "app/kiv_base.h"
 #include "gfx/buffer.h"
 #include "gfx/image_file.h"
@@ -468,7 +468,7 @@ TEST_F(WindowImages, NameWindowAndCellsLoadWithTheirHeaders) {
   EXPECT_EQ(name->info.biBitCount, 32);
   EXPECT_EQ(memcmp(name->fileHeader, "BM", 2), 0);
   EXPECT_EQ(name->pTarget->Width(), 800);
-  EXPECT_EQ(name->pTarget->m_pMmx, &g_app.m_bMmx);
+  EXPECT_EQ(name->pTarget->m_pMmx, &g_pGround->m_bMmx);
   EXPECT_EQ(engine->m_pMsgCell->bLoaded, 1);
   EXPECT_EQ(Pixels(engine->m_pMsgCell->pImage->m_pPixels, 5, 3), WithAlpha(plate, 0));
   EXPECT_EQ(engine->m_pNameCell->bLoaded, 1);

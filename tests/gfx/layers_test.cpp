@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "app/app_base.h"
+#include "base/base.h"
 #include "gfx/buffer.h"
 #include "gfx/layers.h"
 #include "gfx/transitions.h"
@@ -33,12 +33,12 @@ std::vector<Particle*> Particles(CWeather& w) {
 class Layers : public ::testing::Test {
  protected:
   void SetUp() override {
-    savedMmx = g_app.m_bMmx;
-    g_app.m_bMmx = 0;
+    savedMmx = g_pGround->m_bMmx;
+    g_pGround->m_bMmx = 0;
     ASSERT_EQ(weather.Init(&effectCut), 1);
     overlay.SetEffectCut(&effectCut);
   }
-  void TearDown() override { g_app.m_bMmx = savedMmx; }
+  void TearDown() override { g_pGround->m_bMmx = savedMmx; }
 
   int effectCut = 0;
   int savedMmx = 0;

@@ -11,13 +11,14 @@
 
 #include "app/app_base.h"
 #include "app/display.h"
-#include "app/globals.h"
 #include "app/key_manager.h"
+#include "base/globals.h"
 #include "gfx/direct3d.h"
 #include "gfx/direct_draw.h"
 #include "gfx/virtual_screen.h"
 #include "platform/internal/backend.h"
 #include "platform/internal/env.h"
+#include "support/main_window.h"
 
 namespace plat::user {
 EventSink* TheSink();
@@ -56,37 +57,12 @@ class PresenterTest : public ::testing::Test {
     s.driver = plat::Driver::Headless;
     plat::OverrideSettings(s);
     ASSERT_TRUE(plat::StartPlatform());
-    g_hMenu = LoadMenuA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(101));
-    window = new CWindow();
-    CCreateParams p{};
-    p.hInstance = GetModuleHandleA(nullptr);
-    p.hMenu = g_hMenu;
-    p.nWidth = 800;
-    p.nHeight = 600;
-    p.dwStyle = WS_POPUP | WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
-    p.pszTitle = "TidewalkLumora";
-    p.pszClassName = "KIVPRESENTERTEST";
-    ASSERT_EQ(window->Create(&p), 0);
-    CenterMainWindow(&p);
-    g_app.m_pWindow = window;
-    g_app.m_pDrawRect = new CDrawRect();
-    g_app.m_pKeyManager = new CKeyManager();
+    window = kiv_test::OpenMainWindow("KIVPRESENTERTEST");
+    ASSERT_NE(window, nullptr);
     g_nDesktopWidth = GetSystemMetrics(SM_CXSCREEN);
     g_nDesktopHeight = GetSystemMetrics(SM_CYSCREEN);
   }
-  static void TearDownTestSuite() {
-    delete g_app.m_pKeyManager;
-    delete g_app.m_pDrawRect;
-    delete g_app.m_pPresenter;
-    g_app.m_pKeyManager = nullptr;
-    g_app.m_pDrawRect = nullptr;
-    g_app.m_pPresenter = nullptr;
-    g_app.m_pWindow = nullptr;
-    DestroyWindow(window->m_hWnd);
-    delete window;
-    DestroyMenu(g_hMenu);
-    g_hMenu = nullptr;
-  }
+  static void TearDownTestSuite() { kiv_test::CloseMainWindow(window); }
   HWND Window() const { return window->m_hWnd; }
   static CWindow* window;
 };

@@ -3,6 +3,7 @@
 // rules, the frame sets' and multi-part pictures' animation, the filters
 // over frame sets, the composition's order, warnings, buttons and gauges,
 // and the redraw of a button.
+#include "base/base.h"
 #include "gfx/sprite_draw.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "app/app_base.h"
 #include "app/kiv_base.h"
 #include "gfx/image_file.h"
 #include "gfx/sprite_record.h"
@@ -57,7 +57,7 @@ class SpriteDraw : public GrpTest {
     g_ppSprites = nullptr;
     g_ppButtons = nullptr;
     g_ppGauges = nullptr;
-    g_app.m_bMmx = 0;
+    g_pGround->m_bMmx = 0;
     g_crBackground = 0;
     g_nWindowOpacity = 70;
     g_nWaitState = PND_NONE;

@@ -1,6 +1,7 @@
 // Sprite records: loading every kind, the lookup with its packed form, block
 // reuse, the fitted rule mask, refusals that keep the old picture, and the
 // record lists.
+#include "base/base.h"
 #include "gfx/sprites.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +9,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/app_base.h"
 #include "app/kiv_base.h"
 #include "gfx/image_file.h"
 #include "gfx/sprite_record.h"

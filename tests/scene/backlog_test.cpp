@@ -11,9 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app_base.h"
-#include "app/globals.h"
-#include "app/window.h"
+#include "base/globals.h"
 #include "gfx/virtual_screen.h"
 #include "scene/message_text.h"
 #include "scene/message_window.h"

@@ -6,7 +6,6 @@
 
 #include <string>
 
-#include "app/app_base.h"
 #include "app/display.h"
 #include "app/key_manager.h"
 #include "scene/effects.h"

@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/app_base.h"
 #include "app/kiv_base.h"
+#include "base/base.h"
 #include "gfx/sprite_record.h"
 #include "gfx/virtual_screen.h"
 #include "scene/effects.h"
@@ -40,8 +40,8 @@ class LayerMotions : public SceneTest {
   void SetUp() override {
     SceneTest::SetUp();
     g_bEffectCut = 0;
-    savedMmx = g_app.m_bMmx;
-    g_app.m_bMmx = 0;
+    savedMmx = g_pGround->m_bMmx;
+    g_pGround->m_bMmx = 0;
     saved = g_ppSprites;
     g_ppSprites = static_cast<SpriteRecord**>(EngineAlloc(3 * sizeof(SpriteRecord*)));
     g_ppSprites[0] = saved[0];
@@ -65,7 +65,7 @@ class LayerMotions : public SceneTest {
     engine->m_Overlay.SwitchOff();
     g_nMessageMode = MM_NORMAL;
     g_bEffectCut = 0;
-    g_app.m_bMmx = savedMmx;
+    g_pGround->m_bMmx = savedMmx;
     SceneTest::TearDown();
   }
   SpriteRecord* layer() { return g_ppSprites[1]; }

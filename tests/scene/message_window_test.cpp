@@ -2,6 +2,7 @@
 // the hover of the window buttons, their functions and pressed look, the
 // window select, the menu bar of the full-screen modes, and one typed window
 // as the player sees it.
+#include "base/globals.h"
 #include "scene/message_window.h"
 
 #include <sys/stat.h>
@@ -11,11 +12,10 @@
 #include "app/app_base.h"
 #include "app/display.h"
 #include "app/key_manager.h"
-#include "app/window.h"
+#include "gfx/virtual_screen.h"
 #include "platform/internal/backend.h"
 #include "scene/effects.h"
 #include "scene/message_text.h"
-#include "gfx/virtual_screen.h"
 #include "scene/scene.h"
 #include "scene_fixture.h"
 #include "screens/config.h"

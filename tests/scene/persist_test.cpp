@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "app/display.h"
-#include "app/globals.h"
+#include "base/globals.h"
 #include "platform/internal/log.h"
 #include "platform/win.h"
 #include "scene/message_text.h"

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "app/app_base.h"
-#include "app/globals.h"
 #include "app/kiv_base.h"
+#include "base/base.h"
+#include "base/globals.h"
 #include "gfx/sprite_record.h"
 #include "gfx/sprites.h"
 #include "platform/internal/log.h"

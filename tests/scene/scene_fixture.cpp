@@ -9,9 +9,9 @@
 
 #include "app/app_base.h"
 #include "app/display.h"
-#include "app/globals.h"
 #include "app/key_manager.h"
 #include "app/window.h"
+#include "base/globals.h"
 #include "gfx/anti_font.h"
 #include "gfx/image_file.h"
 #include "gfx/sprites.h"
@@ -26,6 +26,7 @@
 #include "script/frame.h"
 #include "script/lists.h"
 #include "support/headless.h"
+#include "support/main_window.h"
 
 namespace plat::user {
 EventSink* TheSink();
@@ -79,26 +80,13 @@ const auto* g_world = ::testing::AddGlobalTestEnvironment(new SceneWorld);
 void SceneTest::SetUpTestSuite() {
   if (engine) return;
   ASSERT_TRUE(kiv_test::StartHeadless());
-  g_hMenu = LoadMenuA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(101));
-  mainWindow = new CWindow();
-  CCreateParams p{};
-  p.hInstance = GetModuleHandleA(nullptr);
-  p.hMenu = g_hMenu;
-  p.nWidth = 800;
-  p.nHeight = 600;
-  p.dwStyle = WS_POPUP | WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
-  p.pszTitle = "TidewalkLumora";
-  p.pszClassName = "KIVSCENETEST";
-  ASSERT_EQ(mainWindow->Create(&p), 0);
-  CenterMainWindow(&p);
+  mainWindow = kiv_test::OpenMainWindow("KIVSCENETEST");
+  ASSERT_NE(mainWindow, nullptr);
   ShowWindow(mainWindow->m_hWnd, SW_SHOWNORMAL);
   // The focus arrives with the first pump: the window is then the active one.
   MSG msg;
   while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
   ASSERT_EQ(GetActiveWindow(), mainWindow->m_hWnd);
-  g_app.m_pWindow = mainWindow;
-  g_app.m_pDrawRect = new CDrawRect();
-  g_app.m_pKeyManager = new CKeyManager();
   engine = new CKivBase();
   engine->m_hWnd = mainWindow->m_hWnd;
   g_app.m_pEngine = engine;
@@ -157,16 +145,8 @@ void SceneTest::DestroyWorld() {
   g_app.m_pEngine = nullptr;
   delete engine;
   engine = nullptr;
-  delete g_app.m_pKeyManager;
-  g_app.m_pKeyManager = nullptr;
-  delete g_app.m_pDrawRect;
-  g_app.m_pDrawRect = nullptr;
-  g_app.m_pWindow = nullptr;
-  DestroyWindow(mainWindow->m_hWnd);
-  delete mainWindow;
+  kiv_test::CloseMainWindow(mainWindow);
   mainWindow = nullptr;
-  DestroyMenu(g_hMenu);
-  g_hMenu = nullptr;
 }
 
 void SceneTest::SetUp() {

@@ -9,8 +9,8 @@
 #include <cstring>
 #include <vector>
 
-#include "app/app_base.h"
 #include "app/kiv_base.h"
+#include "base/base.h"
 #include "gfx/virtual_screen.h"
 #include "scene/effects.h"
 #include "scene/message_text.h"
@@ -35,8 +35,8 @@ class ScreenEffects : public SceneTest {
   void SetUp() override {
     SceneTest::SetUp();
     g_bEffectCut = 0;
-    savedMmx = g_app.m_bMmx;
-    g_app.m_bMmx = 0;
+    savedMmx = g_pGround->m_bMmx;
+    g_pGround->m_bMmx = 0;
     // The old picture and the new one: two patterns that differ everywhere.
     uint32_t* prev = reinterpret_cast<uint32_t*>(g_pPixPrev);
     uint32_t* next = reinterpret_cast<uint32_t*>(g_pPixNext);
@@ -52,7 +52,7 @@ class ScreenEffects : public SceneTest {
   }
   void TearDown() override {
     g_bEffectCut = 0;
-    g_app.m_bMmx = savedMmx;
+    g_pGround->m_bMmx = savedMmx;
     SceneTest::TearDown();
   }
   // A transition as "ud" sets it: the duration (or band period) in p4, the start now.

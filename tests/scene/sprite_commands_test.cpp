@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "app/app_base.h"
-#include "app/globals.h"
 #include "app/kiv_base.h"
+#include "base/base.h"
+#include "base/globals.h"
 #include "gfx/image_file.h"
 #include "gfx/sprite_draw.h"
 #include "gfx/sprite_record.h"

@@ -7,7 +7,8 @@
 
 #include "app/app_base.h"
 #include "app/display.h"
-#include "app/globals.h"
+#include "base/base.h"
+#include "base/globals.h"
 #include "gfx/anti_font.h"
 #include "gfx/virtual_screen.h"
 #include "scene/effects.h"

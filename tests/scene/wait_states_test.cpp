@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "app/app_base.h"
+#include "base/base.h"
 #include "scene/effects.h"
 #include "scene/message_text.h"
 #include "scene/message_window.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/app_base.h"
+#include "base/base.h"
 #include "gfx/virtual_screen.h"
 #include "scene/effects.h"
 #include "scene/message_text.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/app_base.h"
-#include "app/globals.h"
+#include "base/globals.h"
 #include "gfx/virtual_screen.h"
 #include "screens/bgm_mode.h"
 #include "screens/config.h"

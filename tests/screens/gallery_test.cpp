@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "app/app_base.h"
 #include "app/key_manager.h"
 #include "scene/scene.h"
 #include "screens/cg_mode.h"

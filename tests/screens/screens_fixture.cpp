@@ -9,15 +9,16 @@
 
 #include "app/app_base.h"
 #include "app/display.h"
-#include "app/globals.h"
 #include "app/key_manager.h"
 #include "app/window.h"
+#include "base/globals.h"
 #include "gfx/virtual_screen.h"
 #include "platform/internal/log.h"
 #include "scene/scene.h"
 #include "screens/config.h"
 #include "sound/sound.h"
 #include "support/headless.h"
+#include "support/main_window.h"
 #include "tools/soundgen/ogg_write.h"
 
 namespace plat::user {
@@ -88,27 +89,14 @@ void ScreenTest::SetUpTestSuite() {
   ASSERT_EQ(system(("rm -rf '" + gameDir + "' && mkdir -p '" + gameDir + "/GRP'").c_str()), 0);
   snprintf(g_szBaseDir, sizeof g_szBaseDir, "%s", gameDir.c_str());
 
-  g_hMenu = LoadMenuA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(101));
-  mainWindow = new CWindow();
-  CCreateParams p{};
-  p.hInstance = GetModuleHandleA(nullptr);
-  p.hMenu = g_hMenu;
-  p.nWidth = 800;
-  p.nHeight = 600;
-  p.dwStyle = WS_POPUP | WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
-  p.pszTitle = "TidewalkLumora";
-  p.pszClassName = "KIVSCREENSTEST";
-  ASSERT_EQ(mainWindow->Create(&p), 0);
-  CenterMainWindow(&p);
+  mainWindow = kiv_test::OpenMainWindow("KIVSCREENSTEST");
+  ASSERT_NE(mainWindow, nullptr);
   ShowWindow(mainWindow->m_hWnd, SW_SHOWNORMAL);
   Pump();
   ASSERT_EQ(GetActiveWindow(), mainWindow->m_hWnd);
-  g_app.m_pWindow = mainWindow;
-  g_app.m_pDrawRect = new CDrawRect();
-  CKeyManager* keys = new CKeyManager();
+  CKeyManager* keys = g_app.m_pKeyManager;
   ASSERT_EQ(keys->Init(mainWindow->m_hWnd), 1);
   keys->SetClientSize(800, 600);
-  g_app.m_pKeyManager = keys;
   engine = new CKivBase();
   engine->m_hWnd = mainWindow->m_hWnd;
   engine->m_pKeyManager = keys;
@@ -142,17 +130,8 @@ void ScreenTest::DestroyWorld() {
   engine->m_pBackBuffer = nullptr;
   delete engine;
   engine = nullptr;
-  g_app.m_pKeyManager->Release();
-  delete g_app.m_pKeyManager;
-  g_app.m_pKeyManager = nullptr;
-  delete g_app.m_pDrawRect;
-  g_app.m_pDrawRect = nullptr;
-  g_app.m_pWindow = nullptr;
-  DestroyWindow(mainWindow->m_hWnd);
-  delete mainWindow;
+  kiv_test::CloseMainWindow(mainWindow);
   mainWindow = nullptr;
-  DestroyMenu(g_hMenu);
-  g_hMenu = nullptr;
   system(("rm -rf '" + gameDir + "'").c_str());
 }
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "app/app_base.h"
-#include "app/globals.h"
 #include "app/kiv_base.h"
+#include "base/globals.h"
 #include "script/commands.h"
 #include "script/line_step.h"
 #include "script/loader.h"

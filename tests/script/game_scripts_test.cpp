@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "app/app_base.h"
-#include "app/globals.h"
 #include "app/kiv_base.h"
+#include "base/globals.h"
 #include "script/frame.h"
 #include "script/loader.h"
 #include "script/script.h"

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "app/app_base.h"
-#include "app/globals.h"
 #include "app/kiv_base.h"
+#include "base/globals.h"
 #include "scene/scene.h"
 #include "scene/scene_records.h"
 #include "script/commands.h"

@@ -10,8 +10,8 @@
 #include <memory>
 
 #include "app/app_base.h"
-#include "app/globals.h"
 #include "app/kiv_base.h"
+#include "base/globals.h"
 #include "platform/internal/backend.h"
 #include "platform/internal/env.h"
 #include "platform/internal/log.h"

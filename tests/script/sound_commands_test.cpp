@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "app/app_base.h"
 #include "app/kiv_base.h"
 #include "scene/scene.h"
 #include "screens/config.h"

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "app/app_base.h"
-#include "app/globals.h"
 #include "app/kiv_base.h"
-#include "app/window.h"
+#include "base/base.h"
+#include "base/globals.h"
 #include "scene/message_text.h"
 #include "scene/scene.h"
 #include "script/frame.h"

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/globals.h"
+#include "base/globals.h"
 #include "screens/config.h"
 #include "tests/sound/sound_fixture.h"
 

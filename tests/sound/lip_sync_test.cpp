@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/app_base.h"
-#include "app/arc.h"
+#include "base/arc.h"
 #include "gfx/sprite_draw.h"
 #include "gfx/sprite_record.h"
 #include "gfx/virtual_screen.h"

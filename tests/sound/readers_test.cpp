@@ -8,7 +8,7 @@
 #include <functional>
 #include <thread>
 
-#include "app/arc.h"
+#include "base/arc.h"
 #include "tests/sound/sound_fixture.h"
 #include "tests/support/foreign_files.h"
 #include "tools/kvatool/kva_write.h"

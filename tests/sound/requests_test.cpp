@@ -6,8 +6,8 @@
 
 #include <cstring>
 
-#include "app/arc.h"
-#include "app/globals.h"
+#include "base/arc.h"
+#include "base/globals.h"
 #include "scene/scene.h"
 #include "screens/config.h"
 #include "script/frame.h"

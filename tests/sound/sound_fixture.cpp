@@ -10,9 +10,8 @@
 #include <sstream>
 
 #include "app/app_base.h"
-#include "app/arc.h"
-#include "app/globals.h"
-#include "app/window.h"
+#include "base/arc.h"
+#include "base/globals.h"
 #include "platform/internal/backend.h"
 #include "platform/internal/env.h"
 #include "scene/scene.h"

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "app/arc.h"
+#include "base/arc.h"
 #include "gfx/huffman.h"
 #include "tools/kvatool/kva_write.h"
 

@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/globals.h"
+#include "base/globals.h"
 #include "platform/internal/backend.h"
 #include "platform/internal/env.h"
 #include "scene/scene.h"

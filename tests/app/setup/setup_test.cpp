@@ -7,9 +7,10 @@
 #include <vector>
 
 #include "app/app_base.h"
-#include "app/globals.h"
+#include "app/engine_init.h"
 #include "app/key_manager.h"
 #include "app/kiv_base.h"
+#include "base/globals.h"
 #include "gfx/buffer.h"
 #include "gfx/virtual_screen.h"
 #include "platform/internal/backend.h"

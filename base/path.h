@@ -7,8 +7,6 @@
 
 #include <string>
 
-class CKivBase;
-
 class CPath {
  public:
   // Longest whole path that a rebuild may produce.

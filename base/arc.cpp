@@ -1,5 +1,5 @@
 // KVA archive reader.
-#include "app/arc.h"
+#include "base/arc.h"
 
 #include <climits>
 #include <cstring>

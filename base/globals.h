@@ -1,5 +1,6 @@
 // Engine-wide values set up at start: the program's folder, the window
-// title, the desktop size, the module instance.
+// title, the desktop size, the module instance, the main window and its menu,
+// the shared work blocks and the archive readers.
 #pragma once
 
 #include "platform/win.h"
@@ -9,6 +10,10 @@ extern char g_szWindowTitle[256];
 extern int g_nDesktopWidth;
 extern int g_nDesktopHeight;
 extern HINSTANCE g_hInstance;
+
+extern HWND g_hWnd;      // the main window
+extern HMENU g_hMenu;    // menu 101
+extern int g_bMenuShown; // 1 while the menu bar is attached in a full-screen mode
 
 // Work blocks shared by the graphics and script readers, one file at a time
 // on the main thread; allocated zero-filled at start-up.
@@ -26,7 +31,3 @@ extern CArc* g_pScrArc;
 extern CArc* g_pBgmArc;
 extern CArc* g_pSeArc;
 extern CArc* g_pVoiceArc;
-
-int InitSystem(HWND hWnd, HINSTANCE hInstance);
-void InitResources(HWND hWnd, const char* voiceArcPath, int voiceLocal);
-void ShutdownEngine();

@@ -1,6 +1,6 @@
 // The KVA archive reader: look-ups, reads, damaged archives, positions past
 // 2 GB and reads from several threads.
-#include "app/arc.h"
+#include "base/arc.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "app/thread.h"
+#include "base/thread.h"
 
 CCriticalSection::CCriticalSection() : m_nOwner(-1), m_nCount(0) { InitializeCriticalSection(&m_cs); }
 

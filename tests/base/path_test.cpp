@@ -1,5 +1,5 @@
 // The path object: splitting, rebuilding and the 260-character limit.
-#include "app/path.h"
+#include "base/path.h"
 
 #include <gtest/gtest.h>
 

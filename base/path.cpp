@@ -1,5 +1,5 @@
 // The path object.
-#include "app/path.h"
+#include "base/path.h"
 
 #include <cstring>
 
