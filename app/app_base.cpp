@@ -164,7 +164,7 @@ int AppInit(HINSTANCE hInstance) {
   }
   app.m_pKeyManager->SetClientSize(800, 600);
 
-  app.m_pCharaCheck = new (std::nothrow) CCharaCheck{nullptr, 0, 5, 16, 21};
+  app.m_pCharaCheck = new (std::nothrow) CCharaCheck{nullptr, 0, 5, 16, 21, 0};
   if (!app.m_pCharaCheck) {
     ShowWarning("キャラ識別チェッククラスの作成に失敗しました。");
     return 0;

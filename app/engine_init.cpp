@@ -109,7 +109,7 @@ void InitResources(HWND hWnd, const char* voiceArcPath, int voiceLocal) {
   ListClear(&g_ScriptFrame.constants);
   ListClear(&g_ScriptFrame.controlStack);
 
-  char path[1024];
+  char path[sizeof g_szBaseDir + 16];
   snprintf(path, sizeof path, "%s\\GRP.KVA", g_szBaseDir);
   engine->m_GrpArc.Open(path, 0);
   g_pGrpArc = &engine->m_GrpArc;

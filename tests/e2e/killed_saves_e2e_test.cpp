@@ -2,7 +2,7 @@
 // over, is killed (SIGKILL) at a different moment in each of many runs, and
 // after every kill each file there is one of the versions the program
 // writes, whole. Each run starts from what the one before left, and at the
-// end the saved game still loads.
+// end the load screen takes the saved game without a complaint.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -170,22 +170,18 @@ TEST(KilledSaves, EveryFileIsOneWholeVersionAfterAKillAtAnyMoment) {
     if (::testing::Test::HasFailure()) return;
   }
 
-  // The saved game loads: the caption shows the memo of the side on disk
-  // before the right button would leave the load screen (without the load
-  // the script would still wait there, with no memo yet). The capture only
-  // marks that moment in the log.
+  // What the kills left opens in the load screen and the slot is taken
+  // without a complaint, and every file stays whole. (The captions are no
+  // proof of which side loaded: a run over either side logs the same ones.)
   const Bytes last = ReadFile(save + "/file01.dat");
   ASSERT_TRUE(last == gameA || last == gameB);
   ASSERT_TRUE(WriteScript(o.gameDir + "/txt/START.TXT", Start(true)));
   KivRun loaded = RunKiv("killed-saves-load",
                          std::string(kAfterLogo) + "click left 201 389\nwait 300\nclick left 324 338\nwait 1000\n" +
-                             "capture loaded.bmp\nclick right\nwait 300\nend\n",
+                             "click right\nwait 300\nend\n",
                          o);
   EXPECT_EQ(loaded.exitCode, 0) << loaded.log;
   EXPECT_FALSE(HasFailureBox(loaded.log)) << loaded.log;
-  const std::string log = loaded.log;
-  const size_t memo = log.find(last == gameA ? " － A\n" : " － B\n"), marker = log.find("capture loaded.bmp");
-  EXPECT_TRUE(memo != std::string::npos && memo < marker) << log;
   ExpectWhole(save, versions, "after the load");
 }
 

@@ -157,7 +157,9 @@ TEST_F(Typewriter, AQuietFrameUpdateIsOneThatDrawsNothing) {
     const DWORD presents = PresentCount();
     Update(33);
     EXPECT_EQ(predicted, PresentCount() == presents) << i;
-    if (predicted) EXPECT_EQ(start, g_dwPromptAnimStart) << i;
+    if (predicted) {
+      EXPECT_EQ(start, g_dwPromptAnimStart) << i;
+    }
     (predicted ? quiet : drawn)++;
   }
   EXPECT_EQ(quiet, 8);
