@@ -134,16 +134,7 @@ void InitResources(HWND hWnd, const char* voiceArcPath, int voiceLocal) {
   SetGraphicsMode(g_hdcWindow, GM_COMPATIBLE);
   SetStretchBltMode(g_hdcWindow, COLORONCOLOR);
   g_nScreenBpp = 32;
-  g_pVsNext = VsCreate();
-  g_pPixNext = g_pVsNext ? g_pVsNext->pixels : nullptr;
-  g_pVsScene = VsCreate();
-  g_pPixScene = g_pVsScene ? g_pVsScene->pixels : nullptr;
-  g_pVsPrev = VsCreate();
-  g_pPixPrev = g_pVsPrev ? g_pVsPrev->pixels : nullptr;
-  g_pVsScreen = VsCreate();
-  g_pPixScreen = g_pVsScreen ? g_pVsScreen->pixels : nullptr;
-  VsBindBuffers(g_pVsScreen, g_pVsScene);
-  g_pVsCurrent = g_pVsScreen;
+  VsCreateScreens();
 
   if (g_nDisplayMode == 1 || g_nDisplayMode == 2) EnterFullScreen(g_nDisplayMode, hWnd, 0);
   VsClear(g_pVsScreen, 0);

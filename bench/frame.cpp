@@ -72,17 +72,7 @@ struct World {
     g_nDisplayMode = 0;
 
     g_hdcWindow = GetDC(window->m_hWnd);
-    g_pVsNext = VsCreate();
-    g_pVsScene = VsCreate();
-    g_pVsPrev = VsCreate();
-    g_pVsScreen = VsCreate();
-    if (!g_pVsNext || !g_pVsScene || !g_pVsPrev || !g_pVsScreen) abort();
-    g_pPixNext = g_pVsNext->pixels;
-    g_pPixScene = g_pVsScene->pixels;
-    g_pPixPrev = g_pVsPrev->pixels;
-    g_pPixScreen = g_pVsScreen->pixels;
-    VsBindBuffers(g_pVsScreen, g_pVsScene);
-    g_pVsCurrent = g_pVsScreen;
+    if (!VsCreateScreens()) abort();
 
     std::mt19937 rng(1);
     // The background: a sky and a sea with a little grain; the figure: an

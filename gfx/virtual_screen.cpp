@@ -88,6 +88,20 @@ VirtualScreen* VsCreate() {
   return s;
 }
 
+int VsCreateScreens() {
+  g_pVsNext = VsCreate();
+  g_pPixNext = g_pVsNext ? g_pVsNext->pixels : nullptr;
+  g_pVsScene = VsCreate();
+  g_pPixScene = g_pVsScene ? g_pVsScene->pixels : nullptr;
+  g_pVsPrev = VsCreate();
+  g_pPixPrev = g_pVsPrev ? g_pVsPrev->pixels : nullptr;
+  g_pVsScreen = VsCreate();
+  g_pPixScreen = g_pVsScreen ? g_pVsScreen->pixels : nullptr;
+  VsBindBuffers(g_pVsScreen, g_pVsScene);
+  g_pVsCurrent = g_pVsScreen;
+  return g_pVsNext && g_pVsScene && g_pVsPrev && g_pVsScreen;
+}
+
 void VsDestroy(VirtualScreen* s) {
   if (!s) return;
   if (s->dc) {

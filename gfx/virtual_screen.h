@@ -39,6 +39,10 @@ extern CCriticalSection g_csPresent;
 VirtualScreen* VsCreate();
 void VsDestroy(VirtualScreen* screen);
 void VsBindBuffers(VirtualScreen* screen, VirtualScreen* scene);
+// The four screens of the program (next, scene, before and presented) with
+// their pixel pointers (null for one that could not be made), the presented
+// one bound to the scene and made current. 1 when all four were made.
+int VsCreateScreens();
 // Corners inclusive.
 void VsBlit(int right, int bottom, int srcLeft, int srcTop, int dstX, int dstY, VirtualScreen* src, VirtualScreen* dst);
 void VsClear(VirtualScreen* screen, COLORREF colour);

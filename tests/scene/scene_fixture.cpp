@@ -93,17 +93,7 @@ void SceneTest::SetUpTestSuite() {
   g_nDisplayMode = 0;
 
   g_hdcWindow = GetDC(mainWindow->m_hWnd);
-  g_pVsNext = VsCreate();
-  g_pVsScene = VsCreate();
-  g_pVsPrev = VsCreate();
-  g_pVsScreen = VsCreate();
-  ASSERT_TRUE(g_pVsNext && g_pVsScene && g_pVsPrev && g_pVsScreen);
-  g_pPixNext = g_pVsNext->pixels;
-  g_pPixScene = g_pVsScene->pixels;
-  g_pPixPrev = g_pVsPrev->pixels;
-  g_pPixScreen = g_pVsScreen->pixels;
-  VsBindBuffers(g_pVsScreen, g_pVsScene);
-  g_pVsCurrent = g_pVsScreen;
+  ASSERT_TRUE(VsCreateScreens());
   VsSetFont("ＭＳ ゴシック", g_pVsScreen, 20);
 
   g_pOutputBuffer = static_cast<char*>(calloc(kOutputBufferSize, 1));
