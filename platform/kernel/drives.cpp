@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -53,19 +54,23 @@ std::string ReadMounts(int fd) {
 // The mounted disc file systems. The table is read again only after it
 // changed: the kernel reports every mount and unmount to a reader of
 // /proc/self/mounts as a priority event (a CD search asks for each of the
-// 26 letters, and a path on a CD asks for every component).
-std::vector<std::string> DiscMounts() {
+// 26 letters, and a path on a CD asks for every component). That question
+// is a system call too, so it is asked at most once a millisecond: a disc
+// mounted since then shows a millisecond later.
+std::shared_ptr<const std::vector<std::string>> DiscMounts() {
   static std::mutex mutex;
   static int fd = -1;
-  static bool known = false;
-  static std::vector<std::string> mounts;
+  static std::chrono::steady_clock::time_point asked;
+  static std::shared_ptr<const std::vector<std::string>> mounts;
   std::lock_guard<std::mutex> lock(mutex);
   if (fd < 0) fd = open("/proc/self/mounts", O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return {};
+  if (fd < 0) return std::make_shared<const std::vector<std::string>>();
+  const auto now = std::chrono::steady_clock::now();
+  if (mounts && now - asked < std::chrono::milliseconds(1)) return mounts;
+  asked = now;
   pollfd changed{fd, POLLPRI, 0};
-  if (known && poll(&changed, 1, 0) == 0) return mounts;
-  mounts = ParseDiscMounts(ReadMounts(fd));
-  known = true;
+  if (mounts && poll(&changed, 1, 0) == 0) return mounts;
+  mounts = std::make_shared<const std::vector<std::string>>(ParseDiscMounts(ReadMounts(fd)));
   return mounts;
 }
 
@@ -108,22 +113,28 @@ std::vector<Drive> CdDrives() {
     if (letter > 'Z') return drives;
     drives.push_back({letter++, folder});
   }
-  for (std::string& mount : DiscMounts()) {
+  for (const std::string& mount : *DiscMounts()) {
     if (letter > 'Z') break;
-    drives.push_back({letter++, std::move(mount)});
+    drives.push_back({letter++, mount});
   }
   return drives;
 }
 
 bool CdDriveRoot(char letter, std::string* root) {
   if (letter < 'D' || letter > 'Z') return false;
-  for (Drive& d : CdDrives()) {
-    if (d.letter == letter) {
-      *root = std::move(d.root);
-      return true;
-    }
+  // The letters as CdDrives gives them, without making the list: a search
+  // of the drives asks for each letter.
+  size_t index = (size_t)(letter - 'D');
+  const std::vector<std::string>& folders = Settings().cdromFolders;
+  if (index < folders.size()) {
+    *root = folders[index];
+    return true;
   }
-  return false;
+  std::shared_ptr<const std::vector<std::string>> mounts = DiscMounts();
+  index -= folders.size();
+  if (index >= mounts->size()) return false;
+  *root = (*mounts)[index];
+  return true;
 }
 
 bool DriveRoot(char letter, std::string* root) {

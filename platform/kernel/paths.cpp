@@ -3,6 +3,7 @@
 // CD drives), CP932 names stored as UTF-8, and components found ignoring
 // ASCII letter case when the exact name is missing.
 #include <dirent.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -21,6 +22,12 @@ bool HasAsciiLetter(const std::string& s) {
   return false;
 }
 
+bool IsAscii(const std::string& s) {
+  for (char c : s)
+    if ((unsigned char)c >= 0x80) return false;
+  return true;
+}
+
 // Splits an absolute Linux path into components.
 void SplitLinux(const std::string& path, std::vector<std::string>* parts) {
   size_t i = 0;
@@ -30,6 +37,39 @@ void SplitLinux(const std::string& path, std::vector<std::string>* parts) {
     if (j > i) parts->push_back(path.substr(i, j - i));
     i = j + 1;
   }
+}
+
+// The entry of the open folder `fd` whose name equals `name` ignoring ASCII
+// letter case, the first in byte order when several do. The folder is read
+// straight into a buffer on the stack: a folder stream allocates a block of
+// its own at every open.
+bool FindEntryNoCase(int fd, const std::string& name, std::string* actual) {
+  alignas(8) char buf[8192];
+  bool found = false;
+  for (;;) {
+    ssize_t n = getdents64(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    for (ssize_t at = 0; at < n;) {
+      const auto* e = reinterpret_cast<const struct dirent64*>(buf + at);
+      at += e->d_reclen;
+      std::string_view entry(e->d_name);
+      if (entry == "." || entry == "..") continue;
+      if (!EqualsNoCase(entry, name)) continue;
+      if (!found || entry < std::string_view(*actual)) *actual = std::string(entry);
+      found = true;
+    }
+  }
+  return found;
+}
+
+// The current folder's components. Its own function: the buffer it takes
+// on the stack is then no cost to the absolute names, which are nearly all.
+[[gnu::noinline]] bool SplitCurrentFolder(std::vector<std::string>* parts) {
+  char buf[4096];
+  if (!getcwd(buf, sizeof(buf))) return false;
+  SplitLinux(buf, parts);
+  return true;
 }
 
 }  // namespace
@@ -42,6 +82,7 @@ std::string JoinPath(const std::string& dir, const std::string& name) {
 
 bool ParsePath(const char* name, ParsedPath* out) {
   *out = ParsedPath();
+  out->parts.reserve(8);
   if (!name || !*name) {
     SetLastError(ERROR_PATH_NOT_FOUND);
     return false;
@@ -59,13 +100,11 @@ bool ParsePath(const char* name, ParsedPath* out) {
     out->base = "/";
   } else {
     // Relative: below the current folder, whose components ".." may remove.
-    char buf[4096];
-    if (!getcwd(buf, sizeof(buf))) {
+    if (!SplitCurrentFolder(&out->parts)) {
       SetLastError(ERROR_PATH_NOT_FOUND);
       return false;
     }
     out->base = "/";
-    SplitLinux(buf, &out->parts);
   }
 
   std::string comp;
@@ -75,6 +114,8 @@ bool ParsePath(const char* name, ParsedPath* out) {
     if (comp == ".") {
     } else if (comp == "..") {
       if (!out->parts.empty()) out->parts.pop_back();
+    } else if (IsAscii(comp)) {
+      out->parts.push_back(std::move(comp));  // the same bytes in UTF-8
     } else {
       std::string utf8 = Cp932ToUtf8(comp);
       if (utf8.find("\xEF\xBF\xBD") != std::string::npos) bad = true;  // bytes that are not CP932
@@ -117,17 +158,10 @@ bool FindEntry(const std::string& dir, const std::string& name, std::string* act
     return true;
   }
   if (errno != ENOENT || !HasAsciiLetter(name)) return false;
-  DIR* d = opendir(dir.c_str());
-  if (!d) return false;
-  bool found = false;
-  while (dirent* e = readdir(d)) {
-    std::string_view entry(e->d_name);
-    if (entry == "." || entry == "..") continue;
-    if (!EqualsNoCase(entry, name)) continue;
-    if (!found || entry < std::string_view(*actual)) *actual = std::string(entry);
-    found = true;
-  }
-  closedir(d);
+  int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool found = FindEntryNoCase(fd, name, actual);
+  close(fd);
   return found;
 }
 
@@ -156,6 +190,58 @@ bool ResolveFolders(const ParsedPath& parsed, size_t count, std::string* dir) {
   return true;
 }
 
+namespace {
+
+// The look-up of a name whose folders are spelt as on disk, as nearly every
+// name the program makes is: one stat finds an existing entry (its folders
+// exist then), and a missing one costs the folder's stat or, where letter
+// case could matter, one read of the folder. False, with *out untouched,
+// when a folder on the way is not there as spelt.
+bool ResolveSpelt(const ParsedPath& p, ResolvedPath* out) {
+  size_t length = p.base.size();
+  for (const std::string& part : p.parts) length += part.size() + 1;
+  std::string folder;
+  folder.reserve(length);
+  folder = p.base;
+  for (size_t k = 0; k + 1 < p.parts.size(); k++) {
+    if (folder.back() != '/') folder.push_back('/');
+    folder.append(p.parts[k]);
+  }
+  std::string name = p.parts.back();
+  std::string path;
+  path.reserve(length);
+  path = folder;
+  if (path.back() != '/') path.push_back('/');
+  path.append(name);
+  struct stat st;
+  bool exists = stat(path.c_str(), &st) == 0;
+  if (!exists) {
+    if (errno != ENOENT) return false;
+    if (HasAsciiLetter(name)) {
+      int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      if (fd < 0) return false;
+      std::string actual;
+      if (FindEntryNoCase(fd, name, &actual)) {
+        exists = fstatat(fd, actual.c_str(), &st, 0) == 0;
+        name = std::move(actual);
+        path = JoinPath(folder, name);
+      }
+      close(fd);
+    } else if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+      return false;
+    }
+  }
+  out->exists = exists;
+  if (exists) out->st = st;
+  out->isDir = exists && S_ISDIR(st.st_mode);
+  out->parent = std::move(folder);
+  out->name = std::move(name);
+  out->path = std::move(path);
+  return true;
+}
+
+}  // namespace
+
 bool ResolvePath(const char* name, ResolvedPath* out) {
   *out = ResolvedPath();
   ParsedPath p;
@@ -171,16 +257,20 @@ bool ResolvePath(const char* name, ResolvedPath* out) {
     out->exists = out->isDir = true;
     return true;
   }
-  if (!ResolveFolders(p, p.parts.size() - 1, &out->parent)) return false;
-  std::string actual;
-  if (FindEntry(out->parent, p.parts.back(), &actual)) {
-    out->name = actual;
-    out->path = JoinPath(out->parent, actual);
-    out->exists = stat(out->path.c_str(), &out->st) == 0;
-    out->isDir = out->exists && S_ISDIR(out->st.st_mode);
-  } else {
-    out->name = p.parts.back();
-    out->path = JoinPath(out->parent, out->name);
+  const std::string& last = p.parts.back();
+  if (!ResolveSpelt(p, out)) {
+    // A folder on the way spelt in another letter case than on disk.
+    if (!ResolveFolders(p, p.parts.size() - 1, &out->parent)) return false;
+    std::string actual;
+    if (FindEntry(out->parent, last, &actual)) {
+      out->name = actual;
+      out->path = JoinPath(out->parent, actual);
+      out->exists = stat(out->path.c_str(), &out->st) == 0;
+      out->isDir = out->exists && S_ISDIR(out->st.st_mode);
+    } else {
+      out->name = last;
+      out->path = JoinPath(out->parent, out->name);
+    }
   }
   if (out->trailingSeparator && out->exists && !out->isDir) {
     SetLastError(ERROR_INVALID_NAME);  // "file\" names a folder that is a file

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -20,31 +21,26 @@ namespace {
 
 constexpr size_t kMaxProfileBytes = 16u << 20;
 
-struct Entry {
-  std::string_view key;
-  std::string_view value;
-};
-struct Section {
-  std::string_view name;
-  std::vector<Entry> entries;
-};
-
 void ReadProfile(const char* fileName, std::string* text) {
   ResolvedPath rp;
   if (!fileName || !ResolvePath(fileName, &rp) || !rp.exists || rp.isDir) return;
   int fd = open(rp.path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return;
-  char buf[65536];
+  // Read straight into the text, sized for the file as it was found and
+  // grown if it has grown since.
+  size_t have = 0;
+  text->resize(std::min<size_t>((size_t)rp.st.st_size + 1, kMaxProfileBytes));
   for (;;) {
-    ssize_t n = read(fd, buf, sizeof(buf));
+    if (have == text->size()) {
+      if (have >= kMaxProfileBytes) break;  // larger files are read only so far
+      text->resize(std::min(2 * have, kMaxProfileBytes));
+    }
+    ssize_t n = read(fd, text->data() + have, text->size() - have);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
-    text->append(buf, (size_t)n);
-    if (text->size() >= kMaxProfileBytes) {
-      text->resize(kMaxProfileBytes);  // larger files are read only so far
-      break;
-    }
+    have += (size_t)n;
   }
+  text->resize(have);
   close(fd);
 }
 
@@ -55,8 +51,16 @@ std::string_view Trim(std::string_view s) {
   return s.substr(b, e - b);
 }
 
-std::vector<Section> Parse(std::string_view text) {
-  std::vector<Section> sections;
+// A line that says something: a section header or an entry.
+struct Line {
+  bool header;
+  std::string_view name;   // the section's, or the entry's key
+  std::string_view value;  // an entry's
+};
+
+// Calls f for every header and entry line in order while f returns true.
+template <class F>
+void ForEachLine(std::string_view text, F f) {
   size_t pos = 0;
   while (pos < text.size()) {
     size_t end = text.find('\n', pos);
@@ -64,26 +68,53 @@ std::vector<Section> Parse(std::string_view text) {
     std::string_view line = Trim(text.substr(pos, end - pos));
     pos = end + 1;
     if (line.empty() || line[0] == ';') continue;
+    Line l{false, {}, {}};
     if (line[0] == '[') {
       size_t close = line.find(']');
-      std::string_view name = line.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1);
-      sections.push_back(Section{Trim(name), {}});
-      continue;
-    }
-    if (sections.empty()) sections.push_back(Section{std::string_view(), {}});
-    size_t eq = line.find('=');
-    Entry e;
-    if (eq == std::string_view::npos) {
-      e.key = line;
+      l.header = true;
+      l.name = Trim(line.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1));
     } else {
-      e.key = Trim(line.substr(0, eq));
-      e.value = Trim(line.substr(eq + 1));
-      if (e.value.size() >= 2 && (e.value[0] == '"' || e.value[0] == '\'') && e.value.back() == e.value[0])
-        e.value = e.value.substr(1, e.value.size() - 2);
+      size_t eq = line.find('=');
+      if (eq == std::string_view::npos) {
+        l.name = line;
+      } else {
+        l.name = Trim(line.substr(0, eq));
+        l.value = Trim(line.substr(eq + 1));
+        if (l.value.size() >= 2 && (l.value[0] == '"' || l.value[0] == '\'') && l.value.back() == l.value[0])
+          l.value = l.value.substr(1, l.value.size() - 2);
+      }
     }
-    sections.back().entries.push_back(e);
+    if (!f(l)) return;
   }
-  return sections;
+}
+
+// The section names in order; entries above the first header make a section
+// named "" that comes first.
+template <class F>
+void ForEachSection(std::string_view text, F f) {
+  bool begun = false;
+  ForEachLine(text, [&](const Line& l) {
+    if (l.header || !begun) f(l.header ? l.name : std::string_view());
+    begun = true;
+    return true;
+  });
+}
+
+// The entries of the first section named `section`, in order, while f
+// returns true.
+template <class F>
+void ForEachEntry(std::string_view text, std::string_view section, F f) {
+  bool begun = false, inside = false;
+  ForEachLine(text, [&](const Line& l) {
+    if (l.header) {
+      if (inside) return false;
+      inside = EqualsNoCaseCp932(l.name, section);
+    } else if (!begun) {
+      inside = EqualsNoCaseCp932(std::string_view(), section);
+    }
+    begun = true;
+    return l.header || !inside || f(l);
+  });
 }
 
 DWORD CopyString(std::string_view v, LPSTR buffer, DWORD size) {
@@ -96,28 +127,38 @@ DWORD CopyString(std::string_view v, LPSTR buffer, DWORD size) {
 
 // Names each ended by NUL, and one more NUL after the last; cut short, the
 // last name is cut and followed by two NULs, and the result is size - 2.
-DWORD CopyList(const std::vector<std::string_view>& names, LPSTR buffer, DWORD size) {
-  if (!buffer || size == 0) return 0;
-  if (size == 1) {
-    buffer[0] = 0;
-    return 0;
+class ListOut {
+ public:
+  ListOut(LPSTR buffer, DWORD size) : buffer_(buffer), size_(buffer ? size : 0) {}
+  void Add(std::string_view name) {
+    for (char c : name) Put(c);
+    Put('\0');
   }
-  std::string all;
-  for (std::string_view n : names) {
-    all.append(n);
-    all.push_back('\0');
+  DWORD End() {
+    if (size_ == 0) return 0;
+    if (size_ == 1) {
+      buffer_[0] = 0;
+      return 0;
+    }
+    if (length_ + 1 <= size_) {
+      buffer_[length_] = 0;
+      if (length_ == 0) buffer_[1] = 0;
+      return (DWORD)length_;
+    }
+    buffer_[size_ - 2] = 0;
+    buffer_[size_ - 1] = 0;
+    return size_ - 2;
   }
-  if (all.size() + 1 <= size) {
-    memcpy(buffer, all.data(), all.size());
-    buffer[all.size()] = 0;
-    if (all.empty()) buffer[1] = 0;
-    return (DWORD)all.size();
+
+ private:
+  void Put(char c) {
+    if (length_ < size_) buffer_[length_] = c;
+    length_++;
   }
-  memcpy(buffer, all.data(), size - 2);
-  buffer[size - 2] = 0;
-  buffer[size - 1] = 0;
-  return size - 2;
-}
+  LPSTR buffer_;
+  DWORD size_;
+  size_t length_ = 0;
+};
 
 }  // namespace
 }  // namespace plat::kern
@@ -128,29 +169,28 @@ DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, 
                                LPCSTR fileName) {
   std::string text;
   ReadProfile(fileName, &text);  // a missing file reads as empty
-  std::vector<Section> sections = Parse(text);
   if (!section) {
-    std::vector<std::string_view> names;
-    for (const Section& s : sections) names.push_back(s.name);
-    return CopyList(names, buffer, size);
-  }
-  const Section* found = nullptr;
-  for (const Section& s : sections) {
-    if (EqualsNoCaseCp932(s.name, section)) {
-      found = &s;
-      break;
-    }
+    ListOut out(buffer, size);
+    ForEachSection(text, [&](std::string_view name) { out.Add(name); });
+    return out.End();
   }
   if (!key) {
-    std::vector<std::string_view> names;
-    if (found)
-      for (const Entry& e : found->entries) names.push_back(e.key);
-    return CopyList(names, buffer, size);
+    ListOut out(buffer, size);
+    ForEachEntry(text, section, [&](const Line& e) {
+      out.Add(e.name);
+      return true;
+    });
+    return out.End();
   }
-  if (found) {
-    for (const Entry& e : found->entries)
-      if (EqualsNoCaseCp932(e.key, key)) return CopyString(e.value, buffer, size);
-  }
+  bool found = false;
+  std::string_view value;
+  ForEachEntry(text, section, [&](const Line& e) {
+    if (!EqualsNoCaseCp932(e.name, key)) return true;
+    found = true;
+    value = e.value;
+    return false;
+  });
+  if (found) return CopyString(value, buffer, size);
   std::string_view def = defaultValue ? defaultValue : "";
   while (!def.empty() && (def.back() == ' ' || def.back() == '\t')) def.remove_suffix(1);
   DWORD n = CopyString(def, buffer, size);

@@ -72,6 +72,54 @@ TEST_F(FilesTest, ResolvesSeparatorsLetterCaseAndDotsAtEveryLevel) {
   }
 }
 
+// A name in a folder spelt as on disk is looked up with a stat or one read of
+// the folder; with the folder spelt in another case, folder by folder. Both
+// must give the same entry.
+TEST_F(FilesTest, ALastNameResolvesAlikeWhateverTheCaseOfItsFolder) {
+  WriteText(dir / "Dir/File.TXT", "a");
+  WriteText(dir / "Dir/FILE.txt", "b");
+  WriteText(dir / "Dir/Sub/x", "");
+  ASSERT_EQ(symlink("nowhere", (dir / "Dir/Link.txt").c_str()), 0);
+  struct Case {
+    std::string name;
+    std::string actual;  // "": the call fails with ERROR_PATH_NOT_FOUND
+    bool exists, isDir;
+  } cases[] = {
+      {"File.TXT", "File.TXT", true, false},
+      {"file.txt", "FILE.txt", true, false},  // the first of two in byte order
+      {"SUB", "Sub", true, true},
+      {"new.txt", "new.txt", false, false},
+      {"12345", "12345", false, false},
+      {Sjis("セーブ"), "セーブ", false, false},
+      {"link.TXT", "Link.txt", false, false},  // a link to nothing
+      {"File.TXT\\x", "", false, false},
+  };
+  for (const Case& c : cases) {
+    for (const char* folder : {"\\Dir\\", "\\dIR\\"}) {
+      SCOPED_TRACE(folder + c.name);
+      plat::kern::ResolvedPath rp;
+      SetLastError(kJunkError);
+      bool ok = plat::kern::ResolvePath((root + folder + c.name).c_str(), &rp);
+      if (c.actual.empty()) {
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(GetLastError(), (DWORD)ERROR_PATH_NOT_FOUND);
+        continue;
+      }
+      ASSERT_TRUE(ok) << GetLastError();
+      EXPECT_EQ(rp.parent, dir / "Dir");
+      EXPECT_EQ(rp.name, c.actual);
+      EXPECT_EQ(rp.path, dir / "Dir/" + c.actual);
+      EXPECT_EQ(rp.exists, c.exists);
+      EXPECT_EQ(rp.isDir, c.isDir);
+      struct stat st;
+      if (c.exists) {
+        ASSERT_EQ(stat(rp.path.c_str(), &st), 0);
+        EXPECT_EQ(rp.st.st_ino, st.st_ino);
+      }
+    }
+  }
+}
+
 TEST_F(FilesTest, RelativeNamesStartAtTheCurrentFolder) {
   WriteText(dir / "Data/File.TXT", "found");
   char old[PATH_MAX];
