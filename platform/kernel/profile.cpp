@@ -26,10 +26,12 @@ void ReadProfile(const char* fileName, std::string* text) {
   if (!fileName || !ResolvePath(fileName, &rp) || !rp.exists || rp.isDir) return;
   int fd = open(rp.path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return;
-  // Read straight into the text, sized for the file as it was found and
-  // grown if it has grown since.
+  // Read straight into the text, sized for the file as it was found. A read
+  // that brings it to that size with room to spare has met the end; one that
+  // fills the room means the file has grown since, and it is read on.
+  const size_t found = (size_t)rp.st.st_size;
   size_t have = 0;
-  text->resize(std::min<size_t>((size_t)rp.st.st_size + 1, kMaxProfileBytes));
+  text->resize(std::min(found + 1, kMaxProfileBytes));
   for (;;) {
     if (have == text->size()) {
       if (have >= kMaxProfileBytes) break;  // larger files are read only so far
@@ -39,6 +41,7 @@ void ReadProfile(const char* fileName, std::string* text) {
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     have += (size_t)n;
+    if (have == found && have < text->size()) break;
   }
   text->resize(have);
   close(fd);

@@ -112,4 +112,16 @@ TEST_F(ProfileTest, ReadsIntegers) {
   EXPECT_EQ(GetPrivateProfileIntA("Reg", "Missing", 7, file.c_str()), 7u);
 }
 
+// The file is read as it is when read, not as its size said when it was
+// found: /proc's files say 0 bytes.
+TEST_F(ProfileTest, ReadsAFileWholeWhateverItsSizeSaid) {
+  std::string line = kiv_test::ReadText("/proc/version");
+  line = line.substr(0, line.find('\n'));
+  ASSERT_FALSE(line.empty());
+  if (line.find('=') != std::string::npos || line[0] == '[' || line[0] == ';') GTEST_SKIP() << line;
+  char buf[4096];
+  DWORD n = GetPrivateProfileStringA("", nullptr, "", buf, sizeof buf, "/proc/version");
+  EXPECT_EQ(std::string(buf, n), line + '\0');
+}
+
 }  // namespace
