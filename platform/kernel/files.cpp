@@ -574,7 +574,7 @@ BOOL MoveFileExA(LPCSTR existingName, LPCSTR newName, DWORD flags) {
   }
   if (flags & MOVEFILE_WRITE_THROUGH) {
     // The new entry of the folder reaches the disk.
-    int dir = open(to.parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int dir = open(to.Parent().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
       fsync(dir);
       close(dir);

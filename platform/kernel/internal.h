@@ -83,13 +83,14 @@ std::string JoinPath(const std::string& dir, const std::string& name);
 
 struct ResolvedPath {
   std::string path;        // the Linux path; a missing last component keeps its given spelling
-  std::string parent;      // the folder that holds it
   std::string name;        // the last component as on disk (or as given when missing), UTF-8
   bool exists = false;
   bool isDir = false;
   bool trailingSeparator = false;
   bool isRoot = false;     // the name was a root ("D:\", "/")
   struct stat st {};
+  // The folder that holds it (a root is its own).
+  std::string Parent() const;
 };
 // Resolves every folder on the way (ERROR_PATH_NOT_FOUND when one is
 // missing or not a folder) and looks the last component up; false with the

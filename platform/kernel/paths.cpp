@@ -200,41 +200,38 @@ namespace {
 bool ResolveSpelt(const ParsedPath& p, ResolvedPath* out) {
   size_t length = p.base.size();
   for (const std::string& part : p.parts) length += part.size() + 1;
-  std::string folder;
-  folder.reserve(length);
-  folder = p.base;
-  for (size_t k = 0; k + 1 < p.parts.size(); k++) {
-    if (folder.back() != '/') folder.push_back('/');
-    folder.append(p.parts[k]);
-  }
-  std::string name = p.parts.back();
   std::string path;
   path.reserve(length);
-  path = folder;
-  if (path.back() != '/') path.push_back('/');
-  path.append(name);
+  path = p.base;
+  for (const std::string& part : p.parts) {
+    if (path.back() != '/') path.push_back('/');
+    path.append(part);
+  }
+  const size_t nameAt = path.size() - p.parts.back().size();
+  // The folder: the path up to its last separator, which a root keeps.
+  const auto folder = [&] { return path.substr(0, nameAt > 1 ? nameAt - 1 : nameAt); };
+  std::string name = p.parts.back();
   struct stat st;
   bool exists = stat(path.c_str(), &st) == 0;
   if (!exists) {
     if (errno != ENOENT) return false;
     if (HasAsciiLetter(name)) {
-      int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      int fd = open(folder().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
       if (fd < 0) return false;
       std::string actual;
       if (FindEntryNoCase(fd, name, &actual)) {
         exists = fstatat(fd, actual.c_str(), &st, 0) == 0;
         name = std::move(actual);
-        path = JoinPath(folder, name);
+        path.replace(nameAt, std::string::npos, name);
       }
       close(fd);
-    } else if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    } else if (stat(folder().c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
       return false;
     }
   }
   out->exists = exists;
   if (exists) out->st = st;
   out->isDir = exists && S_ISDIR(st.st_mode);
-  out->parent = std::move(folder);
   out->name = std::move(name);
   out->path = std::move(path);
   return true;
@@ -242,13 +239,19 @@ bool ResolveSpelt(const ParsedPath& p, ResolvedPath* out) {
 
 }  // namespace
 
+std::string ResolvedPath::Parent() const {
+  if (isRoot) return path;
+  size_t slash = path.rfind('/');
+  return path.substr(0, slash > 0 ? slash : 1);
+}
+
 bool ResolvePath(const char* name, ResolvedPath* out) {
   *out = ResolvedPath();
   ParsedPath p;
   if (!ParsePath(name, &p)) return false;
   out->trailingSeparator = p.trailingSeparator;
   if (p.parts.empty()) {
-    out->path = out->parent = p.base;
+    out->path = p.base;
     out->isRoot = true;
     if (stat(p.base.c_str(), &out->st) != 0 || !S_ISDIR(out->st.st_mode)) {
       SetLastError(ERROR_PATH_NOT_FOUND);
@@ -260,16 +263,17 @@ bool ResolvePath(const char* name, ResolvedPath* out) {
   const std::string& last = p.parts.back();
   if (!ResolveSpelt(p, out)) {
     // A folder on the way spelt in another letter case than on disk.
-    if (!ResolveFolders(p, p.parts.size() - 1, &out->parent)) return false;
+    std::string folder;
+    if (!ResolveFolders(p, p.parts.size() - 1, &folder)) return false;
     std::string actual;
-    if (FindEntry(out->parent, last, &actual)) {
+    if (FindEntry(folder, last, &actual)) {
       out->name = actual;
-      out->path = JoinPath(out->parent, actual);
+      out->path = JoinPath(folder, actual);
       out->exists = stat(out->path.c_str(), &out->st) == 0;
       out->isDir = out->exists && S_ISDIR(out->st.st_mode);
     } else {
       out->name = last;
-      out->path = JoinPath(out->parent, out->name);
+      out->path = JoinPath(folder, out->name);
     }
   }
   if (out->trailingSeparator && out->exists && !out->isDir) {

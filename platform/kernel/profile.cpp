@@ -22,6 +22,7 @@ namespace {
 constexpr size_t kMaxProfileBytes = 16u << 20;
 
 void ReadProfile(const char* fileName, std::string* text) {
+  text->clear();
   ResolvedPath rp;
   if (!fileName || !ResolvePath(fileName, &rp) || !rp.exists || rp.isDir) return;
   int fd = open(rp.path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -170,7 +171,13 @@ using namespace plat::kern;
 
 DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer, DWORD size,
                                LPCSTR fileName) {
-  std::string text;
+  // One text for a thread's calls, unless a large file made it large.
+  thread_local std::string text;
+  struct Release {
+    ~Release() {
+      if (text.capacity() > 65536) std::string().swap(text);
+    }
+  } release;
   ReadProfile(fileName, &text);  // a missing file reads as empty
   if (!section) {
     ListOut out(buffer, size);

@@ -106,7 +106,7 @@ TEST_F(FilesTest, ALastNameResolvesAlikeWhateverTheCaseOfItsFolder) {
         continue;
       }
       ASSERT_TRUE(ok) << GetLastError();
-      EXPECT_EQ(rp.parent, dir / "Dir");
+      EXPECT_EQ(rp.Parent(), dir / "Dir");
       EXPECT_EQ(rp.name, c.actual);
       EXPECT_EQ(rp.path, dir / "Dir/" + c.actual);
       EXPECT_EQ(rp.exists, c.exists);
@@ -118,6 +118,16 @@ TEST_F(FilesTest, ALastNameResolvesAlikeWhateverTheCaseOfItsFolder) {
       }
     }
   }
+}
+
+TEST_F(FilesTest, TheFolderOfAnEntryAtTheRootIsTheRoot) {
+  plat::kern::ResolvedPath rp;
+  ASSERT_TRUE(plat::kern::ResolvePath("\\tmp", &rp));
+  EXPECT_EQ(rp.path, "/tmp");
+  EXPECT_EQ(rp.Parent(), "/");
+  ASSERT_TRUE(plat::kern::ResolvePath("\\", &rp));
+  EXPECT_TRUE(rp.isRoot);
+  EXPECT_EQ(rp.Parent(), "/");
 }
 
 TEST_F(FilesTest, RelativeNamesStartAtTheCurrentFolder) {
