@@ -1,0 +1,152 @@
+// The file calls beside the system calls they come down to, on the same
+// files: opening and reading a file, asking for a file that is not there
+// (in a folder of 40 entries), and reading one value of a setup file.
+// Every name is given as the program gives it (a Windows name below the
+// folder, spelt as on disk). After the runs a table gives each call's time
+// as a multiple of its system calls' time.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+
+#include "platform/kernel.h"
+
+namespace {
+
+struct Folder {
+  std::string linux, windows;  // the same folder as each side names it
+  Folder() {
+    char pattern[] = "/tmp/kiv-bench-files.XXXXXX";
+    if (!mkdtemp(pattern)) abort();
+    linux = pattern;
+    windows = linux;
+    for (char& c : windows)
+      if (c == '/') c = '\\';
+    Write("data.bin", std::string(4096, 'x'));
+    Write("setup.ini", "; installer\r\n[Reg]\r\nSubKey=TidewalkLumora\r\nInstType=1\r\n[Path]\r\nExe=kiv\r\n");
+    for (int i = 0; i < 37; i++) Write("save" + std::to_string(i) + ".dat", "s");
+  }
+  ~Folder() {
+    std::string command = "rm -rf '" + linux + "'";
+    if (system(command.c_str()) != 0) fprintf(stderr, "could not remove %s\n", linux.c_str());
+  }
+  void Write(const std::string& name, const std::string& text) const {
+    FILE* f = fopen((linux + "/" + name).c_str(), "wb");
+    if (!f || fwrite(text.data(), 1, text.size(), f) != text.size()) abort();
+    fclose(f);
+  }
+};
+
+const Folder& TheFolder() {
+  static Folder folder;
+  return folder;
+}
+
+// stat, open, read to the end, close: what a look-up and a whole read cost.
+size_t ReadRaw(const std::string& path, char* buffer, size_t size) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) abort();
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) abort();
+  size_t total = 0;
+  for (ssize_t n; (n = read(fd, buffer + total, size - total)) > 0;) total += (size_t)n;
+  close(fd);
+  return total;
+}
+
+void BM_raw_read(benchmark::State& state) {
+  const std::string path = TheFolder().linux + "/data.bin";
+  char buffer[8192];
+  for (auto _ : state) benchmark::DoNotOptimize(ReadRaw(path, buffer, sizeof buffer));
+}
+
+void BM_CreateFileA_read(benchmark::State& state) {
+  const std::string name = TheFolder().windows + "\\data.bin";
+  char buffer[8192];
+  for (auto _ : state) {
+    HANDLE h = CreateFileA(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    DWORD got = 0;
+    if (h == INVALID_HANDLE_VALUE || !ReadFile(h, buffer, sizeof buffer, &got, nullptr) || got != 4096) abort();
+    CloseHandle(h);
+  }
+}
+
+void BM_raw_missing(benchmark::State& state) {
+  const std::string path = TheFolder().linux + "/save99.dat";
+  struct stat st;
+  for (auto _ : state) benchmark::DoNotOptimize(stat(path.c_str(), &st));
+}
+
+// Not there in any letter case: the folder is read once to be sure.
+void BM_GetFileAttributesA_missing(benchmark::State& state) {
+  const std::string name = TheFolder().windows + "\\save99.dat";
+  for (auto _ : state)
+    if (GetFileAttributesA(name.c_str()) != INVALID_FILE_ATTRIBUTES) abort();
+}
+
+void BM_raw_profile(benchmark::State& state) {
+  const std::string path = TheFolder().linux + "/setup.ini";
+  char buffer[8192];
+  for (auto _ : state) benchmark::DoNotOptimize(ReadRaw(path, buffer, sizeof buffer));
+}
+
+void BM_GetPrivateProfileStringA(benchmark::State& state) {
+  const std::string name = TheFolder().windows + "\\setup.ini";
+  char value[256];
+  for (auto _ : state)
+    if (GetPrivateProfileStringA("Path", "Exe", "", value, sizeof value, name.c_str()) != 3) abort();
+}
+
+// Each call right after its system calls.
+BENCHMARK(BM_raw_read);
+BENCHMARK(BM_CreateFileA_read);
+BENCHMARK(BM_raw_missing);
+BENCHMARK(BM_GetFileAttributesA_missing);
+BENCHMARK(BM_raw_profile);
+BENCHMARK(BM_GetPrivateProfileStringA);
+
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& r : runs) {
+      if (r.run_type != Run::RT_Iteration) continue;
+      double ns = r.GetAdjustedRealTime() * benchmark::GetTimeUnitMultiplier(benchmark::kNanosecond) /
+                  benchmark::GetTimeUnitMultiplier(r.time_unit);
+      double& best = m_best[r.benchmark_name()];
+      if (best == 0 || ns < best) best = ns;
+    }
+  }
+  void PrintRatios() const {
+    printf("\n%-28s %10s %10s %8s\n", "call", "call us", "system us", "x");
+    const char* pairs[][2] = {{"BM_CreateFileA_read", "BM_raw_read"},
+                              {"BM_GetFileAttributesA_missing", "BM_raw_missing"},
+                              {"BM_GetPrivateProfileStringA", "BM_raw_profile"}};
+    for (const auto& p : pairs) {
+      auto call = m_best.find(p[0]), raw = m_best.find(p[1]);
+      if (call == m_best.end() || raw == m_best.end()) continue;
+      printf("%-28s %10.2f %10.2f %8.2f\n", p[0] + 3, call->second / 1e3, raw->second / 1e3, call->second / raw->second);
+    }
+  }
+
+ private:
+  std::map<std::string, double> m_best;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.PrintRatios();
+  benchmark::Shutdown();
+  return 0;
+}
