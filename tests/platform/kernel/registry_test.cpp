@@ -1,5 +1,8 @@
 // The ini-backed registry store.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
 
 #include "kernel_test_util.h"
 #include "platform/kernel/internal.h"
@@ -147,6 +150,77 @@ TEST_F(RegistryTest, EveryKindOfValueSurvivesTheTextForm) {
     EXPECT_EQ(std::string(buf, size), c.readBack);
   }
   RegCloseKey(k);
+}
+
+// Another process changes the store, keeping its size and its modification
+// time: what the file holds now is what the next open reads, and what a value
+// set merges with.
+TEST_F(RegistryTest, OpensAndSetsTakeTheFileAsItIsNow) {
+  // The file as the store writes it.
+  auto store = [](const char* path, int instType) {
+    return "; kiv registry store: [key path], then Name=type:data (types sz, expand_sz, dword, hex, hex(N))\n"
+           "\n[HKEY_CURRENT_USER\\Software\\Tavik\\TidewalkLumora]\nPath=sz:" +
+           std::string(path) + "\nInstType=dword:" + std::to_string(instType) + "\n";
+  };
+  auto path = [](HKEY k) {
+    char buf[16] = {};
+    DWORD size = sizeof(buf) - 1;
+    EXPECT_EQ(RegQueryValueExA(k, "Path", nullptr, nullptr, (BYTE*)buf, &size), ERROR_SUCCESS);
+    return std::string(buf);
+  };
+  for (bool renamed : {false, true}) {
+    SCOPED_TRACE(renamed ? "replaced by another file" : "rewritten in place");
+    Restart();
+    kiv_test::WriteText(file, store("/one/", 1));
+    struct stat first;
+    ASSERT_EQ(stat(file.c_str(), &first), 0);
+    auto change = [&](const std::string& text) {
+      const std::string target = renamed ? file + ".new" : file;
+      kiv_test::WriteText(target, text);
+      const struct timespec times[2] = {first.st_atim, first.st_mtim};
+      ASSERT_EQ(utimensat(AT_FDCWD, target.c_str(), times, 0), 0);
+      if (renamed) ASSERT_EQ(rename(target.c_str(), file.c_str()), 0);
+    };
+
+    HKEY k = Open(kKey, KEY_ALL_ACCESS);
+    EXPECT_EQ(path(k), "/one/");
+    change(store("/two/", 1));
+    HKEY again = Open(kKey);
+    EXPECT_EQ(path(again), "/two/");
+    RegCloseKey(again);
+
+    change(store("/one/", 2));
+    ASSERT_EQ(RegSetValueExA(k, "Path", 0, REG_SZ, (const BYTE*)"/two/", 6), ERROR_SUCCESS);
+    EXPECT_EQ(ReadText(file), store("/two/", 2));
+    // The same set again, on a file that no longer holds what it wrote.
+    change(store("/one/", 2));
+    ASSERT_EQ(RegSetValueExA(k, "Path", 0, REG_SZ, (const BYTE*)"/two/", 6), ERROR_SUCCESS);
+    EXPECT_EQ(ReadText(file), store("/two/", 2));
+    RegCloseKey(k);
+  }
+}
+
+// CP932 has this kanji twice (NEC and IBM), UTF-8 once: a value set in the
+// one reads back, from the file, in the other; also when the file already
+// held it and was not written again.
+TEST_F(RegistryTest, AfterASetAnOpenReadsTheValueAsTheFileHoldsIt) {
+  const std::string nec = "\xED\x40", ibm = "\xFA\x5C";
+  ASSERT_EQ(plat::Cp932ToUtf8(nec), plat::Cp932ToUtf8(ibm));
+  ASSERT_EQ(plat::Utf8ToCp932(plat::Cp932ToUtf8(nec)), ibm);
+  for (int set = 0; set < 2; set++) {
+    SCOPED_TRACE(set);
+    HKEY k = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr),
+              ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueExA(k, "Path", 0, REG_SZ, (const BYTE*)nec.c_str(), 3), ERROR_SUCCESS);
+    RegCloseKey(k);
+    k = Open(kKey);
+    char buf[8] = {};
+    DWORD size = sizeof(buf);
+    EXPECT_EQ(RegQueryValueExA(k, "Path", nullptr, nullptr, (BYTE*)buf, &size), ERROR_SUCCESS);
+    EXPECT_EQ(std::string(buf), ibm);
+    RegCloseKey(k);
+  }
 }
 
 TEST_F(RegistryTest, AnUnreadableStoreFails) {
