@@ -83,6 +83,7 @@ Found Query(HKEY key, const char* name) {
 
 std::vector<Found> QueryAll(const std::string& extra) {
   std::vector<Found> all;
+  all.reserve(std::size(kNames) + 1);
   HKEY key = nullptr;
   if (RegOpenKeyExA(HKEY_CURRENT_USER, kKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return all;
   for (const char* name : kNames) all.push_back(Query(key, name));
