@@ -433,15 +433,20 @@ Key* FindKey(Store& s, std::string_view path) {
   return nullptr;
 }
 
-// The spelling under which an existing key is known, or "" when it does not
-// exist. A key exists when it or a key below it is in the store.
-std::string Existing(Store& s, const std::string& path) {
-  if (path.find('\\') == std::string::npos) return path;  // a root
+// Whether the key exists: it or a key below it is in the store. *path then
+// becomes the spelling under which it is known.
+bool Existing(const Store& s, std::string* path) {
+  if (path->find('\\') == std::string::npos) return true;  // a root
+  auto known = [path](const std::string& stored) {
+    if (!IsAtOrBelow(stored, *path)) return false;
+    path->assign(stored, 0, path->size());
+    return true;
+  };
   for (const Key& k : s.keys)
-    if (IsAtOrBelow(k.path, path)) return k.path.substr(0, path.size());
+    if (known(k.path)) return true;
   for (const std::string& c : s.created)
-    if (IsAtOrBelow(c, path)) return c.substr(0, path.size());
-  return std::string();
+    if (known(c)) return true;
+  return false;
 }
 
 LONG OpenKey(HKEY key, LPCSTR subKey, REGSAM access, PHKEY result, bool create, LPDWORD disposition) {
@@ -453,17 +458,15 @@ LONG OpenKey(HKEY key, LPCSTR subKey, REGSAM access, PHKEY result, bool create, 
   Store& s = TheStore();
   std::lock_guard<std::mutex> lock(s.mutex);
   if (!Load(s)) return (LONG)GetLastError();
-  std::string known = Existing(s, path);
-  if (known.empty()) {
+  if (!Existing(s, &path)) {
     if (!create) return ERROR_FILE_NOT_FOUND;
     s.created.push_back(path);
-    known = path;
     if (disposition) *disposition = REG_CREATED_NEW_KEY;
   } else if (disposition) {
     *disposition = REG_OPENED_EXISTING_KEY;
   }
   auto k = std::make_shared<KeyObj>();
-  k->path = std::move(known);
+  k->path = std::move(path);
   k->access = access;
   *result = (HKEY)InsertHandle(std::move(k));
   return ERROR_SUCCESS;
