@@ -26,6 +26,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -104,9 +105,15 @@ bool KeyOf(HKEY key, OpenedKey* out) {
 }
 
 bool IsAscii(std::string_view s) {
-  for (char c : s)
-    if ((unsigned char)c >= 0x80) return false;
-  return true;
+  uint64_t bits = 0;  // eight bytes at a time
+  size_t i = 0;
+  for (; i + 8 <= s.size(); i += 8) {
+    uint64_t word;
+    memcpy(&word, s.data() + i, 8);
+    bits |= word;
+  }
+  for (; i < s.size(); i++) bits |= (uint8_t)s[i];
+  return !(bits & 0x8080808080808080ull);
 }
 
 // parent + "\" + the components of the CP932 text sub (empty components
@@ -126,8 +133,11 @@ std::string Child(std::string_view parent, const char* sub) {
     else out += Cp932ToUtf8(comp);
   };
   for (size_t i = 0; i < s.size(); i++) {
-    if (IsCp932Lead((uint8_t)s[i]) && i + 1 < s.size()) i++;  // the trail byte may be a "\\"
-    else if (s[i] == '\\') flush(i);
+    if ((uint8_t)s[i] >= 0x80) {
+      if (IsCp932Lead((uint8_t)s[i]) && i + 1 < s.size()) i++;  // the trail byte may be a "\\"
+    } else if (s[i] == '\\') {
+      flush(i);
+    }
   }
   flush(s.size());
   return out;
@@ -144,18 +154,30 @@ bool IsAtOrBelow(const std::string& path, const std::string& key) {
 
 // ---- text form ------------------------------------------------------------------
 void AppendEscaped(std::string* out, std::string_view s, bool name) {
+  // The bytes written as %XX: 1 everywhere, 2 in names, 4 as a name's first
+  // byte (a "[" or ";" there would make the line a key or a comment).
+  static constexpr std::array<uint8_t, 256> kEscaped = [] {
+    std::array<uint8_t, 256> t{};
+    for (int c = 0; c < 0x20; c++) t[c] = 1;
+    t['%'] = t[0x7F] = 1;
+    t['='] = 2;
+    t['['] = t[';'] = 4;
+    return t;
+  }();
   static const char kDigits[] = "0123456789ABCDEF";
+  uint8_t escaped = name ? 7 : 1;
+  size_t plain = 0;  // the first byte not yet written
   for (size_t i = 0; i < s.size(); i++) {
     const unsigned char c = (unsigned char)s[i];
-    // A name's first "[" or ";" would make the line a key or a comment.
-    const bool lineStart = name && i == 0 && (c == '[' || c == ';');
-    if (c < 0x20 || c == '%' || c == 0x7F || (name && c == '=') || lineStart) {
-      const char escaped[3] = {'%', kDigits[c >> 4], kDigits[c & 15]};
-      out->append(escaped, 3);
-    } else {
-      out->push_back((char)c);
-    }
+    const bool escape = kEscaped[c] & escaped;
+    escaped &= 3;
+    if (!escape) continue;
+    out->append(s.data() + plain, i - plain);
+    const char code[3] = {'%', kDigits[c >> 4], kDigits[c & 15]};
+    out->append(code, 3);
+    plain = i + 1;
   }
+  out->append(s.data() + plain, s.size() - plain);
 }
 
 int HexDigit(char c) {
@@ -167,19 +189,17 @@ int HexDigit(char c) {
 
 // Replaces *out.
 void Unescape(std::string_view s, std::string* out) {
-  size_t i = s.find('%');
-  out->assign(s.substr(0, i));
-  for (; i < s.size(); i++) {
-    if (s[i] == '%' && i + 2 < s.size()) {
-      int hi = HexDigit(s[i + 1]), lo = HexDigit(s[i + 2]);
-      if (hi >= 0 && lo >= 0) {
-        out->push_back((char)(hi * 16 + lo));
-        i += 2;
-        continue;
-      }
-    }
-    out->push_back(s[i]);
+  out->clear();
+  size_t plain = 0;  // the first byte not yet written
+  for (size_t i = s.find('%'); i != std::string_view::npos && i + 2 < s.size(); i = s.find('%', i + 1)) {
+    int hi = HexDigit(s[i + 1]), lo = HexDigit(s[i + 2]);
+    if (hi < 0 || lo < 0) continue;  // a "%" of its own
+    out->append(s.data() + plain, i - plain);
+    out->push_back((char)(hi * 16 + lo));
+    plain = i + 3;
+    i += 2;
   }
+  out->append(s.data() + plain, s.size() - plain);
 }
 
 std::string Unescape(std::string_view s) {

@@ -131,6 +131,7 @@ TEST_F(RegistryTest, EveryKindOfValueSurvivesTheTextForm) {
       {"\x9d", REG_SZ, std::string("lone lead byte\0", 15), std::string("lone lead byte\0", 15)},
       {"[not a key]", REG_SZ, std::string("x\0", 2), std::string("x\0", 2)},
       {";not a comment", REG_DWORD, std::string("\x01\0\0\0", 4), std::string("\x01\0\0\0", 4)},
+      {Sjis("名前\t=[;"), REG_EXPAND_SZ, Sjis("%PATH%;値=[;]\x7F") + '\0', Sjis("%PATH%;値=[;]\x7F") + '\0'},
   };
   HKEY k = nullptr;
   ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr),
@@ -139,6 +140,14 @@ TEST_F(RegistryTest, EveryKindOfValueSurvivesTheTextForm) {
     ASSERT_EQ(RegSetValueExA(k, c.name.c_str(), 0, c.type, (const BYTE*)c.data.data(), (DWORD)c.data.size()),
               ERROR_SUCCESS);
   RegCloseKey(k);
+  // Byte for byte: stored files are read by it.
+  EXPECT_EQ(ReadText(file),
+            "; kiv registry store: [key path], then Name=type:data (types sz, expand_sz, dword, hex, hex(N))\n"
+            "\n[HKEY_CURRENT_USER\\Software\\Tavik\\TidewalkLumora]\n"
+            "@=sz:default\n%40=sz:at\na%3Db%25c=sz:50%25 done%0D%0Anext\n名前=expand_sz:値\n"
+            "notcp932=hex(1):80,81,00\nmax=dword:4294967295\nshort dword=hex(4):01,02\nbin=hex:00,01,fe\n"
+            "empty=hex:\nmulti=hex(7):61,00,62,00,00\n\xEF\xBF\xBD=sz:lone lead byte\n%5Bnot a key]=sz:x\n"
+            "%3Bnot a comment=dword:1\n名前%09%3D[;=expand_sz:%25PATH%25;値=[;]%7F\n");
   Restart();
   k = Open(kKey);
   for (const Case& c : cases) {
@@ -148,6 +157,24 @@ TEST_F(RegistryTest, EveryKindOfValueSurvivesTheTextForm) {
     EXPECT_EQ(RegQueryValueExA(k, c.name.c_str(), nullptr, &type, (BYTE*)buf, &size), ERROR_SUCCESS);
     EXPECT_EQ(type, c.type);
     EXPECT_EQ(std::string(buf, size), c.readBack);
+  }
+  RegCloseKey(k);
+}
+
+// A "%" that starts no escape, as a hand-edited file may have it, is itself.
+TEST_F(RegistryTest, APercentSignThatStartsNoEscapeIsRead) {
+  kiv_test::WriteText(file,
+                      "[HKEY_CURRENT_USER\\Software\\Tavik\\TidewalkLumora]\n"
+                      "a%=sz:100%\nb=sz:%4\nc=sz:%zz%41%\n%%41=sz:%%%41\nd=sz:%41%4\n");
+  const std::pair<const char*, const char*> cases[] = {
+      {"a%", "100%"}, {"b", "%4"}, {"c", "%zzA%"}, {"%A", "%%A"}, {"d", "A%4"}};
+  HKEY k = Open(kKey);
+  for (const auto& [name, text] : cases) {
+    SCOPED_TRACE(name);
+    char buf[16] = {};
+    DWORD size = sizeof(buf) - 1;
+    EXPECT_EQ(RegQueryValueExA(k, name, nullptr, nullptr, (BYTE*)buf, &size), ERROR_SUCCESS);
+    EXPECT_STREQ(buf, text);
   }
   RegCloseKey(k);
 }
