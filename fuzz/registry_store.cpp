@@ -4,8 +4,9 @@
 // and are also its data; the rest is the file. The installation settings
 // are read from it as start-up reads them; the installation's values are
 // queried with every buffer size around the one they need; then the value
-// is set, which writes the whole store, and the store as written must read
-// back to the same values and write the same file again.
+// is set, which writes the whole store (unless it holds that text already),
+// and the store as written must read back to the same values and write the
+// same file again.
 #include <sys/stat.h>
 #include <unistd.h>
 
