@@ -4,8 +4,9 @@
 // and are also its data; the rest is the file. The installation settings
 // are read from it as start-up reads them; the installation's values are
 // queried with every buffer size around the one they need; then the value
-// is set, which writes the whole store, and the store as written must read
-// back to the same values and write the same file again.
+// is set, which writes the whole store (unless it holds that text already),
+// and the store as written must read back to the same values and write the
+// same file again.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -83,6 +84,7 @@ Found Query(HKEY key, const char* name) {
 
 std::vector<Found> QueryAll(const std::string& extra) {
   std::vector<Found> all;
+  all.reserve(std::size(kNames) + 1);
   HKEY key = nullptr;
   if (RegOpenKeyExA(HKEY_CURRENT_USER, kKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return all;
   for (const char* name : kNames) all.push_back(Query(key, name));

@@ -14,9 +14,10 @@
 // In names and texts "%" and control characters are written as %XX, and in
 // value names "=" too, and a "[" or ";" that begins one; a value named "@"
 // is written "%40". Lines starting with ';' are comments. The file is read
-// again whenever a key is opened and rewritten whole (a temporary file
-// renamed over it) whenever a value is set. A key that was created but holds
-// no value is written only with its first value.
+// again whenever a key is opened (and parsed again unless its bytes are the
+// ones last parsed) and rewritten whole (a temporary file renamed over it)
+// whenever a value is set and the text changes. A key that was created but
+// holds no value is written only with its first value.
 //
 // Key paths and value names are kept in UTF-8, as Windows keeps them in
 // Unicode: a name is the text the program's CP932 bytes stand for, so bytes
@@ -25,6 +26,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -51,6 +53,12 @@ struct Store {
   std::mutex mutex;
   std::vector<Key> keys;             // as last read (or written)
   std::vector<std::string> created;  // keys made by this process, not yet written
+  // The bytes last parsed; while `parsed`, keys are what they read as, so
+  // the same bytes read again need no parsing. A value set clears it: the
+  // keys then hold the value as given, which may read back otherwise.
+  std::string text;
+  bool parsed = false;
+  std::string scratch;  // the file as read now, or as being written
 };
 Store& TheStore() {
   static Store* s = new Store;
@@ -74,64 +82,102 @@ const char* RootName(HKEY key) {
   }
 }
 
-// The path and access of an open key (a root or a handle); false: invalid.
-bool KeyOf(HKEY key, std::string* path, REGSAM* access) {
+// An open key (a root or a handle); obj keeps a handle's key, and so path,
+// alive while it is used.
+struct OpenedKey {
+  std::shared_ptr<KeyObj> obj;
+  std::string_view path;
+  REGSAM access = 0;
+};
+
+// False: not an open key.
+bool KeyOf(HKEY key, OpenedKey* out) {
   if (const char* root = RootName(key)) {
-    *path = root;
-    *access = KEY_ALL_ACCESS;
+    out->path = root;
+    out->access = KEY_ALL_ACCESS;
     return true;
   }
-  auto k = Lookup<KeyObj>((HANDLE)key, Kind::RegKey);
-  if (!k) return false;
-  *path = k->path;
-  *access = k->access;
+  out->obj = Lookup<KeyObj>((HANDLE)key, Kind::RegKey);
+  if (!out->obj) return false;
+  out->path = out->obj->path;
+  out->access = out->obj->access;
   return true;
+}
+
+bool IsAscii(std::string_view s) {
+  uint64_t bits = 0;  // eight bytes at a time
+  size_t i = 0;
+  for (; i + 8 <= s.size(); i += 8) {
+    uint64_t word;
+    memcpy(&word, s.data() + i, 8);
+    bits |= word;
+  }
+  for (; i < s.size(); i++) bits |= (uint8_t)s[i];
+  return !(bits & 0x8080808080808080ull);
 }
 
 // parent + "\" + the components of the CP932 text sub (empty components
 // dropped), in UTF-8.
-std::string Child(const std::string& parent, const char* sub) {
-  std::string out = parent;
+std::string Child(std::string_view parent, const char* sub) {
   std::string_view s = sub ? sub : "";
-  std::string comp;
-  auto flush = [&]() {
-    if (!comp.empty()) out += "\\" + Cp932ToUtf8(comp);
-    comp.clear();
+  std::string out;
+  out.reserve(parent.size() + 1 + s.size());
+  out = parent;
+  size_t start = 0;
+  auto flush = [&](size_t end) {
+    std::string_view comp = s.substr(start, end - start);
+    start = end + 1;
+    if (comp.empty()) return;
+    out += '\\';
+    if (IsAscii(comp)) out += comp;  // ASCII is its own UTF-8
+    else out += Cp932ToUtf8(comp);
   };
   for (size_t i = 0; i < s.size(); i++) {
-    if (IsCp932Lead((uint8_t)s[i]) && i + 1 < s.size()) {
-      comp.append(s.substr(i++, 2));
+    if ((uint8_t)s[i] >= 0x80) {
+      if (IsCp932Lead((uint8_t)s[i]) && i + 1 < s.size()) i++;  // the trail byte may be a "\\"
     } else if (s[i] == '\\') {
-      flush();
-    } else {
-      comp.push_back(s[i]);
+      flush(i);
     }
   }
-  flush();
+  flush(s.size());
   return out;
 }
+
+// Names as Windows compares them; mostly they are spelt alike.
+bool SameName(std::string_view a, std::string_view b) { return a == b || EqualsNoCase(a, b); }
 
 bool IsAtOrBelow(const std::string& path, const std::string& key) {
   if (path.size() < key.size()) return false;
   if (path.size() > key.size() && path[key.size()] != '\\') return false;
-  return EqualsNoCase(std::string_view(path).substr(0, key.size()), key);
+  return SameName(std::string_view(path).substr(0, key.size()), key);
 }
 
 // ---- text form ------------------------------------------------------------------
-std::string Escape(std::string_view s, bool name) {
-  std::string out;
-  for (unsigned char c : s) {
-    // A name's first "[" or ";" would make the line a key or a comment.
-    const bool lineStart = name && out.empty() && (c == '[' || c == ';');
-    if (c < 0x20 || c == '%' || c == 0x7F || (name && c == '=') || lineStart) {
-      char buf[4];
-      snprintf(buf, sizeof(buf), "%%%02X", c);
-      out += buf;
-    } else {
-      out.push_back((char)c);
-    }
+void AppendEscaped(std::string* out, std::string_view s, bool name) {
+  // The bytes written as %XX: 1 everywhere, 2 in names, 4 as a name's first
+  // byte (a "[" or ";" there would make the line a key or a comment).
+  static constexpr std::array<uint8_t, 256> kEscaped = [] {
+    std::array<uint8_t, 256> t{};
+    for (int c = 0; c < 0x20; c++) t[c] = 1;
+    t['%'] = t[0x7F] = 1;
+    t['='] = 2;
+    t['['] = t[';'] = 4;
+    return t;
+  }();
+  static const char kDigits[] = "0123456789ABCDEF";
+  uint8_t escaped = name ? 7 : 1;
+  size_t plain = 0;  // the first byte not yet written
+  for (size_t i = 0; i < s.size(); i++) {
+    const unsigned char c = (unsigned char)s[i];
+    const bool escape = kEscaped[c] & escaped;
+    escaped &= 3;
+    if (!escape) continue;
+    out->append(s.data() + plain, i - plain);
+    const char code[3] = {'%', kDigits[c >> 4], kDigits[c & 15]};
+    out->append(code, 3);
+    plain = i + 1;
   }
-  return out;
+  out->append(s.data() + plain, s.size() - plain);
 }
 
 int HexDigit(char c) {
@@ -141,40 +187,52 @@ int HexDigit(char c) {
   return -1;
 }
 
+// Replaces *out.
+void Unescape(std::string_view s, std::string* out) {
+  out->clear();
+  size_t plain = 0;  // the first byte not yet written
+  for (size_t i = s.find('%'); i != std::string_view::npos && i + 2 < s.size(); i = s.find('%', i + 1)) {
+    int hi = HexDigit(s[i + 1]), lo = HexDigit(s[i + 2]);
+    if (hi < 0 || lo < 0) continue;  // a "%" of its own
+    out->append(s.data() + plain, i - plain);
+    out->push_back((char)(hi * 16 + lo));
+    plain = i + 3;
+    i += 2;
+  }
+  out->append(s.data() + plain, s.size() - plain);
+}
+
 std::string Unescape(std::string_view s) {
   std::string out;
-  for (size_t i = 0; i < s.size(); i++) {
-    if (s[i] == '%' && i + 2 < s.size()) {
-      int hi = HexDigit(s[i + 1]), lo = HexDigit(s[i + 2]);
-      if (hi >= 0 && lo >= 0) {
-        out.push_back((char)(hi * 16 + lo));
-        i += 2;
-        continue;
-      }
-    }
-    out.push_back(s[i]);
-  }
+  Unescape(s, &out);
   return out;
 }
 
-// UTF-8 from CP932; false when the bytes are not all CP932.
-bool ToUtf8(std::string_view cp932, std::string* utf8) {
-  *utf8 = Cp932ToUtf8(cp932);
-  return utf8->find("\xEF\xBF\xBD") == std::string::npos;
+// The program's text in UTF-8 (ASCII is both); false when the bytes are not
+// all CP932. *view is the text, held in *storage when converted.
+bool ToUtf8(std::string_view cp932, std::string* storage, std::string_view* view) {
+  if (IsAscii(cp932)) {
+    *view = cp932;
+    return true;
+  }
+  *storage = Cp932ToUtf8(cp932);
+  *view = *storage;
+  return storage->find("\xEF\xBF\xBD") == std::string::npos;
 }
 
-std::string Hex(std::string_view data) {
-  std::string out;
+void AppendHex(std::string* out, std::string_view data) {
+  static const char kDigits[] = "0123456789abcdef";
   for (size_t i = 0; i < data.size(); i++) {
-    char buf[4];
-    snprintf(buf, sizeof(buf), i ? ",%02x" : "%02x", (unsigned char)data[i]);
-    out += buf;
+    const unsigned char c = (unsigned char)data[i];
+    if (i) out->push_back(',');
+    const char digits[2] = {kDigits[c >> 4], kDigits[c & 15]};
+    out->append(digits, 2);
   }
-  return out;
 }
 
 bool ParseHex(std::string_view s, std::string* out) {
   out->clear();
+  out->reserve((s.size() + 1) / 3);
   size_t i = 0;
   while (i < s.size()) {
     if (i + 1 >= s.size()) return false;
@@ -190,36 +248,49 @@ bool ParseHex(std::string_view s, std::string* out) {
   return true;
 }
 
-std::string FormatValue(const Value& v) {
-  std::string name, text;
-  if (v.name.empty()) name = "@";
-  else if (v.name == "@") name = "%40";
-  else name = Escape(v.name, true);
+// The value's line, without its line break.
+void AppendValue(std::string* out, const Value& v) {
+  if (v.name.empty()) *out += "@";
+  else if (v.name == "@") *out += "%40";
+  else AppendEscaped(out, v.name, true);
   if (v.type == REG_SZ || v.type == REG_EXPAND_SZ) {
-    std::string_view body(v.data);
+    std::string_view body(v.data), text;
+    std::string converted;
     if (!body.empty() && body.back() == '\0') body.remove_suffix(1);
-    if (body.find('\0') == std::string_view::npos && ToUtf8(body, &text))
-      return name + "=" + (v.type == REG_SZ ? "sz:" : "expand_sz:") + Escape(text, false);
+    if (body.find('\0') == std::string_view::npos && ToUtf8(body, &converted, &text)) {
+      *out += v.type == REG_SZ ? "=sz:" : "=expand_sz:";
+      AppendEscaped(out, text, false);
+      return;
+    }
   } else if (v.type == REG_DWORD && v.data.size() == 4) {
     uint32_t d = (uint8_t)v.data[0] | (uint8_t)v.data[1] << 8 | (uint8_t)v.data[2] << 16 | (uint32_t)(uint8_t)v.data[3] << 24;
-    return name + "=dword:" + std::to_string(d);
+    *out += "=dword:";
+    *out += std::to_string(d);
+    return;
   } else if (v.type == REG_BINARY) {
-    return name + "=hex:" + Hex(v.data);
+    *out += "=hex:";
+    AppendHex(out, v.data);
+    return;
   }
-  return name + "=hex(" + std::to_string(v.type) + "):" + Hex(v.data);
+  *out += "=hex(";
+  *out += std::to_string(v.type);
+  *out += "):";
+  AppendHex(out, v.data);
 }
 
 bool ParseValue(std::string_view line, Value* v) {
   size_t eq = line.find('=');
   if (eq == std::string_view::npos) return false;
   std::string_view name = line.substr(0, eq), rest = line.substr(eq + 1);
-  v->name = name == "@" ? std::string() : Unescape(name);
+  if (name == "@") v->name.clear();
+  else Unescape(name, &v->name);
   size_t colon = rest.find(':');
   if (colon == std::string_view::npos) return false;
   std::string_view type = rest.substr(0, colon), data = rest.substr(colon + 1);
   if (type == "sz" || type == "expand_sz") {
     v->type = type == "sz" ? REG_SZ : REG_EXPAND_SZ;
-    v->data = Utf8ToCp932(Unescape(data));
+    Unescape(data, &v->data);
+    if (!IsAscii(v->data)) v->data = Utf8ToCp932(v->data);  // ASCII is both
     v->data.push_back('\0');
     return true;
   }
@@ -249,34 +320,8 @@ bool ParseValue(std::string_view line, Value* v) {
 }
 
 // ---- the file -----------------------------------------------------------------------
-// Reads the store into s.keys; a missing file is an empty store. False (with
-// the error set) when the file exists but cannot be read.
-bool Load(Store& s) {
-  s.keys.clear();
-  const std::string& file = Settings().registryFile;
-  if (file.empty()) return true;
-  int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return true;
-    SetLastErrno(errno);
-    return false;
-  }
-  std::string text;
-  char buf[65536];
-  for (;;) {
-    ssize_t n = read(fd, buf, sizeof(buf));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {  // a folder, a device error
-      int e = errno;
-      close(fd);
-      SetLastErrno(e);
-      return false;
-    }
-    if (n == 0) break;
-    text.append(buf, (size_t)n);
-    if (text.size() > (64u << 20)) break;
-  }
-  close(fd);
+void Parse(std::string_view text, std::vector<Key>* keys) {
+  keys->clear();
   size_t pos = 0;
   while (pos < text.size()) {
     size_t end = text.find('\n', pos);
@@ -288,12 +333,51 @@ bool Load(Store& s) {
     if (line[0] == '[') {
       size_t close = line.rfind(']');
       if (close == std::string_view::npos || close == 0) continue;
-      s.keys.push_back(Key{Unescape(line.substr(1, close - 1)), {}});
+      keys->push_back(Key{Unescape(line.substr(1, close - 1)), {}});
       continue;
     }
     Value v;
-    if (!s.keys.empty() && ParseValue(line, &v)) s.keys.back().values.push_back(std::move(v));
+    if (!keys->empty() && ParseValue(line, &v)) keys->back().values.push_back(std::move(v));
   }
+}
+
+// Reads the store into s.keys; a missing file is an empty store. False (with
+// the error set) when the file exists but cannot be read.
+// Called with s.mutex held, which also guards the read buffer.
+bool Load(Store& s) {
+  static char buf[65536];
+  const std::string& file = Settings().registryFile;
+  std::string& text = s.scratch;
+  text.clear();
+  int fd = file.empty() ? -1 : open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0 && !file.empty() && errno != ENOENT && errno != ENOTDIR) {
+    SetLastErrno(errno);
+    s.keys.clear();
+    s.parsed = false;
+    return false;
+  }
+  if (fd >= 0) {
+    for (;;) {
+      ssize_t n = read(fd, buf, sizeof(buf));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {  // a folder, a device error
+        int e = errno;
+        close(fd);
+        SetLastErrno(e);
+        s.keys.clear();
+        s.parsed = false;
+        return false;
+      }
+      if (n == 0) break;
+      text.append(buf, (size_t)n);
+      if (text.size() > (64u << 20)) break;
+    }
+    close(fd);
+  }
+  if (s.parsed && text == s.text) return true;
+  s.text.swap(text);
+  Parse(s.text, &s.keys);
+  s.parsed = true;
   return true;
 }
 
@@ -307,21 +391,37 @@ bool MakeFolders(const std::string& file) {
   return mkdir(dir.c_str(), 0700) == 0 || errno == EEXIST;
 }
 
-// Writes the whole store; false with the error set.
-bool Save(const Store& s) {
+// Writes the whole store, unless `current`, the file's bytes as just read,
+// are already its text; false with the error set.
+bool Save(Store& s, std::string_view current) {
   const std::string& file = Settings().registryFile;
-  if (file.empty() || !MakeFolders(file)) {
+  if (file.empty()) {
     SetLastError(ERROR_ACCESS_DENIED);
     return false;
   }
-  std::string text = "; kiv registry store: [key path], then Name=type:data (types sz, expand_sz, dword, hex, hex(N))\n";
+  std::string& text = s.scratch;
+  text = "; kiv registry store: [key path], then Name=type:data (types sz, expand_sz, dword, hex, hex(N))\n";
   for (const Key& k : s.keys) {
-    text += "\n[" + Escape(k.path, false) + "]\n";
-    for (const Value& v : k.values) text += FormatValue(v) + "\n";
+    text += "\n[";
+    AppendEscaped(&text, k.path, false);
+    text += "]\n";
+    for (const Value& v : k.values) {
+      AppendValue(&text, v);
+      text += '\n';
+    }
   }
+  if (text == current) return true;  // never so for a missing file: the text is never empty
   static std::atomic<unsigned> counter{0};
   std::string temp = file + ".tmp." + std::to_string(getpid()) + "." + std::to_string(counter++);
-  int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  const int flags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
+  int fd = open(temp.c_str(), flags, 0600);
+  if (fd < 0) {  // the folders may be missing
+    if (!MakeFolders(file)) {
+      SetLastError(ERROR_ACCESS_DENIED);
+      return false;
+    }
+    fd = open(temp.c_str(), flags, 0600);
+  }
   if (fd < 0) {
     SetLastErrno(errno);
     return false;
@@ -347,44 +447,46 @@ bool Save(const Store& s) {
   return ok;
 }
 
-Key* FindKey(Store& s, const std::string& path) {
+Key* FindKey(Store& s, std::string_view path) {
   for (Key& k : s.keys)
-    if (EqualsNoCase(k.path, path)) return &k;
+    if (SameName(k.path, path)) return &k;
   return nullptr;
 }
 
-// The spelling under which an existing key is known, or "" when it does not
-// exist. A key exists when it or a key below it is in the store.
-std::string Existing(Store& s, const std::string& path) {
-  if (path.find('\\') == std::string::npos) return path;  // a root
+// Whether the key exists: it or a key below it is in the store. *path then
+// becomes the spelling under which it is known.
+bool Existing(const Store& s, std::string* path) {
+  if (path->find('\\') == std::string::npos) return true;  // a root
+  auto known = [path](const std::string& stored) {
+    if (!IsAtOrBelow(stored, *path)) return false;
+    path->assign(stored, 0, path->size());
+    return true;
+  };
   for (const Key& k : s.keys)
-    if (IsAtOrBelow(k.path, path)) return k.path.substr(0, path.size());
+    if (known(k.path)) return true;
   for (const std::string& c : s.created)
-    if (IsAtOrBelow(c, path)) return c.substr(0, path.size());
-  return std::string();
+    if (known(c)) return true;
+  return false;
 }
 
 LONG OpenKey(HKEY key, LPCSTR subKey, REGSAM access, PHKEY result, bool create, LPDWORD disposition) {
   if (result) *result = nullptr;
-  std::string parent;
-  REGSAM parentAccess;
-  if (!KeyOf(key, &parent, &parentAccess)) return ERROR_INVALID_HANDLE;
+  OpenedKey parent;
+  if (!KeyOf(key, &parent)) return ERROR_INVALID_HANDLE;
   if (!result) return ERROR_INVALID_PARAMETER;
-  std::string path = Child(parent, subKey);
+  std::string path = Child(parent.path, subKey);
   Store& s = TheStore();
   std::lock_guard<std::mutex> lock(s.mutex);
   if (!Load(s)) return (LONG)GetLastError();
-  std::string known = Existing(s, path);
-  if (known.empty()) {
+  if (!Existing(s, &path)) {
     if (!create) return ERROR_FILE_NOT_FOUND;
     s.created.push_back(path);
-    known = path;
     if (disposition) *disposition = REG_CREATED_NEW_KEY;
   } else if (disposition) {
     *disposition = REG_OPENED_EXISTING_KEY;
   }
   auto k = std::make_shared<KeyObj>();
-  k->path = known;
+  k->path = std::move(path);
   k->access = access;
   *result = (HKEY)InsertHandle(std::move(k));
   return ERROR_SUCCESS;
@@ -395,8 +497,11 @@ LONG OpenKey(HKEY key, LPCSTR subKey, REGSAM access, PHKEY result, bool create, 
 void ForgetRegistryState() {
   Store& s = TheStore();
   std::lock_guard<std::mutex> lock(s.mutex);
-  s.keys.clear();
-  s.created.clear();
+  s.keys = {};
+  s.created = {};
+  s.text = {};
+  s.scratch = {};
+  s.parsed = false;
 }
 
 }  // namespace plat::kern
@@ -414,19 +519,23 @@ LONG RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD, REGSAM access, PHKEY result) 
 }
 
 LONG RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWORD type, LPBYTE data, LPDWORD dataSize) {
-  std::string path;
-  REGSAM access;
-  if (!KeyOf(key, &path, &access)) return ERROR_INVALID_HANDLE;
+  OpenedKey opened;
+  if (!KeyOf(key, &opened)) return ERROR_INVALID_HANDLE;
   if (reserved || (data && !dataSize)) return ERROR_INVALID_PARAMETER;
-  if (!(access & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
-  const std::string name = Cp932ToUtf8(valueName ? valueName : "");
+  if (!(opened.access & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
+  std::string_view name = valueName ? valueName : "";
+  std::string converted;
+  if (!IsAscii(name)) {  // ASCII is its own UTF-8
+    converted = Cp932ToUtf8(name);
+    name = converted;
+  }
   Store& s = TheStore();
   std::lock_guard<std::mutex> lock(s.mutex);
-  Key* k = FindKey(s, path);
+  Key* k = FindKey(s, opened.path);
   const Value* v = nullptr;
   if (k)
     for (const Value& candidate : k->values)
-      if (EqualsNoCase(candidate.name, name)) {
+      if (SameName(candidate.name, name)) {
         v = &candidate;
         break;
       }
@@ -448,12 +557,12 @@ LONG RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWORD type
 }
 
 LONG RegSetValueExA(HKEY key, LPCSTR valueName, DWORD, DWORD type, const BYTE* data, DWORD dataSize) {
-  std::string path;
-  REGSAM access;
-  if (!KeyOf(key, &path, &access)) return ERROR_INVALID_HANDLE;
+  OpenedKey opened;
+  if (!KeyOf(key, &opened)) return ERROR_INVALID_HANDLE;
+  const std::string_view path = opened.path;
   if (!data && dataSize) return ERROR_INVALID_PARAMETER;
-  if (!(access & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
-  if (path.find('\\') == std::string::npos) return ERROR_ACCESS_DENIED;  // no values on a root
+  if (!(opened.access & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
+  if (path.find('\\') == std::string_view::npos) return ERROR_ACCESS_DENIED;  // no values on a root
   Value v;
   v.name = Cp932ToUtf8(valueName ? valueName : "");
   v.type = type;
@@ -467,14 +576,15 @@ LONG RegSetValueExA(HKEY key, LPCSTR valueName, DWORD, DWORD type, const BYTE* d
   Store& s = TheStore();
   std::lock_guard<std::mutex> lock(s.mutex);
   if (!Load(s)) return (LONG)GetLastError();
+  s.parsed = false;  // the keys now take the value as given
   Key* k = FindKey(s, path);
   if (!k) {
-    s.keys.push_back(Key{path, {}});
+    s.keys.push_back(Key{std::string(path), {}});
     k = &s.keys.back();
   }
   bool replaced = false;
   for (Value& old : k->values) {
-    if (EqualsNoCase(old.name, v.name)) {
+    if (SameName(old.name, v.name)) {
       v.name = old.name;
       old = std::move(v);
       replaced = true;
@@ -482,7 +592,7 @@ LONG RegSetValueExA(HKEY key, LPCSTR valueName, DWORD, DWORD type, const BYTE* d
     }
   }
   if (!replaced) k->values.push_back(std::move(v));
-  if (!Save(s)) {
+  if (!Save(s, s.text)) {  // s.text: the file as the Load above read it
     LONG e = (LONG)GetLastError();
     Load(s);  // forget the value that was not written
     return e;

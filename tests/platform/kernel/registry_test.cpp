@@ -1,5 +1,8 @@
 // The ini-backed registry store.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
 
 #include "kernel_test_util.h"
 #include "platform/kernel/internal.h"
@@ -128,6 +131,7 @@ TEST_F(RegistryTest, EveryKindOfValueSurvivesTheTextForm) {
       {"\x9d", REG_SZ, std::string("lone lead byte\0", 15), std::string("lone lead byte\0", 15)},
       {"[not a key]", REG_SZ, std::string("x\0", 2), std::string("x\0", 2)},
       {";not a comment", REG_DWORD, std::string("\x01\0\0\0", 4), std::string("\x01\0\0\0", 4)},
+      {Sjis("名前\t=[;"), REG_EXPAND_SZ, Sjis("%PATH%;値=[;]\x7F") + '\0', Sjis("%PATH%;値=[;]\x7F") + '\0'},
   };
   HKEY k = nullptr;
   ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr),
@@ -136,6 +140,14 @@ TEST_F(RegistryTest, EveryKindOfValueSurvivesTheTextForm) {
     ASSERT_EQ(RegSetValueExA(k, c.name.c_str(), 0, c.type, (const BYTE*)c.data.data(), (DWORD)c.data.size()),
               ERROR_SUCCESS);
   RegCloseKey(k);
+  // Byte for byte: stored files are read by it.
+  EXPECT_EQ(ReadText(file),
+            "; kiv registry store: [key path], then Name=type:data (types sz, expand_sz, dword, hex, hex(N))\n"
+            "\n[HKEY_CURRENT_USER\\Software\\Tavik\\TidewalkLumora]\n"
+            "@=sz:default\n%40=sz:at\na%3Db%25c=sz:50%25 done%0D%0Anext\n名前=expand_sz:値\n"
+            "notcp932=hex(1):80,81,00\nmax=dword:4294967295\nshort dword=hex(4):01,02\nbin=hex:00,01,fe\n"
+            "empty=hex:\nmulti=hex(7):61,00,62,00,00\n\xEF\xBF\xBD=sz:lone lead byte\n%5Bnot a key]=sz:x\n"
+            "%3Bnot a comment=dword:1\n名前%09%3D[;=expand_sz:%25PATH%25;値=[;]%7F\n");
   Restart();
   k = Open(kKey);
   for (const Case& c : cases) {
@@ -147,6 +159,95 @@ TEST_F(RegistryTest, EveryKindOfValueSurvivesTheTextForm) {
     EXPECT_EQ(std::string(buf, size), c.readBack);
   }
   RegCloseKey(k);
+}
+
+// A "%" that starts no escape, as a hand-edited file may have it, is itself.
+TEST_F(RegistryTest, APercentSignThatStartsNoEscapeIsRead) {
+  kiv_test::WriteText(file,
+                      "[HKEY_CURRENT_USER\\Software\\Tavik\\TidewalkLumora]\n"
+                      "a%=sz:100%\nb=sz:%4\nc=sz:%zz%41%\n%%41=sz:%%%41\nd=sz:%41%4\n");
+  const std::pair<const char*, const char*> cases[] = {
+      {"a%", "100%"}, {"b", "%4"}, {"c", "%zzA%"}, {"%A", "%%A"}, {"d", "A%4"}};
+  HKEY k = Open(kKey);
+  for (const auto& [name, text] : cases) {
+    SCOPED_TRACE(name);
+    char buf[16] = {};
+    DWORD size = sizeof(buf) - 1;
+    EXPECT_EQ(RegQueryValueExA(k, name, nullptr, nullptr, (BYTE*)buf, &size), ERROR_SUCCESS);
+    EXPECT_STREQ(buf, text);
+  }
+  RegCloseKey(k);
+}
+
+// Another process changes the store, keeping its size and its modification
+// time: what the file holds now is what the next open reads, and what a value
+// set merges with.
+TEST_F(RegistryTest, OpensAndSetsTakeTheFileAsItIsNow) {
+  // The file as the store writes it.
+  auto store = [](const char* path, int instType) {
+    return "; kiv registry store: [key path], then Name=type:data (types sz, expand_sz, dword, hex, hex(N))\n"
+           "\n[HKEY_CURRENT_USER\\Software\\Tavik\\TidewalkLumora]\nPath=sz:" +
+           std::string(path) + "\nInstType=dword:" + std::to_string(instType) + "\n";
+  };
+  auto path = [](HKEY k) {
+    char buf[16] = {};
+    DWORD size = sizeof(buf) - 1;
+    EXPECT_EQ(RegQueryValueExA(k, "Path", nullptr, nullptr, (BYTE*)buf, &size), ERROR_SUCCESS);
+    return std::string(buf);
+  };
+  for (bool renamed : {false, true}) {
+    SCOPED_TRACE(renamed ? "replaced by another file" : "rewritten in place");
+    Restart();
+    kiv_test::WriteText(file, store("/one/", 1));
+    struct stat first;
+    ASSERT_EQ(stat(file.c_str(), &first), 0);
+    auto change = [&](const std::string& text) {
+      const std::string target = renamed ? file + ".new" : file;
+      kiv_test::WriteText(target, text);
+      const struct timespec times[2] = {first.st_atim, first.st_mtim};
+      ASSERT_EQ(utimensat(AT_FDCWD, target.c_str(), times, 0), 0);
+      if (renamed) ASSERT_EQ(rename(target.c_str(), file.c_str()), 0);
+    };
+
+    HKEY k = Open(kKey, KEY_ALL_ACCESS);
+    EXPECT_EQ(path(k), "/one/");
+    change(store("/two/", 1));
+    HKEY again = Open(kKey);
+    EXPECT_EQ(path(again), "/two/");
+    RegCloseKey(again);
+
+    change(store("/one/", 2));
+    ASSERT_EQ(RegSetValueExA(k, "Path", 0, REG_SZ, (const BYTE*)"/two/", 6), ERROR_SUCCESS);
+    EXPECT_EQ(ReadText(file), store("/two/", 2));
+    // The same set again, on a file that no longer holds what it wrote.
+    change(store("/one/", 2));
+    ASSERT_EQ(RegSetValueExA(k, "Path", 0, REG_SZ, (const BYTE*)"/two/", 6), ERROR_SUCCESS);
+    EXPECT_EQ(ReadText(file), store("/two/", 2));
+    RegCloseKey(k);
+  }
+}
+
+// CP932 has this kanji twice (NEC and IBM), UTF-8 once: a value set in the
+// one reads back, from the file, in the other; also when the file already
+// held it and was not written again.
+TEST_F(RegistryTest, AfterASetAnOpenReadsTheValueAsTheFileHoldsIt) {
+  const std::string nec = "\xED\x40", ibm = "\xFA\x5C";
+  ASSERT_EQ(plat::Cp932ToUtf8(nec), plat::Cp932ToUtf8(ibm));
+  ASSERT_EQ(plat::Utf8ToCp932(plat::Cp932ToUtf8(nec)), ibm);
+  for (int set = 0; set < 2; set++) {
+    SCOPED_TRACE(set);
+    HKEY k = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr),
+              ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueExA(k, "Path", 0, REG_SZ, (const BYTE*)nec.c_str(), 3), ERROR_SUCCESS);
+    RegCloseKey(k);
+    k = Open(kKey);
+    char buf[8] = {};
+    DWORD size = sizeof(buf);
+    EXPECT_EQ(RegQueryValueExA(k, "Path", nullptr, nullptr, (BYTE*)buf, &size), ERROR_SUCCESS);
+    EXPECT_EQ(std::string(buf), ibm);
+    RegCloseKey(k);
+  }
 }
 
 TEST_F(RegistryTest, AnUnreadableStoreFails) {
