@@ -12,9 +12,9 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <string>
 
+#include "bench/ratios.h"
 #include "platform/kernel.h"
 
 namespace {
@@ -111,42 +111,27 @@ BENCHMARK(BM_GetFileAttributesA_missing);
 BENCHMARK(BM_raw_profile);
 BENCHMARK(BM_GetPrivateProfileStringA);
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs) {
-      if (r.run_type != Run::RT_Iteration) continue;
-      double ns = r.GetAdjustedRealTime() * benchmark::GetTimeUnitMultiplier(benchmark::kNanosecond) /
-                  benchmark::GetTimeUnitMultiplier(r.time_unit);
-      double& best = m_best[r.benchmark_name()];
-      if (best == 0 || ns < best) best = ns;
-    }
+// Each call's time as a multiple of its system calls', from the best times.
+void PrintRatios(const bench::BestTimeReporter& times) {
+  printf("\n%-28s %10s %10s %8s\n", "call", "call us", "system us", "x");
+  const char* pairs[][2] = {{"BM_CreateFileA_read", "BM_raw_read"},
+                            {"BM_GetFileAttributesA_missing", "BM_raw_missing"},
+                            {"BM_GetPrivateProfileStringA", "BM_raw_profile"}};
+  for (const auto& p : pairs) {
+    double call = times.Best(p[0]), raw = times.Best(p[1]);
+    if (call == 0 || raw == 0) continue;
+    printf("%-28s %10.2f %10.2f %8.2f\n", p[0] + 3, call / 1e3, raw / 1e3, call / raw);
   }
-  void PrintRatios() const {
-    printf("\n%-28s %10s %10s %8s\n", "call", "call us", "system us", "x");
-    const char* pairs[][2] = {{"BM_CreateFileA_read", "BM_raw_read"},
-                              {"BM_GetFileAttributesA_missing", "BM_raw_missing"},
-                              {"BM_GetPrivateProfileStringA", "BM_raw_profile"}};
-    for (const auto& p : pairs) {
-      auto call = m_best.find(p[0]), raw = m_best.find(p[1]);
-      if (call == m_best.end() || raw == m_best.end()) continue;
-      printf("%-28s %10.2f %10.2f %8.2f\n", p[0] + 3, call->second / 1e3, raw->second / 1e3, call->second / raw->second);
-    }
-  }
-
- private:
-  std::map<std::string, double> m_best;
-};
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
+  bench::BestTimeReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatios();
+  PrintRatios(reporter);
   benchmark::Shutdown();
   return 0;
 }

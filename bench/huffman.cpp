@@ -9,11 +9,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench/ratios.h"
 #include "tests/gfx/huffman_reference.h"
 #include "tools/kvatool/huff_pack.h"
 
@@ -86,42 +86,26 @@ BENCHMARK(BM_HuffmanDecode)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HuffmanReference)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HuffmanDecode)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// The best time of each run; then each kind's speed-up over the plain decoder.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs) {
-      if (r.run_type != Run::RT_Iteration) continue;
-      double ns = r.GetAdjustedRealTime() * benchmark::GetTimeUnitMultiplier(benchmark::kNanosecond) /
-                  benchmark::GetTimeUnitMultiplier(r.time_unit);
-      double& best = m_best[r.benchmark_name()];
-      if (best == 0 || ns < best) best = ns;
-    }
+// Each kind's speed-up over the plain decoder, from the best times.
+void PrintRatios(const bench::BestTimeReporter& times) {
+  printf("\n%-22s %12s %12s %10s\n", "block", "plain ms", "decode ms", "speed-up");
+  for (const char* kind : {"0", "1"}) {
+    double ref = times.Best(std::string("BM_HuffmanReference/") + kind);
+    double dec = times.Best(std::string("BM_HuffmanDecode/") + kind);
+    if (ref == 0 || dec == 0) continue;
+    printf("%-22s %12.3f %12.3f %9.1fx\n", kind[0] == '0' ? "picture 800x600x3" : "script 1 MB", ref / 1e6, dec / 1e6,
+           ref / dec);
   }
-  void PrintRatios() const {
-    printf("\n%-22s %12s %12s %10s\n", "block", "plain ms", "decode ms", "speed-up");
-    for (const char* kind : {"0", "1"}) {
-      auto ref = m_best.find(std::string("BM_HuffmanReference/") + kind);
-      auto dec = m_best.find(std::string("BM_HuffmanDecode/") + kind);
-      if (ref == m_best.end() || dec == m_best.end()) continue;
-      printf("%-22s %12.3f %12.3f %9.1fx\n", kind[0] == '0' ? "picture 800x600x3" : "script 1 MB", ref->second / 1e6,
-             dec->second / 1e6, ref->second / dec->second);
-    }
-  }
-
- private:
-  std::map<std::string, double> m_best;
-};
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
+  bench::BestTimeReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatios();
+  PrintRatios(reporter);
   benchmark::Shutdown();
   return 0;
 }

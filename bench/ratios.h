@@ -8,10 +8,35 @@
 
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 namespace bench {
+
+// The console output, and each benchmark's best time (over its
+// repetitions), for a table printed after the runs.
+class BestTimeReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& r : runs) {
+      if (r.run_type != Run::RT_Iteration) continue;
+      double ns = r.GetAdjustedRealTime() * benchmark::GetTimeUnitMultiplier(benchmark::kNanosecond) /
+                  benchmark::GetTimeUnitMultiplier(r.time_unit);
+      double& best = m_best[r.benchmark_name()];
+      if (best == 0 || ns < best) best = ns;
+    }
+  }
+  // The best time in nanoseconds; 0 when the benchmark did not run.
+  double Best(const std::string& name) const {
+    auto it = m_best.find(name);
+    return it == m_best.end() ? 0 : it->second;
+  }
+
+ private:
+  std::map<std::string, double> m_best;
+};
 
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
