@@ -9,8 +9,10 @@
 
 #include "base/base.h"
 #include "gfx/blit.h"
+#include "gfx/blend_ops.h"
 #include "gfx/buffer.h"
 #include "gfx/scale.h"
+#include "gfx/simd.h"
 #include "gfx/sprites.h"
 #include "gfx/virtual_screen.h"
 
@@ -315,15 +317,58 @@ void CAntiFont::RenderResourceGlyph(const BYTE* bytes) {
   ConvertTo24Bit(&bufB, kDibSide, kDibSide, &target);
 }
 
+namespace {
+
+#if KIV_GFX_SSE2
+// Pixels i, i + 1, ... of a glyph row four at a time, with the sums of the
+// pixel loop of BlendGlyph; returns the first pixel left over.
+int BlendGlyphRowSse2(BYTE* d, const BYTE* cov, int i, int columns, const int* c, bool mmx) {
+  using gfx_detail::Sse2;
+  using T = Sse2::T;
+  const T colour = _mm_set_epi16(0, (short)c[2], (short)c[1], (short)c[0], 0, (short)c[2], (short)c[1], (short)c[0]);
+  // The plain path leaves the fourth byte.
+  const T lanes = mmx ? _mm_set1_epi16(-1) : _mm_set_epi16(0, -1, -1, -1, 0, -1, -1, -1);
+  for (; i + Sse2::kPixels <= columns; i += Sse2::kPixels) {
+    int32_t four;
+    memcpy(&four, cov + i, 4);
+    // The coverage of pixels 0-1 and 2-3 in every lane of its pixel.
+    T a = Sse2::Lo16(_mm_cvtsi32_si128(four));
+    a = _mm_unpacklo_epi16(a, a);
+    T al = Sse2::And(_mm_unpacklo_epi32(a, a), lanes), ah = Sse2::And(_mm_unpackhi_epi32(a, a), lanes);
+    BYTE* p = d + (size_t)i * 4;
+    const T v = Sse2::Load(p);
+    T dl = Sse2::Lo16(v), dh = Sse2::Hi16(v);
+    if (mmx) {
+      dl = Sse2::Add16(dl, gfx_detail::MulShr7<Sse2>(Sse2::Sub16(colour, dl), Sse2::Srli16<1>(al)));
+      dh = Sse2::Add16(dh, gfx_detail::MulShr7<Sse2>(Sse2::Sub16(colour, dh), Sse2::Srli16<1>(ah)));
+    } else {
+      dl = Sse2::Add16(dl, gfx_detail::MulShr8<Sse2>(Sse2::Sub16(colour, dl), al));
+      dh = Sse2::Add16(dh, gfx_detail::MulShr8<Sse2>(Sse2::Sub16(colour, dh), ah));
+    }
+    Sse2::Store(p, Sse2::Pack(dl, dh));
+  }
+  return i;
+}
+#endif
+
+}  // namespace
+
 void BlendGlyph(BYTE* frame, COLORREF colour, int x, int y, const BYTE* map, int columns, int size) {
   if (!frame || !map || x + columns >= 800 || y + size >= 600) return;
   const int c[4] = {(int)GetBValue(colour), (int)GetGValue(colour), (int)GetRValue(colour), 0};
   const bool mmx = g_pGround->m_bMmx == 1;
+#if KIV_GFX_SSE2
+  const bool vector = gfx_detail::VectorLevel() >= 1;
+#endif
   int j0 = std::max(0, -y), i0 = std::max(0, -x);
   for (int j = j0; j < size; j++) {
     const BYTE* cov = map + (size_t)j * columns;
     BYTE* d = frame + ((size_t)(y + j) * 800 + x) * 4;
-    for (int i = i0; i < columns; i++) {
+    int i = i0;
+#if KIV_GFX_SSE2
+    if (vector) i = BlendGlyphRowSse2(d, cov, i, columns, c, mmx);
+#endif
+    for (; i < columns; i++) {
       int a = cov[i];
       if (a == 0) continue;
       BYTE* p = d + (size_t)i * 4;
