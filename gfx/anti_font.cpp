@@ -125,7 +125,10 @@ CAntiFont::CAntiFont()
       m_nSize(0),
       m_nCellWidth(0),
       m_bInit(0),
-      m_pCache(nullptr) {}
+      m_pCache(nullptr),
+      m_apBuckets{},
+      m_pLast(nullptr),
+      m_nCachedBytes(0) {}
 
 CAntiFont::~CAntiFont() {
   FlushCache();
@@ -164,6 +167,7 @@ int CAntiFont::Init(HDC referenceDc, HWND hWnd) {
   SetStretchBltMode(m_hMemDc, COLORONCOLOR);
   SetGraphicsMode(m_hMemDc, GM_COMPATIBLE);
   m_pCache = new GlyphNode{};
+  m_pLast = m_pCache;
   m_bInit = 1;
   return 1;
 }
@@ -211,6 +215,9 @@ void CAntiFont::FlushCache() {
     n = next;
   }
   m_pCache->next = nullptr;
+  for (GlyphNode*& b : m_apBuckets) b = nullptr;
+  m_pLast = m_pCache;
+  m_nCachedBytes = 0;
 }
 
 int CAntiFont::GetGlyph(int code, const BYTE* bytes, BYTE** map) {
@@ -221,15 +228,15 @@ int CAntiFont::GetGlyph(int code, const BYTE* bytes, BYTE** map) {
 
 const GlyphNode* CAntiFont::Glyph(int code, const BYTE* bytes) {
   if (!m_bInit) return nullptr;
-  GlyphNode* last = m_pCache;
-  for (GlyphNode* n = m_pCache->next; n; n = n->next) {
-    if (n->code == code && n->size == m_nSize && FaceEquals(n->face, m_LogFont.lfFaceName)) return n;
-    last = n;
+  // A key has one node at most (FaceEquals is an equivalence): the order
+  // within a bucket does not matter.
+  for (GlyphNode* n = m_apBuckets[code & 0xFF]; n; n = n->nextOfBucket) {
+    // The same bytes are the same face, without the walk of FaceEquals.
+    if (n->code == code && n->size == m_nSize &&
+        (memcmp(n->face, m_LogFont.lfFaceName, LF_FACESIZE) == 0 || FaceEquals(n->face, m_LogFont.lfFaceName)))
+      return n;
   }
-  if (CachedBytes() >= kFlushBytes) {
-    FlushCache();
-    last = m_pCache;
-  }
+  if (m_nCachedBytes >= kFlushBytes) FlushCache();
   int rows = MapRows(), columns = MapColumns();
   int count = rows * columns;
   if (count <= 0) return nullptr;
@@ -249,7 +256,11 @@ const GlyphNode* CAntiFont::Glyph(int code, const BYTE* bytes) {
   memcpy(node->face, m_LogFont.lfFaceName, LF_FACESIZE);
   node->face[LF_FACESIZE - 1] = 0;
   node->columns = columns;
-  last->next = node;
+  m_pLast->next = node;
+  m_pLast = node;
+  node->nextOfBucket = m_apBuckets[code & 0xFF];
+  m_apBuckets[code & 0xFF] = node;
+  m_nCachedBytes += count;
   return node;
 }
 

@@ -234,6 +234,11 @@ TEST_F(AntiFontTest, CacheHitsAndTheFlush) {
   strcpy(lf.lfFaceName, "ipagothic");
   g_AntiFont.SetFont(&lf, screen->dc);
   EXPECT_EQ(Glyph("あ"), upper);
+  // Nor do the bytes after the name's end count.
+  memset(lf.lfFaceName, 'x', LF_FACESIZE);
+  strcpy(lf.lfFaceName, "IPAGothic");
+  g_AntiFont.SetFont(&lf, screen->dc);
+  EXPECT_EQ(Glyph("あ"), upper);
   lf.lfHeight = 21;
   g_AntiFont.SetFont(&lf, screen->dc);
   EXPECT_NE(Glyph("あ"), upper);
@@ -262,6 +267,18 @@ TEST_F(AntiFontTest, CacheHitsAndTheFlush) {
   EXPECT_EQ(g_AntiFont.CachedBytes(), 4096);
   EXPECT_NE(g_AntiFont.m_pCache->next, nullptr);
   EXPECT_EQ(g_AntiFont.m_pCache->next->next, nullptr);
+  // The flushed glyphs are rendered anew, the one kept is found; codes of
+  // the same low byte are told apart.
+  const char same[2][2] = {{(char)0x88, (char)0x9F}, {(char)0x89, (char)0x9F}};
+  const GlyphNode* first = Glyph(same[0]);
+  EXPECT_EQ(g_AntiFont.CachedBytes(), 2 * 4096);
+  const GlyphNode* second = Glyph(same[1]);
+  EXPECT_EQ(g_AntiFont.CachedBytes(), 3 * 4096);
+  EXPECT_NE(first, second);
+  EXPECT_EQ(Glyph(same[0]), first);
+  EXPECT_EQ(Glyph(same[1]), second);
+  EXPECT_EQ(Glyph("あ"), g_AntiFont.m_pCache->next);
+  EXPECT_EQ(g_AntiFont.CachedBytes(), 3 * 4096);
 }
 
 TEST_F(AntiFontTest, DrawTextAdvancesSkipsAndCuts) {
