@@ -42,10 +42,17 @@ struct Game {
   // The display as a block of exactly its size.
   std::vector<BYTE> display = std::vector<BYTE>(800 * 600 * 4);
   CScreenFont font;
-  // The files of the slots and their thumbnails, and which of them the
-  // last run left in the folder (the screen writes none).
-  std::string files[4][2];
-  bool present[4][2] = {};
+  // The slot files, and which of them the last run left in the folder (the
+  // screen writes none).
+  std::string files[4];
+  bool present[4] = {};
+  // The names of the thumbnails, and where the one file is that serves as
+  // each: it moves from name to name, and out of the save folder to the
+  // spare name when a run has none, so that its pages are written over
+  // rather than given back and taken anew (-1 the spare name, -2 not made
+  // yet).
+  std::string thumbnails[4], spare;
+  int thumbnailAt = -2;
   Game() {
     plat::DriverSettings s;
     s.driver = plat::Driver::Headless;
@@ -54,8 +61,8 @@ struct Game {
     dir = MakeScratchDir("slots");
     mkdir((dir + "/save").c_str(), 0700);
     snprintf(g_szBaseDir, sizeof g_szBaseDir, "%s", dir.c_str());
-    for (int i = 0; i < 4; i++)
-      for (int t = 0; t < 2; t++) files[i][t] = File(kSlots[i], t);
+    for (int i = 0; i < 4; i++) files[i] = File(kSlots[i], 0), thumbnails[i] = File(kSlots[i], 1);
+    spare = dir + "/spare";
     VirtualScreen* vs = VsCreate();
     if (!vs || g_AntiFont.Init(vs->dc, nullptr) != 1) abort();
     font.Create(vs->dc, 12, 0);
@@ -77,17 +84,26 @@ struct Game {
       if (c == '\\') c = '/';
     return s;
   }
-  // Only the chosen files in the folder: the others of the last run go.
+  const std::string& Thumbnail(int at) const { return at < 0 ? spare : thumbnails[at]; }
+  // Only the chosen files in the folder: the slot files of the last run go,
+  // the thumbnail moves.
   void Keep(int index, bool file, bool thumbnail) {
-    for (int i = 0; i < 4; i++)
-      for (int t = 0; t < 2; t++) {
-        const bool keep = i == index && (t ? thumbnail : file);
-        if (present[i][t] && !keep) unlink(files[i][t].c_str());
-        present[i][t] = keep;
-      }
+    for (int i = 0; i < 4; i++) {
+      const bool keep = i == index && file;
+      if (present[i] && !keep) unlink(files[i].c_str());
+      present[i] = keep;
+    }
+    const int to = thumbnail ? index : -1;
+    if (thumbnailAt == -2) {
+      if (thumbnail) thumbnailAt = to;  // the write makes it
+    } else if (thumbnailAt != to) {
+      if (rename(Thumbnail(thumbnailAt).c_str(), Thumbnail(to).c_str()) != 0) abort();
+      thumbnailAt = to;
+    }
   }
   ~Game() {
     Keep(-1, false, false);
+    if (thumbnailAt != -2) unlink(Thumbnail(thumbnailAt).c_str());
     rmdir((dir + "/save").c_str());
     rmdir(dir.c_str());
   }
@@ -103,8 +119,9 @@ bool WholeCharacters(const char* text) {
 }
 
 // The period bytes at from repeated to `bytes` bytes (bytes of 0 when the
-// period is empty) as the whole file. One write gathers them from a block
-// of whole periods, so that no run copies the whole thumbnail.
+// period is empty) as the whole file, written over what it held and cut to
+// that length. One write gathers them from a block of whole periods, so
+// that no run copies the whole thumbnail.
 void WriteRepeated(const std::string& path, const uint8_t* from, size_t period, size_t bytes) {
   constexpr size_t kBlock = 16384;
   // One block of the largest size for the whole process: a block grown in
@@ -129,7 +146,7 @@ void WriteRepeated(const std::string& path, const uint8_t* from, size_t period, 
     }
     chunk = block.data();
   }
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) abort();
   for (size_t done = 0; done < bytes;) {
     iovec parts[64];
@@ -145,6 +162,7 @@ void WriteRepeated(const std::string& path, const uint8_t* from, size_t period, 
     if (n <= 0) abort();
     done += (size_t)n;
   }
+  if (ftruncate(fd, (off_t)bytes) != 0) abort();
   close(fd);
 }
 
@@ -160,8 +178,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   data += 6;
   size -= 6;
   if (fileBytes > size) fileBytes = size;
-  const std::string &file = game.files[index][0], &thumbnail = game.files[index][1];
-  // The files this run writes are made anew below (emptied first).
+  const std::string &file = game.files[index], &thumbnail = game.thumbnails[index];
   game.Keep(index, flags & 1, flags & 2);
   if (flags & 1) WriteScratchFile(file, data, fileBytes);
   if (flags & 2) WriteRepeated(thumbnail, data + fileBytes, size - fileBytes, thumbnailBytes);
