@@ -6,10 +6,13 @@
 // are the length of the slot file, bytes 3-5 that of the thumbnail (the
 // bytes after the slot file, repeated to that length); the rest is the
 // data.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -39,6 +42,17 @@ struct Game {
   // The display as a block of exactly its size.
   std::vector<BYTE> display = std::vector<BYTE>(800 * 600 * 4);
   CScreenFont font;
+  // The slot files, and which of them the last run left in the folder (the
+  // screen writes none).
+  std::string files[4];
+  bool present[4] = {};
+  // The names of the thumbnails, and where the one file is that serves as
+  // each: it moves from name to name, and out of the save folder to the
+  // spare name when a run has none, so that its pages are written over
+  // rather than given back and taken anew (-1 the spare name, -2 not made
+  // yet).
+  std::string thumbnails[4], spare;
+  int thumbnailAt = -2;
   Game() {
     plat::DriverSettings s;
     s.driver = plat::Driver::Headless;
@@ -47,6 +61,8 @@ struct Game {
     dir = MakeScratchDir("slots");
     mkdir((dir + "/save").c_str(), 0700);
     snprintf(g_szBaseDir, sizeof g_szBaseDir, "%s", dir.c_str());
+    for (int i = 0; i < 4; i++) files[i] = File(kSlots[i], 0), thumbnails[i] = File(kSlots[i], 1);
+    spare = dir + "/spare";
     VirtualScreen* vs = VsCreate();
     if (!vs || g_AntiFont.Init(vs->dc, nullptr) != 1) abort();
     font.Create(vs->dc, 12, 0);
@@ -60,7 +76,7 @@ struct Game {
         memcpy(screen.m_Background.m_pPixels + (size_t)y * screen.m_Background.m_nStride + x * 4, &v, 4);
       }
   }
-  std::string File(int slot, int thumbnail) const {
+  static std::string File(int slot, int thumbnail) {
     char path[1100];
     SaveSlotFilePath(slot, thumbnail, path, sizeof path);
     std::string s = path;
@@ -68,9 +84,26 @@ struct Game {
       if (c == '\\') c = '/';
     return s;
   }
+  const std::string& Thumbnail(int at) const { return at < 0 ? spare : thumbnails[at]; }
+  // Only the chosen files in the folder: the slot files of the last run go,
+  // the thumbnail moves.
+  void Keep(int index, bool file, bool thumbnail) {
+    for (int i = 0; i < 4; i++) {
+      const bool keep = i == index && file;
+      if (present[i] && !keep) unlink(files[i].c_str());
+      present[i] = keep;
+    }
+    const int to = thumbnail ? index : -1;
+    if (thumbnailAt == -2) {
+      if (thumbnail) thumbnailAt = to;  // the write makes it
+    } else if (thumbnailAt != to) {
+      if (rename(Thumbnail(thumbnailAt).c_str(), Thumbnail(to).c_str()) != 0) abort();
+      thumbnailAt = to;
+    }
+  }
   ~Game() {
-    for (int slot : kSlots)
-      for (int t = 0; t < 2; t++) unlink(File(slot, t).c_str());
+    Keep(-1, false, false);
+    if (thumbnailAt != -2) unlink(Thumbnail(thumbnailAt).c_str());
     rmdir((dir + "/save").c_str());
     rmdir(dir.c_str());
   }
@@ -85,40 +118,70 @@ bool WholeCharacters(const char* text) {
   return i == n;
 }
 
+// The period bytes at from repeated to `bytes` bytes (bytes of 0 when the
+// period is empty) as the whole file, written over what it held and cut to
+// that length. One write gathers them from a block of whole periods, so
+// that no run copies the whole thumbnail.
+void WriteRepeated(const std::string& path, const uint8_t* from, size_t period, size_t bytes) {
+  constexpr size_t kBlock = 16384;
+  // One block of the largest size for the whole process: a block grown in
+  // a run is memory that run kept, and each such run is followed by a leak
+  // check.
+  static std::vector<uint8_t> block(2 * kBlock);
+  const uint8_t* chunk = from;
+  size_t chunkBytes = period;
+  if (!period) {
+    memset(block.data(), 0, kBlock);
+    chunk = block.data();
+    chunkBytes = kBlock;
+  } else if (period < kBlock && period < bytes) {
+    // The bytes repeated: one copy, then the filled part doubled, to the
+    // first whole period past kBlock.
+    chunkBytes = (kBlock + period - 1) / period * period;
+    memcpy(block.data(), from, period);
+    for (size_t filled = period; filled < chunkBytes;) {
+      const size_t n = std::min(filled, chunkBytes - filled);
+      memcpy(block.data() + filled, block.data(), n);
+      filled += n;
+    }
+    chunk = block.data();
+  }
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) abort();
+  for (size_t done = 0; done < bytes;) {
+    iovec parts[64];
+    int count = 0;
+    for (size_t at = done; at < bytes && count < 64; count++) {
+      const size_t offset = at % chunkBytes, n = std::min(chunkBytes - offset, bytes - at);
+      parts[count].iov_base = const_cast<uint8_t*>(chunk + offset);
+      parts[count].iov_len = n;
+      at += n;
+    }
+    const ssize_t n = writev(fd, parts, count);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) abort();
+    done += (size_t)n;
+  }
+  if (ftruncate(fd, (off_t)bytes) != 0) abort();
+  close(fd);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Game game;
   if (size < 6) return 0;
   const int flags = data[0];
-  const int slot = kSlots[(flags >> 2) & 3];
+  const int index = (flags >> 2) & 3, slot = kSlots[index];
   size_t fileBytes = data[1] | (size_t)data[2] << 8;
   size_t thumbnailBytes = (data[3] | (size_t)data[4] << 8 | (size_t)data[5] << 16) % (kThumbnailBytes + 4096);
   data += 6;
   size -= 6;
   if (fileBytes > size) fileBytes = size;
-  const std::string file = game.File(slot, 0), thumbnail = game.File(slot, 1);
-  for (int other : kSlots)
-    for (int t = 0; t < 2; t++) unlink(game.File(other, t).c_str());
+  const std::string &file = game.files[index], &thumbnail = game.thumbnails[index];
+  game.Keep(index, flags & 1, flags & 2);
   if (flags & 1) WriteScratchFile(file, data, fileBytes);
-  if (flags & 2) {
-    // One block of the largest size for the whole process: a block grown
-    // in a run is memory that run kept, and each such run is followed by a
-    // leak check.
-    static std::vector<uint8_t> pixels(kThumbnailBytes + 4096);
-    const uint8_t* from = data + fileBytes;
-    const size_t period = size - fileBytes;
-    // The bytes repeated: one copy, then the filled part doubled.
-    size_t filled = std::min(period, thumbnailBytes);
-    if (filled) memcpy(pixels.data(), from, filled);
-    if (!filled) memset(pixels.data(), 0, thumbnailBytes);
-    while (filled && filled < thumbnailBytes) {
-      const size_t n = std::min(filled, thumbnailBytes - filled);
-      memcpy(pixels.data() + filled, pixels.data(), n);
-      filled += n;
-    }
-    WriteScratchFile(thumbnail, pixels.data(), thumbnailBytes);
-  }
+  if (flags & 2) WriteRepeated(thumbnail, data + fileBytes, size - fileBytes, thumbnailBytes);
 
   // The page of the slot (the search for the newest save reads no byte of
   // the files, only their times).

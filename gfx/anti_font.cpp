@@ -9,8 +9,10 @@
 
 #include "base/base.h"
 #include "gfx/blit.h"
+#include "gfx/blend_ops.h"
 #include "gfx/buffer.h"
 #include "gfx/scale.h"
+#include "gfx/simd.h"
 #include "gfx/sprites.h"
 #include "gfx/virtual_screen.h"
 
@@ -123,7 +125,10 @@ CAntiFont::CAntiFont()
       m_nSize(0),
       m_nCellWidth(0),
       m_bInit(0),
-      m_pCache(nullptr) {}
+      m_pCache(nullptr),
+      m_apBuckets{},
+      m_pLast(nullptr),
+      m_nCachedBytes(0) {}
 
 CAntiFont::~CAntiFont() {
   FlushCache();
@@ -162,6 +167,7 @@ int CAntiFont::Init(HDC referenceDc, HWND hWnd) {
   SetStretchBltMode(m_hMemDc, COLORONCOLOR);
   SetGraphicsMode(m_hMemDc, GM_COMPATIBLE);
   m_pCache = new GlyphNode{};
+  m_pLast = m_pCache;
   m_bInit = 1;
   return 1;
 }
@@ -209,6 +215,9 @@ void CAntiFont::FlushCache() {
     n = next;
   }
   m_pCache->next = nullptr;
+  for (GlyphNode*& b : m_apBuckets) b = nullptr;
+  m_pLast = m_pCache;
+  m_nCachedBytes = 0;
 }
 
 int CAntiFont::GetGlyph(int code, const BYTE* bytes, BYTE** map) {
@@ -219,15 +228,15 @@ int CAntiFont::GetGlyph(int code, const BYTE* bytes, BYTE** map) {
 
 const GlyphNode* CAntiFont::Glyph(int code, const BYTE* bytes) {
   if (!m_bInit) return nullptr;
-  GlyphNode* last = m_pCache;
-  for (GlyphNode* n = m_pCache->next; n; n = n->next) {
-    if (n->code == code && n->size == m_nSize && FaceEquals(n->face, m_LogFont.lfFaceName)) return n;
-    last = n;
+  // A key has one node at most (FaceEquals is an equivalence): the order
+  // within a bucket does not matter.
+  for (GlyphNode* n = m_apBuckets[code & 0xFF]; n; n = n->nextOfBucket) {
+    // The same bytes are the same face, without the walk of FaceEquals.
+    if (n->code == code && n->size == m_nSize &&
+        (memcmp(n->face, m_LogFont.lfFaceName, LF_FACESIZE) == 0 || FaceEquals(n->face, m_LogFont.lfFaceName)))
+      return n;
   }
-  if (CachedBytes() >= kFlushBytes) {
-    FlushCache();
-    last = m_pCache;
-  }
+  if (m_nCachedBytes >= kFlushBytes) FlushCache();
   int rows = MapRows(), columns = MapColumns();
   int count = rows * columns;
   if (count <= 0) return nullptr;
@@ -247,7 +256,11 @@ const GlyphNode* CAntiFont::Glyph(int code, const BYTE* bytes) {
   memcpy(node->face, m_LogFont.lfFaceName, LF_FACESIZE);
   node->face[LF_FACESIZE - 1] = 0;
   node->columns = columns;
-  last->next = node;
+  m_pLast->next = node;
+  m_pLast = node;
+  node->nextOfBucket = m_apBuckets[code & 0xFF];
+  m_apBuckets[code & 0xFF] = node;
+  m_nCachedBytes += count;
   return node;
 }
 
@@ -315,15 +328,58 @@ void CAntiFont::RenderResourceGlyph(const BYTE* bytes) {
   ConvertTo24Bit(&bufB, kDibSide, kDibSide, &target);
 }
 
+namespace {
+
+#if KIV_GFX_SSE2
+// Pixels i, i + 1, ... of a glyph row four at a time, with the sums of the
+// pixel loop of BlendGlyph; returns the first pixel left over.
+int BlendGlyphRowSse2(BYTE* d, const BYTE* cov, int i, int columns, const int* c, bool mmx) {
+  using gfx_detail::Sse2;
+  using T = Sse2::T;
+  const T colour = _mm_set_epi16(0, (short)c[2], (short)c[1], (short)c[0], 0, (short)c[2], (short)c[1], (short)c[0]);
+  // The plain path leaves the fourth byte.
+  const T lanes = mmx ? _mm_set1_epi16(-1) : _mm_set_epi16(0, -1, -1, -1, 0, -1, -1, -1);
+  for (; i + Sse2::kPixels <= columns; i += Sse2::kPixels) {
+    int32_t four;
+    memcpy(&four, cov + i, 4);
+    // The coverage of pixels 0-1 and 2-3 in every lane of its pixel.
+    T a = Sse2::Lo16(_mm_cvtsi32_si128(four));
+    a = _mm_unpacklo_epi16(a, a);
+    T al = Sse2::And(_mm_unpacklo_epi32(a, a), lanes), ah = Sse2::And(_mm_unpackhi_epi32(a, a), lanes);
+    BYTE* p = d + (size_t)i * 4;
+    const T v = Sse2::Load(p);
+    T dl = Sse2::Lo16(v), dh = Sse2::Hi16(v);
+    if (mmx) {
+      dl = Sse2::Add16(dl, gfx_detail::MulShr7<Sse2>(Sse2::Sub16(colour, dl), Sse2::Srli16<1>(al)));
+      dh = Sse2::Add16(dh, gfx_detail::MulShr7<Sse2>(Sse2::Sub16(colour, dh), Sse2::Srli16<1>(ah)));
+    } else {
+      dl = Sse2::Add16(dl, gfx_detail::MulShr8<Sse2>(Sse2::Sub16(colour, dl), al));
+      dh = Sse2::Add16(dh, gfx_detail::MulShr8<Sse2>(Sse2::Sub16(colour, dh), ah));
+    }
+    Sse2::Store(p, Sse2::Pack(dl, dh));
+  }
+  return i;
+}
+#endif
+
+}  // namespace
+
 void BlendGlyph(BYTE* frame, COLORREF colour, int x, int y, const BYTE* map, int columns, int size) {
   if (!frame || !map || x + columns >= 800 || y + size >= 600) return;
   const int c[4] = {(int)GetBValue(colour), (int)GetGValue(colour), (int)GetRValue(colour), 0};
   const bool mmx = g_pGround->m_bMmx == 1;
+#if KIV_GFX_SSE2
+  const bool vector = gfx_detail::VectorLevel() >= 1;
+#endif
   int j0 = std::max(0, -y), i0 = std::max(0, -x);
   for (int j = j0; j < size; j++) {
     const BYTE* cov = map + (size_t)j * columns;
     BYTE* d = frame + ((size_t)(y + j) * 800 + x) * 4;
-    for (int i = i0; i < columns; i++) {
+    int i = i0;
+#if KIV_GFX_SSE2
+    if (vector) i = BlendGlyphRowSse2(d, cov, i, columns, c, mmx);
+#endif
+    for (; i < columns; i++) {
       int a = cov[i];
       if (a == 0) continue;
       BYTE* p = d + (size_t)i * 4;

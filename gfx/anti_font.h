@@ -23,6 +23,7 @@ struct GlyphNode {
   char face[LF_FACESIZE];
   GlyphNode* next;
   int columns;  // the map's row length (a multiple of 8, at most 64)
+  GlyphNode* nextOfBucket;  // the next node whose code has the same low byte
 };
 
 class CAntiFont {
@@ -79,6 +80,11 @@ class CAntiFont {
   int m_nCellWidth;  // the advance of a full-width character
   int m_bInit;
   GlyphNode* m_pCache;  // an empty head node
+  // The same nodes by the low byte of their code, the last node and the
+  // maps' byte count, so that a look-up walks one bucket.
+  GlyphNode* m_apBuckets[256];
+  GlyphNode* m_pLast;
+  int m_nCachedBytes;
 
   CAntiFont(const CAntiFont&) = delete;
   CAntiFont& operator=(const CAntiFont&) = delete;

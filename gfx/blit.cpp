@@ -1,6 +1,7 @@
 // Copies, fills and the byte-table blend.
 #include "gfx/blit.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "gfx/clip.h"
@@ -10,16 +11,37 @@ using namespace gfx_detail;
 
 namespace {
 
-// Copies b.h rows of b.w pixels. Rows are moved as whole byte runs; when both
-// rectangles lie in the same pixels and the destination is lower, the rows go
-// bottom-up so that an overlapping copy reads no row it has already written.
+// memcpy where the two runs do not overlap: the same bytes, and under
+// AddressSanitizer a fast copy (its memmove moves the bytes one by one).
+void MoveBytes(BYTE* d, const BYTE* s, size_t n) {
+  const uintptr_t dp = (uintptr_t)d, sp = (uintptr_t)s;
+  if (dp + n <= sp || sp + n <= dp)
+    memcpy(d, s, n);
+  else
+    memmove(d, s, n);
+}
+
+// Copies b.h rows of b.w pixels. Rows are moved as whole byte runs, all rows
+// as one run where they follow each other without a gap in both surfaces;
+// when both rectangles lie in the same pixels and the destination is lower,
+// the rows go bottom-up so that an overlapping copy reads no row it has
+// already written.
 void CopyRows(const Surf& D, const Surf& S, const Blit& b) {
-  size_t bytes = (size_t)b.w * 4;
-  bool upward = D.p == S.p && b.y[0] > b.y[1];
-  for (int i = 0; i < b.h; i++) {
-    int row = upward ? b.h - 1 - i : i;
-    memmove(D.At(b.x[0], b.y[0] + row, 4), S.At(b.x[1], b.y[1] + row, 4), bytes);
+  const size_t bytes = (size_t)b.w * 4;
+  BYTE* d = D.At(b.x[0], b.y[0], 4);
+  const BYTE* s = S.At(b.x[1], b.y[1], 4);
+  if ((int64_t)bytes == D.stride && D.stride == S.stride) {
+    MoveBytes(d, s, bytes * b.h);
+    return;
   }
+  int64_t dStep = D.stride, sStep = S.stride;
+  if (D.p == S.p && b.y[0] > b.y[1]) {
+    d += (b.h - 1) * dStep;
+    s += (b.h - 1) * sStep;
+    dStep = -dStep;
+    sStep = -sStep;
+  }
+  for (int i = 0; i < b.h; i++) MoveBytes(d + i * dStep, s + i * sStep, bytes);
 }
 
 void FillRows(const Surf& D, int x, int y, int w, int h, uint32_t word) {

@@ -27,7 +27,7 @@
 
 char g_szSaveComment[32];
 
-bool SavedGamePaths(int slot, std::string* mainFile, std::string* thumbnail) {
+bool SavedGamePath(int slot, int thumbnail, char* out, size_t size) {
   int number;
   if (slot >= 0 && slot <= 98)
     number = slot + 1;
@@ -37,11 +37,16 @@ bool SavedGamePaths(int slot, std::string* mainFile, std::string* thumbnail) {
     number = 101;
   else
     return false;
-  char name[32];
-  snprintf(name, sizeof name, "file%02d.dat", number);
-  *mainFile = std::string(g_szBaseDir) + "\\save\\" + name;
-  snprintf(name, sizeof name, "file%02dc.dat", number);
-  *thumbnail = std::string(g_szBaseDir) + "\\save\\" + name;
+  snprintf(out, size, "%s\\save\\file%02d%s.dat", g_szBaseDir, number, thumbnail ? "c" : "");
+  return true;
+}
+
+bool SavedGamePaths(int slot, std::string* mainFile, std::string* thumbnail) {
+  char path[sizeof g_szBaseDir + 32];
+  if (!SavedGamePath(slot, 0, path, sizeof path)) return false;
+  *mainFile = path;
+  SavedGamePath(slot, 1, path, sizeof path);
+  *thumbnail = path;
   return true;
 }
 

@@ -32,6 +32,9 @@ constexpr size_t kSavedPageAt = 232;
 // "fileNNc.dat"): slots 0 to 98 are files 01 to 99, slot 99 file 00, slot
 // 100 file 101. False for any other slot.
 bool SavedGamePaths(int slot, std::string* mainFile, std::string* thumbnail);
+// One of the two (thumbnail 1: the thumbnail's) into out, cut to size bytes
+// with its NUL; false, with out untouched, for any other slot.
+bool SavedGamePath(int slot, int thumbnail, char* out, size_t size);
 
 // The image of the running game as SaveGame writes it.
 std::vector<uint8_t> BuildSavedGameImage();

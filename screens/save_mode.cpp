@@ -105,9 +105,7 @@ void FocusMainWindow() {
 
 // ---- helpers ------------------------------------------------------------------------------
 void SaveSlotFilePath(int slot, int thumbnail, char* out, size_t size) {
-  std::string mainFile, thumbnailFile;
-  if (!SavedGamePaths(slot, &mainFile, &thumbnailFile)) mainFile.clear(), thumbnailFile.clear();
-  snprintf(out, size, "%s", (thumbnail ? thumbnailFile : mainFile).c_str());
+  if (!SavedGamePath(slot, thumbnail, out, size) && size) out[0] = 0;
 }
 
 void MakeThumbnail(CBuffer* capture, CBuffer* source, int w, int h) {

@@ -11,12 +11,14 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "gfx/sprites.h"
 #include "gfx/virtual_screen.h"
+#include "kernel_calls.h"
 #include "platform/internal/backend.h"
 #include "platform/internal/env.h"
 #include "platform/internal/log.h"
@@ -232,6 +234,11 @@ TEST_F(AntiFontTest, CacheHitsAndTheFlush) {
   strcpy(lf.lfFaceName, "ipagothic");
   g_AntiFont.SetFont(&lf, screen->dc);
   EXPECT_EQ(Glyph("あ"), upper);
+  // Nor do the bytes after the name's end count.
+  memset(lf.lfFaceName, 'x', LF_FACESIZE);
+  strcpy(lf.lfFaceName, "IPAGothic");
+  g_AntiFont.SetFont(&lf, screen->dc);
+  EXPECT_EQ(Glyph("あ"), upper);
   lf.lfHeight = 21;
   g_AntiFont.SetFont(&lf, screen->dc);
   EXPECT_NE(Glyph("あ"), upper);
@@ -260,6 +267,18 @@ TEST_F(AntiFontTest, CacheHitsAndTheFlush) {
   EXPECT_EQ(g_AntiFont.CachedBytes(), 4096);
   EXPECT_NE(g_AntiFont.m_pCache->next, nullptr);
   EXPECT_EQ(g_AntiFont.m_pCache->next->next, nullptr);
+  // The flushed glyphs are rendered anew, the one kept is found; codes of
+  // the same low byte are told apart.
+  const char same[2][2] = {{(char)0x88, (char)0x9F}, {(char)0x89, (char)0x9F}};
+  const GlyphNode* first = Glyph(same[0]);
+  EXPECT_EQ(g_AntiFont.CachedBytes(), 2 * 4096);
+  const GlyphNode* second = Glyph(same[1]);
+  EXPECT_EQ(g_AntiFont.CachedBytes(), 3 * 4096);
+  EXPECT_NE(first, second);
+  EXPECT_EQ(Glyph(same[0]), first);
+  EXPECT_EQ(Glyph(same[1]), second);
+  EXPECT_EQ(Glyph("あ"), g_AntiFont.m_pCache->next);
+  EXPECT_EQ(g_AntiFont.CachedBytes(), 3 * 4096);
 }
 
 TEST_F(AntiFontTest, DrawTextAdvancesSkipsAndCuts) {
@@ -334,6 +353,50 @@ TEST_F(AntiFontTest, BlendOnBothPaths) {
     const uint8_t* outside = f.At(299, 199);
     EXPECT_EQ(outside[3], 40);
   }
+  g_pGround->m_bMmx = saved;
+}
+
+// Every coverage over random pixels, on both paths and at every vector
+// level, started inside and left of a row and with a row length that leaves
+// pixels after the last group of four: the bytes of the pixel formulas.
+TEST(BlendGlyph, EveryCoverageAsThePixelFormulas) {
+  auto model = [](uint8_t* frame, COLORREF colour, int x, int y, const uint8_t* map, int columns, int size,
+                  bool mmx) {
+    const int c[4] = {GetBValue(colour), GetGValue(colour), GetRValue(colour), 0};
+    for (int j = std::max(0, -y); j < size; j++)
+      for (int i = std::max(0, -x); i < columns; i++) {
+        const int a = map[j * columns + i];
+        uint8_t* p = frame + ((size_t)(y + j) * 800 + x + i) * 4;
+        for (int k = 0; k < (mmx ? 4 : 3); k++)
+          p[k] = (uint8_t)(mmx ? std::clamp(p[k] + (((a >> 1) * (c[k] - p[k])) >> 7), 0, 255)
+                               : p[k] + (((c[k] - p[k]) * a) >> 8));
+      }
+  };
+  struct Case {
+    int x, y, columns;
+  } cases[] = {{100, 50, 16}, {-3, 10, 16}, {200, -2, 10}};
+  std::vector<uint8_t> map(16 * 16);
+  for (size_t i = 0; i < map.size(); i++) map[i] = (uint8_t)i;
+  const COLORREF colours[] = {RGB(0, 0, 0), RGB(255, 255, 255), RGB(50, 100, 200)};
+  Frame start;
+  std::mt19937 rng(7);
+  for (uint8_t& b : start.px) b = (uint8_t)rng();
+  const int saved = g_pGround->m_bMmx;
+  kernels::VectorLevelGuard guard;
+  for (int mmx = 0; mmx <= 1; mmx++)
+    for (int vector = 0; vector <= 1; vector++)
+      for (const Case& c : cases)
+        for (COLORREF colour : colours) {
+          SCOPED_TRACE(testing::Message() << "mmx " << mmx << " vector " << vector << " at " << c.x << "," << c.y
+                                          << " columns " << c.columns << " colour " << colour);
+          g_pGround->m_bMmx = mmx;
+          gfx_detail::SetVectorLevel(vector);
+          Frame got = start, want = start;
+          const int size = (int)map.size() / c.columns;
+          BlendGlyph(got.px.data(), colour, c.x, c.y, map.data(), c.columns, size);
+          model(want.px.data(), colour, c.x, c.y, map.data(), c.columns, size, mmx);
+          ASSERT_EQ(got.px, want.px);
+        }
   g_pGround->m_bMmx = saved;
 }
 

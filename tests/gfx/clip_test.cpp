@@ -133,14 +133,33 @@ TEST(Clipping, UndrawableBuffersDrawNothing) {
   EXPECT_EQ(pal.mem, std::vector<uint8_t>(pal.mem.size(), 0));
 }
 
-// Copies within one picture read every row before it is overwritten.
+// Copies within one picture read every row before it is overwritten, the
+// whole-row ones (one run of bytes) as well as part rows, downward and
+// upward; a copy between two pictures of whole rows is the same copy.
 TEST(Clipping, OverlappingCopyInOnePicture) {
-  Pic p(6, 6);
-  for (int y = 0; y < 6; y++)
-    for (int x = 0; x < 6; x++) p.Set(x, y, Bgra(x, y, 0, 0));
-  CopyImageRect(&p.buf, &p.buf, 1, 2, 5, 4, 0, 0);
-  for (int y = 2; y < 6; y++)
-    for (int x = 1; x < 6; x++) EXPECT_EQ(Hex(p.Px(x, y)), Hex(Bgra(x - 1, y - 2, 0, 0))) << x << "," << y;
+  struct Case {
+    int dx, dy, w, h, sx, sy;
+  } cases[] = {
+      {1, 2, 5, 4, 0, 0}, {0, 0, 5, 4, 1, 2}, {0, 2, 6, 4, 0, 0},
+      {0, 0, 6, 4, 0, 2}, {0, 1, 6, 5, 0, 0}, {0, 0, 6, 6, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.dx << "," << c.dy << " " << c.w << "x" << c.h << " from " << c.sx << ","
+                                    << c.sy);
+    Pic p(6, 6);
+    for (int y = 0; y < 6; y++)
+      for (int x = 0; x < 6; x++) p.Set(x, y, Bgra(x, y, 7, 9));
+    Pic before = p, other(6, 6);
+    CopyImageRect(&p.buf, &p.buf, c.dx, c.dy, c.w, c.h, c.sx, c.sy);
+    CopyImageRect(&before.buf, &other.buf, c.dx, c.dy, c.w, c.h, c.sx, c.sy);
+    for (int y = 0; y < 6; y++)
+      for (int x = 0; x < 6; x++) {
+        const bool inside = x >= c.dx && x < c.dx + c.w && y >= c.dy && y < c.dy + c.h;
+        const uint32_t want = inside ? before.Px(x - c.dx + c.sx, y - c.dy + c.sy) : before.Px(x, y);
+        EXPECT_EQ(Hex(p.Px(x, y)), Hex(want)) << x << "," << y;
+        EXPECT_EQ(Hex(other.Px(x, y)), Hex(inside ? want : 0)) << x << "," << y;
+      }
+  }
 }
 
 }  // namespace

@@ -465,10 +465,19 @@ TEST_F(SavedGames, SlotsNameTheirFiles) {
     ASSERT_TRUE(SavedGamePaths(c.slot, &file, &thumb));
     EXPECT_EQ(file, std::string(g_szBaseDir) + "\\save\\" + c.file);
     EXPECT_EQ(thumb, std::string(g_szBaseDir) + "\\save\\" + c.thumb);
+    // Into a buffer: the same, or its start when the buffer is short.
+    char path[1100], cut[8];
+    ASSERT_TRUE(SavedGamePath(c.slot, 1, path, sizeof path));
+    EXPECT_EQ(path, thumb);
+    ASSERT_TRUE(SavedGamePath(c.slot, 0, cut, sizeof cut));
+    EXPECT_EQ(cut, file.substr(0, sizeof cut - 1));
   }
   std::string file, thumb;
   EXPECT_FALSE(SavedGamePaths(-1, &file, &thumb));
   EXPECT_FALSE(SavedGamePaths(101, &file, &thumb));
+  char untouched[4] = "abc";
+  EXPECT_FALSE(SavedGamePath(101, 0, untouched, sizeof untouched));
+  EXPECT_STREQ(untouched, "abc");
   EXPECT_EQ(SaveGame(101, nullptr, 0, 0), 0);
   EXPECT_EQ(LoadGame(-1, 0), 0);
 
