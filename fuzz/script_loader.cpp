@@ -34,6 +34,9 @@ BYTE* MapZeroed(size_t bytes) {
 
 struct Game {
   std::string dir;
+  std::string txt;
+  std::string scr;
+  int written = -1;  // the file the last run wrote: 0 the loose one, 1 the packed one
   Game() {
     plat::DriverSettings s;
     s.driver = plat::Driver::Headless;
@@ -49,6 +52,8 @@ struct Game {
     dir = MakeScratchDir("script");
     mkdir((dir + "/txt").c_str(), 0700);
     mkdir((dir + "/SCR").c_str(), 0700);
+    txt = dir + "/txt/F.TXT";
+    scr = dir + "/SCR/F.scr";
     snprintf(g_szBaseDir, sizeof g_szBaseDir, "%s", dir.c_str());
     ListAppend("top", &g_ScriptFrame.controlStack, '%', nullptr, nullptr);
     Reset();
@@ -70,8 +75,8 @@ struct Game {
     ListClear(&g_pGlobalVarList);
   }
   ~Game() {
-    unlink((dir + "/txt/F.TXT").c_str());
-    unlink((dir + "/SCR/F.scr").c_str());
+    unlink(txt.c_str());
+    unlink(scr.c_str());
     rmdir((dir + "/txt").c_str());
     rmdir((dir + "/SCR").c_str());
     rmdir(dir.c_str());
@@ -87,11 +92,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   data++;
   size--;
   g_nScriptMode = control & 3;
-  const std::string txt = game.dir + "/txt/F.TXT";
-  const std::string scr = game.dir + "/SCR/F.scr";
-  unlink(txt.c_str());
-  unlink(scr.c_str());
-  WriteScratchFile((control & 4) ? scr : txt, data, size);
+  // Only the file of this run exists: the other one, when the run before
+  // wrote it, goes (writing a file replaces what it held).
+  const bool packed = (control & 4) != 0;
+  if (game.written >= 0 && game.written != packed) unlink((packed ? game.txt : game.scr).c_str());
+  WriteScratchFile(packed ? game.scr : game.txt, data, size);
+  game.written = packed;
 
   if (LoadScript("F", (control & 8) ? "L" : "START") != 1) abort();
   int32_t count = 0;
