@@ -376,7 +376,7 @@ void BuildLines(const char* text, char* line) {
       size_t len = CutLength(start, strcspn(start, "\")"));
       memcpy(name, start, len);
       name[len] = 0;
-      DefineMacro(name, &p);
+      DefineMacro(name, &p, line);
       continue;
     }
     no++;
@@ -398,8 +398,9 @@ void BuildLines(const char* text, char* line) {
 int LoadScript(const char* name, const char* label) {
   if (!name) name = "";
   const char* want = label && *label ? label : "START";
-  char* line = static_cast<char*>(EngineAlloc(kLineBufferSize));
-  if (!line) return 0;
+  // Kept from load to load: a load reads the lines of one text at a time,
+  // and every line is written before it is read.
+  static char line[kLineBufferSize];
 
   const char* text = ReadScriptSource(name);
   if (!text) {
@@ -426,6 +427,5 @@ int LoadScript(const char* name, const char* label) {
     g_ScriptFrame.curLine = ListFind(g_pLineList, number);
   }
   IndexLocalLabels(g_ScriptFrame.curLine, g_ScriptFrame.lineNo);
-  EngineFree(line);
   return 1;
 }
