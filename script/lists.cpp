@@ -147,8 +147,10 @@ void ListClear(NamedValueList* list) {
 }
 
 int FindKeyword(const char* const* table, const char* word) {
+  // The first bytes are compared before the words: the command table alone
+  // has 255 of them.
   for (int i = 0; table[i][0]; i++)
-    if (strcmp(table[i], word) == 0) return i;
+    if (table[i][0] == word[0] && strcmp(table[i], word) == 0) return i;
   return -1;
 }
 
