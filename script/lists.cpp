@@ -97,10 +97,20 @@ NamedValue* ListAppend(const char* name, NamedValueList* list, char tag, const v
   return ListAppendAfter(ListLast(*list), name, list, tag, value, header);
 }
 
+namespace {
+
+// The node's name is the first `len` bytes of `name`. The first bytes are
+// compared before the names: lookups walk whole lists of lines and labels.
+bool NameIs(const NamedValue* node, const char* name, size_t len) {
+  return node->name[0] == name[0] && memcmp(node->name, name, len) == 0 && node->name[len] == 0;
+}
+
+}  // namespace
+
 NamedValue* ListFind(NamedValueList list, const char* name) {
   size_t len = CutLength(name, kNameMax);
   for (NamedValue* node = list; node; node = node->next)
-    if (memcmp(node->name, name, len) == 0 && node->name[len] == 0) return node;
+    if (NameIs(node, name, len)) return node;
   return nullptr;
 }
 
@@ -114,7 +124,7 @@ NamedValue* ListPopTo(NamedValueList* list, const char* name) {
   size_t len = CutLength(name, kNameMax);
   NamedValue* node = ListLast(*list);
   while (node) {
-    if (memcmp(node->name, name, len) == 0 && node->name[len] == 0) {
+    if (NameIs(node, name, len)) {
       node->next = nullptr;
       return node;
     }

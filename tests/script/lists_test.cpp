@@ -77,6 +77,19 @@ TEST_F(Lists, FindTakesTheFirstExactMatch) {
   EXPECT_EQ(ListFind(nullptr, "a"), nullptr);
   EXPECT_EQ(NodeInt(ListLast(list)), 3);
   EXPECT_EQ(ListLast(nullptr), nullptr);
+  // Names that share their first bytes: only the whole name matches.
+  Int("ab", 4);
+  Int("abc", 5);
+  Int("12", 6);
+  Int("1", 7);
+  Int("", 8);
+  EXPECT_EQ(NodeInt(ListFind(list, "abc")), 5);
+  EXPECT_EQ(NodeInt(ListFind(list, "ab")), 4);
+  EXPECT_EQ(NodeInt(ListFind(list, "1")), 7);
+  EXPECT_EQ(ListFind(list, "abcd"), nullptr);
+  EXPECT_EQ(ListFind(list, "123"), nullptr);
+  EXPECT_EQ(NodeInt(ListFind(list, "")), 8);
+  EXPECT_EQ(NodeInt(ListPopTo(&list, "ab")), 4);
 }
 
 TEST_F(Lists, LongNamesAreCutAtACharacterBoundary) {
@@ -148,8 +161,11 @@ TEST_F(Lists, ClearFreesNestedLists) {
 }
 
 TEST(Scanners, KeywordsLineEndsAndBlanks) {
-  const char* const table[] = {"jp", "go", "go", ""};
+  const char* const table[] = {"jp", "go", "go", "g", "gos", ""};
   EXPECT_EQ(FindKeyword(table, "go"), 1);
+  EXPECT_EQ(FindKeyword(table, "g"), 3);
+  EXPECT_EQ(FindKeyword(table, "gos"), 4);
+  EXPECT_EQ(FindKeyword(table, "gosub"), -1);
   EXPECT_EQ(FindKeyword(table, "Go"), -1);
   EXPECT_EQ(FindKeyword(table, ""), -1);
 
