@@ -165,8 +165,28 @@ int FindKeyword(const char* const* table, const char* word) {
 }
 
 void SkipToLineEnd(const char** cursor) {
+  // The C library looks through the text a stretch at a time: the lines the
+  // loader skips may run for megabytes. [p, end) holds no NUL; the stretches
+  // grow, so that a short line costs no long look ahead.
   const char* p = *cursor;
-  while (*p && !(p[0] == '\r' && p[1] == '\n')) p++;
+  const char* end = p;
+  size_t stretch = 64;
+  for (;;) {
+    if (p == end) {
+      end = p + strnlen(p, stretch);
+      if (p == end) break;  // the NUL
+      if (stretch < 4096) stretch *= 2;
+    }
+    const char* cr = static_cast<const char*>(memchr(p, '\r', static_cast<size_t>(end - p)));
+    if (!cr) {
+      p = end;
+    } else if (cr[1] == '\n') {
+      p = cr;
+      break;
+    } else {
+      p = cr + 1;
+    }
+  }
   *cursor = p;
 }
 
