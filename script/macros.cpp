@@ -105,7 +105,7 @@ void DefineMacro(const char* name, const char** cursor, char* line) {
     }
     macroName = ReadTextVariable(var, name + 1, kMacroCaption);
   }
-  if (FindKeyword(CommandNameTable.data(), macroName.c_str()) >= 0) {
+  if (FindCommandWord(macroName.c_str()) >= 0) {
     ShowNamed("マクロ名にキーワード %s は使用できません。", macroName);
     return;
   }
