@@ -1,6 +1,7 @@
 // The script loader and its line normaliser.
 #include "script/loader.h"
 
+#include <array>
 #include <cstdio>
 #include <cstring>
 
@@ -47,7 +48,7 @@ struct LineOut {
 };
 
 bool AtLineEnd(const char* p) { return p[0] == '\r' && p[1] == '\n'; }
-bool IsBlank(uchar c) { return c == ' ' || c == '\t'; }
+constexpr bool IsBlank(uchar c) { return c == ' ' || c == '\t'; }
 bool IsAsciiAlnum(uchar c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 // First bytes of a code line. ">" (window select) is one too: its line is
@@ -74,9 +75,26 @@ void CopyPair(LineOut& out, const char*& p) {
   p += 2;
 }
 
+// The bytes a code line copies as they are, one by one: none of NUL, CR, "#",
+// a blank or a lead byte. A table, so that the byte loop makes one test of a
+// byte rather than ten (the fuzz build traces every comparison).
+constexpr std::array<bool, 256> kPlainCodeByte = [] {
+  std::array<bool, 256> plain{};
+  for (int i = 0; i < 256; i++) {
+    const uchar c = static_cast<uchar>(i);
+    plain[i] = c != 0 && c != '\r' && c != '#' && !IsBlank(c) && !IsSjisLeadByte(c);
+  }
+  return plain;
+}();
+
 void ReadCodeLine(LineOut& out, const char*& p) {
   while (*p) {
     uchar c = static_cast<uchar>(*p);
+    if (kPlainCodeByte[c]) {
+      out.Put(*p);
+      p++;
+      continue;
+    }
     if (AtLineEnd(p)) {
       p += 2;
       return;

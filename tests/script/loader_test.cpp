@@ -109,6 +109,21 @@ TEST_F(Normaliser, SourceLinesAndTheirNormalForms) {
   }
 }
 
+// Every byte inside a code line: a blank goes, "#" ends the line, a lead
+// byte takes the byte after it along, and any other byte (a lone CR too) is
+// kept as it is.
+TEST_F(Normaliser, EachByteInACodeLine) {
+  for (int b = 1; b < 256; b++) {
+    const char c = static_cast<char>(b);
+    std::string expected = std::string("x") + c + "y";
+    if (c == ' ' || c == '\t') expected = "xy";
+    if (c == '#') expected = "x";
+    if (c == '\n') expected = "x\ny";
+    SCOPED_TRACE(b);
+    EXPECT_EQ(Normalise(std::string("x") + c + "y\r\nnop\r\n"), (Lines{expected, "nop"}));
+  }
+}
+
 TEST_F(Normaliser, OverLongLinesAreCutAndTheNextLineIsIntact) {
   std::vector<char> buffer(kLineBufferSize + 16, 'X');
   buffer[kLineBufferSize] = '!';  // a guard just past the line buffer
