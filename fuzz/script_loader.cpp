@@ -64,15 +64,24 @@ struct Game {
   // for every message) and left memory that the leak check after each such
   // run had to scan.
   static void Reset() {
-    int32_t one = 1;
-    ListClear(&g_ScriptFrame.variables);
-    ListClear(&g_ScriptFrame.constants);
-    ListAppend("w", &g_ScriptFrame.variables, '%', &one, nullptr);
-    ListAppend("ALL", &g_ScriptFrame.constants, '%', &one, nullptr);
+    ResetToOne(&g_ScriptFrame.variables, "w");
+    ResetToOne(&g_ScriptFrame.constants, "ALL");
     ClearBacklog();
     g_ScriptFrame.readMark = nullptr;
     ListClear(&g_pReadMarkList);
     ListClear(&g_pGlobalVarList);
+  }
+  // The list as the one integer node `name` = 1. The node of the run before
+  // is kept when the run changed no more than its value.
+  static void ResetToOne(NamedValueList* list, const char* name) {
+    NamedValue* node = *list;
+    if (node && !node->next && node->tag == '%' && node->value && strcmp(node->name, name) == 0) {
+      *static_cast<int32_t*>(node->value) = 1;
+      return;
+    }
+    int32_t one = 1;
+    ListClear(list);
+    ListAppend(name, list, '%', &one, nullptr);
   }
   ~Game() {
     unlink(txt.c_str());
