@@ -70,6 +70,13 @@ struct Game {
     g_ScriptFrame.readMark = nullptr;
     ListClear(&g_pReadMarkList);
     ListClear(&g_pGlobalVarList);
+    // The messages commands posted, which nothing here dispatches: a queue
+    // that grew from run to run looked like a leak to libFuzzer, which checks
+    // after every run that kept memory and stops checking after a thousand
+    // such runs. A window to repaint is no queued message.
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE) && msg.message != WM_PAINT) {
+    }
   }
   // The list as the one integer node `name` = 1. The node of the run before
   // is kept when the run changed no more than its value.
