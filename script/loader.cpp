@@ -1,6 +1,7 @@
 // The script loader and its line normaliser.
 #include "script/loader.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -391,7 +392,8 @@ void BuildLines(const char* text, char* line) {
       // ^macro("name"): the name starts after the opening quote.
       const char* start = strlen(line) >= 8 ? line + 8 : "";
       char name[kNameMax + 1];
-      size_t len = CutLength(start, strcspn(start, "\")"));
+      // Longer names are cut as a list cuts them.
+      size_t len = CutLength(start, std::min(strcspn(start, "\")"), kNameMax));
       memcpy(name, start, len);
       name[len] = 0;
       DefineMacro(name, &p, line);

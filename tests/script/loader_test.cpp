@@ -207,6 +207,20 @@ TEST_F(Loader, MacroLinesTakeNoNumberAndATextWithoutEndStops) {
   EXPECT_EQ(StoredLines().back(), "nop");
 }
 
+// A macro name longer than a list name holds is cut as the list cuts it,
+// also when its last byte would be half a two-byte character.
+TEST_F(Loader, OverLongMacroNamesAreCut) {
+  for (const std::string& name : {std::string(300, 'm'), std::string(241, 'm') + std::string(60, '\x9c')}) {
+    ListClear(&g_pMacroList);
+    WriteFile("txt/MAC.TXT", "::START\r\n^macro(\"" + name + "\")\r\nnop\r\n^endm\r\n::END\r\n");
+    ASSERT_EQ(LoadScript("MAC", "START"), 1);
+    ASSERT_NE(g_pMacroList, nullptr);
+    EXPECT_EQ(std::string(g_pMacroList->name), name.substr(0, CutLength(name.c_str(), kNameMax)));
+    EXPECT_EQ(StoredLines(), (Lines{"::START", "::END"}));
+  }
+  ListClear(&g_pMacroList);
+}
+
 TEST_F(Loader, TheThreeSourcesInTheirOrder) {
   WriteFile("txt/S.TXT", "::START\r\nloose\r\n::END\r\n");
   WriteFile("SCR/S.scr", Packed("::START\r\npacked\r\n::END\r\n"));
