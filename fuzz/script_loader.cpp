@@ -34,6 +34,9 @@ BYTE* MapZeroed(size_t bytes) {
 
 struct Game {
   std::string dir;
+  std::string txt;
+  std::string scr;
+  int written = -1;  // the file the last run wrote: 0 the loose one, 1 the packed one
   Game() {
     plat::DriverSettings s;
     s.driver = plat::Driver::Headless;
@@ -49,6 +52,8 @@ struct Game {
     dir = MakeScratchDir("script");
     mkdir((dir + "/txt").c_str(), 0700);
     mkdir((dir + "/SCR").c_str(), 0700);
+    txt = dir + "/txt/F.TXT";
+    scr = dir + "/SCR/F.scr";
     snprintf(g_szBaseDir, sizeof g_szBaseDir, "%s", dir.c_str());
     ListAppend("top", &g_ScriptFrame.controlStack, '%', nullptr, nullptr);
     Reset();
@@ -59,19 +64,35 @@ struct Game {
   // for every message) and left memory that the leak check after each such
   // run had to scan.
   static void Reset() {
-    int32_t one = 1;
-    ListClear(&g_ScriptFrame.variables);
-    ListClear(&g_ScriptFrame.constants);
-    ListAppend("w", &g_ScriptFrame.variables, '%', &one, nullptr);
-    ListAppend("ALL", &g_ScriptFrame.constants, '%', &one, nullptr);
+    ResetToOne(&g_ScriptFrame.variables, "w");
+    ResetToOne(&g_ScriptFrame.constants, "ALL");
     ClearBacklog();
     g_ScriptFrame.readMark = nullptr;
     ListClear(&g_pReadMarkList);
     ListClear(&g_pGlobalVarList);
+    // The messages commands posted, which nothing here dispatches: a queue
+    // that grew from run to run looked like a leak to libFuzzer, which checks
+    // after every run that kept memory and stops checking after a thousand
+    // such runs. A window to repaint is no queued message.
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE) && msg.message != WM_PAINT) {
+    }
+  }
+  // The list as the one integer node `name` = 1. The node of the run before
+  // is kept when the run changed no more than its value.
+  static void ResetToOne(NamedValueList* list, const char* name) {
+    NamedValue* node = *list;
+    if (node && !node->next && node->tag == '%' && node->value && strcmp(node->name, name) == 0) {
+      *static_cast<int32_t*>(node->value) = 1;
+      return;
+    }
+    int32_t one = 1;
+    ListClear(list);
+    ListAppend(name, list, '%', &one, nullptr);
   }
   ~Game() {
-    unlink((dir + "/txt/F.TXT").c_str());
-    unlink((dir + "/SCR/F.scr").c_str());
+    unlink(txt.c_str());
+    unlink(scr.c_str());
     rmdir((dir + "/txt").c_str());
     rmdir((dir + "/SCR").c_str());
     rmdir(dir.c_str());
@@ -87,11 +108,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   data++;
   size--;
   g_nScriptMode = control & 3;
-  const std::string txt = game.dir + "/txt/F.TXT";
-  const std::string scr = game.dir + "/SCR/F.scr";
-  unlink(txt.c_str());
-  unlink(scr.c_str());
-  WriteScratchFile((control & 4) ? scr : txt, data, size);
+  // Only the file of this run exists: the other one, when the run before
+  // wrote it, goes (writing a file replaces what it held).
+  const bool packed = (control & 4) != 0;
+  if (game.written >= 0 && game.written != packed) unlink((packed ? game.txt : game.scr).c_str());
+  WriteScratchFile(packed ? game.scr : game.txt, data, size);
+  game.written = packed;
 
   if (LoadScript("F", (control & 8) ? "L" : "START") != 1) abort();
   int32_t count = 0;

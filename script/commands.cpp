@@ -2,6 +2,10 @@
 // topics; every row without one runs CmdNone.
 #include "script/commands.h"
 
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
 constexpr CommandRow kCommandRows[kCommandCount] = {
     {0x00, "nop", CmdNone, kCmdPlain},
     {0x01, "debug", CmdDebug, kCmdPlain},
@@ -283,7 +287,54 @@ constexpr std::array<CommandHandler, kCommandCount> MakeHandlerTable() {
   return handlers;
 }
 
+// The codes by the first byte of their words, each group in code order. A
+// word that an earlier row already has is left out: the lookup gives the
+// first row of a word, and 138 rows are "dummy".
+struct CommandIndex {
+  std::array<uint8_t, kCommandCount> codes{};
+  std::array<uint16_t, 257> start{};  // group b: codes[start[b] .. start[b + 1])
+};
+
+constexpr bool NamedBefore(int code) {
+  std::string_view name = kCommandRows[code].name;
+  for (int i = 0; i < code; i++)
+    if (kCommandRows[i].name[0] == name[0] && name == kCommandRows[i].name) return true;
+  return false;
+}
+
+constexpr CommandIndex MakeCommandIndex() {
+  CommandIndex index;
+  for (int i = 0; i < kCommandCount; i++)
+    if (!NamedBefore(i)) index.start[static_cast<unsigned char>(kCommandRows[i].name[0]) + 1]++;
+  for (int b = 0; b < 256; b++) index.start[b + 1] += index.start[b];
+  std::array<uint16_t, 256> next{};
+  for (int b = 0; b < 256; b++) next[b] = index.start[b];
+  for (int i = 0; i < kCommandCount; i++) {
+    if (NamedBefore(i)) continue;
+    index.codes[next[static_cast<unsigned char>(kCommandRows[i].name[0])]++] = static_cast<uint8_t>(i);
+  }
+  return index;
+}
+
+constexpr bool NoEmptyName() {
+  for (int i = 0; i < kCommandCount; i++)
+    if (!kCommandRows[i].name[0]) return false;
+  return true;
+}
+static_assert(NoEmptyName(), "an empty word would end the table for FindKeyword");
+
+constexpr CommandIndex kCommandIndex = MakeCommandIndex();
+
 }  // namespace
+
+int FindCommandWord(const char* word) {
+  const unsigned char first = static_cast<unsigned char>(word[0]);
+  for (int k = kCommandIndex.start[first]; k < kCommandIndex.start[first + 1]; k++) {
+    const int code = kCommandIndex.codes[k];
+    if (strcmp(kCommandRows[code].name, word) == 0) return code;
+  }
+  return -1;
+}
 
 constinit const std::array<const char*, kCommandCount + 1> CommandNameTable = MakeNameTable();
 constinit std::array<CommandHandler, kCommandCount> CommandHandlerTable = MakeHandlerTable();

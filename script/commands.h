@@ -33,6 +33,10 @@ extern const CommandRow kCommandRows[kCommandCount];
 // The command words in code order, ended by an empty string at position 255
 // (a table for FindKeyword: CommandNameTable.data()).
 extern const std::array<const char*, kCommandCount + 1> CommandNameTable;
+// The code of the command word `word` (its first row), or -1: what
+// FindKeyword(CommandNameTable.data(), word) gives, found among the words
+// that begin with the same byte.
+int FindCommandWord(const char* word);
 // The handlers in code order. Not const: a test may put its own handler in.
 extern std::array<CommandHandler, kCommandCount> CommandHandlerTable;
 

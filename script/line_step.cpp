@@ -137,7 +137,7 @@ int ScanCommandKeyword(const char** cursor, char* word, int* yielding) {
   *cursor = p;
   if (yielding) *yielding = 0;
   if (IsWordByte(static_cast<uchar>(*p))) return -1;
-  int code = FindKeyword(CommandNameTable.data(), word);
+  int code = FindCommandWord(word);
   if (code < 0) return -1;
   unsigned flags = kCommandRows[code].flags;
   if (CKivBase* engine = g_app.m_pEngine) {

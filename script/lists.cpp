@@ -97,10 +97,20 @@ NamedValue* ListAppend(const char* name, NamedValueList* list, char tag, const v
   return ListAppendAfter(ListLast(*list), name, list, tag, value, header);
 }
 
+namespace {
+
+// The node's name is the first `len` bytes of `name`. The first bytes are
+// compared before the names: lookups walk whole lists of lines and labels.
+bool NameIs(const NamedValue* node, const char* name, size_t len) {
+  return node->name[0] == name[0] && memcmp(node->name, name, len) == 0 && node->name[len] == 0;
+}
+
+}  // namespace
+
 NamedValue* ListFind(NamedValueList list, const char* name) {
   size_t len = CutLength(name, kNameMax);
   for (NamedValue* node = list; node; node = node->next)
-    if (memcmp(node->name, name, len) == 0 && node->name[len] == 0) return node;
+    if (NameIs(node, name, len)) return node;
   return nullptr;
 }
 
@@ -114,7 +124,7 @@ NamedValue* ListPopTo(NamedValueList* list, const char* name) {
   size_t len = CutLength(name, kNameMax);
   NamedValue* node = ListLast(*list);
   while (node) {
-    if (memcmp(node->name, name, len) == 0 && node->name[len] == 0) {
+    if (NameIs(node, name, len)) {
       node->next = nullptr;
       return node;
     }
@@ -147,14 +157,36 @@ void ListClear(NamedValueList* list) {
 }
 
 int FindKeyword(const char* const* table, const char* word) {
+  // The first bytes are compared before the words: the command table alone
+  // has 255 of them.
   for (int i = 0; table[i][0]; i++)
-    if (strcmp(table[i], word) == 0) return i;
+    if (table[i][0] == word[0] && strcmp(table[i], word) == 0) return i;
   return -1;
 }
 
 void SkipToLineEnd(const char** cursor) {
+  // The C library looks through the text a stretch at a time: the lines the
+  // loader skips may run for megabytes. [p, end) holds no NUL; the stretches
+  // grow, so that a short line costs no long look ahead.
   const char* p = *cursor;
-  while (*p && !(p[0] == '\r' && p[1] == '\n')) p++;
+  const char* end = p;
+  size_t stretch = 64;
+  for (;;) {
+    if (p == end) {
+      end = p + strnlen(p, stretch);
+      if (p == end) break;  // the NUL
+      if (stretch < 4096) stretch *= 2;
+    }
+    const char* cr = static_cast<const char*>(memchr(p, '\r', static_cast<size_t>(end - p)));
+    if (!cr) {
+      p = end;
+    } else if (cr[1] == '\n') {
+      p = cr;
+      break;
+    } else {
+      p = cr + 1;
+    }
+  }
   *cursor = p;
 }
 

@@ -60,7 +60,7 @@ int FindKeyword(const char* const* table, const char* word);
 
 // The lead bytes of a two-byte CP932 character (the IBM extension rows 0xFA
 // to 0xFC among them); each such byte is copied together with the byte after it.
-inline bool IsSjisLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+constexpr bool IsSjisLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 // Advances to the next CR LF pair (not past it) or the NUL.
 void SkipToLineEnd(const char** cursor);
 // Advances over spaces and tabs.

@@ -1,6 +1,8 @@
 // The script loader and its line normaliser.
 #include "script/loader.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 
@@ -47,7 +49,7 @@ struct LineOut {
 };
 
 bool AtLineEnd(const char* p) { return p[0] == '\r' && p[1] == '\n'; }
-bool IsBlank(uchar c) { return c == ' ' || c == '\t'; }
+constexpr bool IsBlank(uchar c) { return c == ' ' || c == '\t'; }
 bool IsAsciiAlnum(uchar c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 // First bytes of a code line. ">" (window select) is one too: its line is
@@ -74,9 +76,26 @@ void CopyPair(LineOut& out, const char*& p) {
   p += 2;
 }
 
+// The bytes a code line copies as they are, one by one: none of NUL, CR, "#",
+// a blank or a lead byte. A table, so that the byte loop makes one test of a
+// byte rather than ten (the fuzz build traces every comparison).
+constexpr std::array<bool, 256> kPlainCodeByte = [] {
+  std::array<bool, 256> plain{};
+  for (int i = 0; i < 256; i++) {
+    const uchar c = static_cast<uchar>(i);
+    plain[i] = c != 0 && c != '\r' && c != '#' && !IsBlank(c) && !IsSjisLeadByte(c);
+  }
+  return plain;
+}();
+
 void ReadCodeLine(LineOut& out, const char*& p) {
   while (*p) {
     uchar c = static_cast<uchar>(*p);
+    if (kPlainCodeByte[c]) {
+      out.Put(*p);
+      p++;
+      continue;
+    }
     if (AtLineEnd(p)) {
       p += 2;
       return;
@@ -373,10 +392,11 @@ void BuildLines(const char* text, char* line) {
       // ^macro("name"): the name starts after the opening quote.
       const char* start = strlen(line) >= 8 ? line + 8 : "";
       char name[kNameMax + 1];
-      size_t len = CutLength(start, strcspn(start, "\")"));
+      // Longer names are cut as a list cuts them.
+      size_t len = CutLength(start, std::min(strcspn(start, "\")"), kNameMax));
       memcpy(name, start, len);
       name[len] = 0;
-      DefineMacro(name, &p);
+      DefineMacro(name, &p, line);
       continue;
     }
     no++;
@@ -398,8 +418,9 @@ void BuildLines(const char* text, char* line) {
 int LoadScript(const char* name, const char* label) {
   if (!name) name = "";
   const char* want = label && *label ? label : "START";
-  char* line = static_cast<char*>(EngineAlloc(kLineBufferSize));
-  if (!line) return 0;
+  // Kept from load to load: a load reads the lines of one text at a time,
+  // and every line is written before it is read.
+  static char line[kLineBufferSize];
 
   const char* text = ReadScriptSource(name);
   if (!text) {
@@ -426,6 +447,5 @@ int LoadScript(const char* name, const char* label) {
     g_ScriptFrame.curLine = ListFind(g_pLineList, number);
   }
   IndexLocalLabels(g_ScriptFrame.curLine, g_ScriptFrame.lineNo);
-  EngineFree(line);
   return 1;
 }

@@ -34,5 +34,6 @@ char* ReadScriptLine(char* buffer, const char** cursor);
 void IndexLocalLabels(NamedValue* labelLine, int32_t labelNo);
 
 // The macro definer: called for a line that begins with "^macro", with the
-// macro's name; it may consume the body's lines from *cursor.
-void DefineMacro(const char* name, const char** cursor);
+// macro's name; it may consume the body's lines from *cursor, read into
+// `line` (kLineBufferSize bytes, whose text the caller no longer needs).
+void DefineMacro(const char* name, const char** cursor, char* line);

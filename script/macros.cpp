@@ -95,7 +95,7 @@ void StartMacroCall(ScriptFrame* frame, NamedValue* macro) {
   frame->child = &m->frame;
 }
 
-void DefineMacro(const char* name, const char** cursor) {
+void DefineMacro(const char* name, const char** cursor, char* line) {
   std::string macroName = name;
   if (name[0] == '$') {
     NamedValue* var = ListFind(g_ScriptFrame.variables, name + 1);
@@ -105,7 +105,7 @@ void DefineMacro(const char* name, const char** cursor) {
     }
     macroName = ReadTextVariable(var, name + 1, kMacroCaption);
   }
-  if (FindKeyword(CommandNameTable.data(), macroName.c_str()) >= 0) {
+  if (FindCommandWord(macroName.c_str()) >= 0) {
     ShowNamed("マクロ名にキーワード %s は使用できません。", macroName);
     return;
   }
@@ -113,8 +113,6 @@ void DefineMacro(const char* name, const char** cursor) {
   // The body: the lines up to the one that begins with ^endm, that line
   // included. A body that meets "::END" or the end of the text first stops
   // before it and is given its ^endm, so that every body hands back.
-  char* line = static_cast<char*>(EngineAlloc(kLineBufferSize));
-  if (!line) return;
   NamedValueList body = nullptr;
   NamedValue* last = nullptr;
   int32_t count = 0;
@@ -135,7 +133,6 @@ void DefineMacro(const char* name, const char** cursor) {
       break;
     }
   }
-  EngineFree(line);
   if (!ended) {
     char number[16];
     snprintf(number, sizeof number, "%d", ++count);

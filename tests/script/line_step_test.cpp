@@ -247,4 +247,20 @@ TEST(CommandTable, RowsNamesAndHandlers) {
   EXPECT_EQ(kCommandRows[0xe7].handler, kCommandRows[0xe5].handler);  // "cgoff" runs "bgoff"
 }
 
+// The indexed lookup gives what the walk over the whole table gives: the
+// first row of every word, and -1 for words near them that are none.
+TEST(CommandTable, TheIndexFindsWhatTheTableWalkFinds) {
+  std::vector<std::string> words = {"", "d", "dumm", "dummyx", "Wait", "z", "_", "\x82\xa0", "nop "};
+  for (int code = 0; code < kCommandCount; code++) {
+    std::string name = kCommandRows[code].name;
+    words.push_back(name);
+    words.push_back(name.substr(0, name.size() - 1));
+    words.push_back(name + "s");
+  }
+  for (const std::string& w : words)
+    EXPECT_EQ(FindCommandWord(w.c_str()), FindKeyword(CommandNameTable.data(), w.c_str())) << w;
+  EXPECT_EQ(FindCommandWord("dummy"), 0x11);
+  EXPECT_EQ(FindCommandWord("wait"), 0x8a);
+}
+
 }  // namespace

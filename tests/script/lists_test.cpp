@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,19 @@ TEST_F(Lists, FindTakesTheFirstExactMatch) {
   EXPECT_EQ(ListFind(nullptr, "a"), nullptr);
   EXPECT_EQ(NodeInt(ListLast(list)), 3);
   EXPECT_EQ(ListLast(nullptr), nullptr);
+  // Names that share their first bytes: only the whole name matches.
+  Int("ab", 4);
+  Int("abc", 5);
+  Int("12", 6);
+  Int("1", 7);
+  Int("", 8);
+  EXPECT_EQ(NodeInt(ListFind(list, "abc")), 5);
+  EXPECT_EQ(NodeInt(ListFind(list, "ab")), 4);
+  EXPECT_EQ(NodeInt(ListFind(list, "1")), 7);
+  EXPECT_EQ(ListFind(list, "abcd"), nullptr);
+  EXPECT_EQ(ListFind(list, "123"), nullptr);
+  EXPECT_EQ(NodeInt(ListFind(list, "")), 8);
+  EXPECT_EQ(NodeInt(ListPopTo(&list, "ab")), 4);
 }
 
 TEST_F(Lists, LongNamesAreCutAtACharacterBoundary) {
@@ -148,8 +162,11 @@ TEST_F(Lists, ClearFreesNestedLists) {
 }
 
 TEST(Scanners, KeywordsLineEndsAndBlanks) {
-  const char* const table[] = {"jp", "go", "go", ""};
+  const char* const table[] = {"jp", "go", "go", "g", "gos", ""};
   EXPECT_EQ(FindKeyword(table, "go"), 1);
+  EXPECT_EQ(FindKeyword(table, "g"), 3);
+  EXPECT_EQ(FindKeyword(table, "gos"), 4);
+  EXPECT_EQ(FindKeyword(table, "gosub"), -1);
   EXPECT_EQ(FindKeyword(table, "Go"), -1);
   EXPECT_EQ(FindKeyword(table, ""), -1);
 
@@ -163,6 +180,24 @@ TEST(Scanners, KeywordsLineEndsAndBlanks) {
   p = " \t \tx ";
   SkipBlanks(&p);
   EXPECT_STREQ(p, "x ");
+
+  // Long texts, looked through a stretch at a time: the same stop as a walk
+  // byte by byte, with line ends and lone CRs near and across the stretches.
+  std::mt19937 rng(5);
+  for (int round = 0; round < 400; round++) {
+    size_t size = rng() % 3 ? rng() % 300 : rng() % 20000;
+    std::string t(size, 'a');
+    for (int marks = rng() % 6; marks > 0 && size; marks--) t[rng() % size] = "\r\n\r"[rng() % 3];
+    if (round % 4 == 0)  // runs of lone CRs
+      for (size_t i = 0; i < size; i++)
+        if (rng() % 2) t[i] = '\r';
+    size_t start = size ? rng() % size : 0;
+    const char* walk = t.c_str() + start;
+    while (*walk && !(walk[0] == '\r' && walk[1] == '\n')) walk++;
+    p = t.c_str() + start;
+    SkipToLineEnd(&p);
+    ASSERT_EQ(p - t.c_str(), walk - t.c_str()) << "round " << round;
+  }
 
   EXPECT_TRUE(IsSjisLeadByte(0x81));
   EXPECT_TRUE(IsSjisLeadByte(0x9F));

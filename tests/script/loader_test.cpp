@@ -109,6 +109,21 @@ TEST_F(Normaliser, SourceLinesAndTheirNormalForms) {
   }
 }
 
+// Every byte inside a code line: a blank goes, "#" ends the line, a lead
+// byte takes the byte after it along, and any other byte (a lone CR too) is
+// kept as it is.
+TEST_F(Normaliser, EachByteInACodeLine) {
+  for (int b = 1; b < 256; b++) {
+    const char c = static_cast<char>(b);
+    std::string expected = std::string("x") + c + "y";
+    if (c == ' ' || c == '\t') expected = "xy";
+    if (c == '#') expected = "x";
+    if (c == '\n') expected = "x\ny";
+    SCOPED_TRACE(b);
+    EXPECT_EQ(Normalise(std::string("x") + c + "y\r\nnop\r\n"), (Lines{expected, "nop"}));
+  }
+}
+
 TEST_F(Normaliser, OverLongLinesAreCutAndTheNextLineIsIntact) {
   std::vector<char> buffer(kLineBufferSize + 16, 'X');
   buffer[kLineBufferSize] = '!';  // a guard just past the line buffer
@@ -190,6 +205,20 @@ TEST_F(Loader, MacroLinesTakeNoNumberAndATextWithoutEndStops) {
   ASSERT_EQ(LoadScript("MAC", "START"), 1);
   for (const std::string& line : StoredLines()) EXPECT_NE(line.rfind("^macro", 0), 0u) << line;
   EXPECT_EQ(StoredLines().back(), "nop");
+}
+
+// A macro name longer than a list name holds is cut as the list cuts it,
+// also when its last byte would be half a two-byte character.
+TEST_F(Loader, OverLongMacroNamesAreCut) {
+  for (const std::string& name : {std::string(300, 'm'), std::string(241, 'm') + std::string(60, '\x9c')}) {
+    ListClear(&g_pMacroList);
+    WriteFile("txt/MAC.TXT", "::START\r\n^macro(\"" + name + "\")\r\nnop\r\n^endm\r\n::END\r\n");
+    ASSERT_EQ(LoadScript("MAC", "START"), 1);
+    ASSERT_NE(g_pMacroList, nullptr);
+    EXPECT_EQ(std::string(g_pMacroList->name), name.substr(0, CutLength(name.c_str(), kNameMax)));
+    EXPECT_EQ(StoredLines(), (Lines{"::START", "::END"}));
+  }
+  ListClear(&g_pMacroList);
 }
 
 TEST_F(Loader, TheThreeSourcesInTheirOrder) {

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
+#include <random>
 #include <vector>
 
 #include "kernel_test_util.h"
@@ -66,6 +68,68 @@ TEST(HeapTest, ForeignBlocksLimitsAndDestruction) {
   EXPECT_FALSE(CloseHandle(b));  // a heap is no kernel object to close
   EXPECT_TRUE(HeapDestroy(b));
   EXPECT_EQ(HeapCreate(0, 200, 100), nullptr);
+}
+
+// Many blocks made, grown, shrunk and freed in a mixed order: every live
+// block keeps its size and stays a block of its heap alone, every freed one
+// is no block of it any more, and the heap's maximum counts what is live.
+TEST(HeapTest, SizesAndOwnershipHoldOverManyBlocks) {
+  for (HANDLE heap : {GetProcessHeap(), HeapCreate(0, 0, 0)}) {
+    HANDLE other = HeapCreate(0, 0, 0);
+    std::mt19937 rng(7);
+    std::map<void*, SIZE_T> live;
+    std::vector<void*> freed;
+    for (int step = 0; step < 20000; step++) {
+      unsigned r = rng() % 10;
+      if (live.size() < 50 || r < 5) {
+        SIZE_T n = rng() % 300;
+        void* p = HeapAlloc(heap, 0, n);
+        ASSERT_NE(p, nullptr);
+        ASSERT_EQ(live.count(p), 0u);
+        live[p] = n;
+      } else {
+        auto it = live.begin();
+        std::advance(it, rng() % live.size());
+        if (r < 8) {
+          ASSERT_TRUE(HeapFree(heap, 0, it->first));
+          freed.push_back(it->first);
+          live.erase(it);
+        } else {
+          SIZE_T n = rng() % 600;
+          void* p = HeapReAlloc(heap, r == 8 ? 0x10u /* in place */ : 0, it->first, n);
+          if (r == 8 && n > it->second) {
+            ASSERT_EQ(p, nullptr);  // growing in place is refused
+            continue;
+          }
+          ASSERT_NE(p, nullptr);
+          if (p != it->first) freed.push_back(it->first);
+          live.erase(it);
+          live[p] = n;
+        }
+      }
+    }
+    for (const auto& [p, n] : live) {
+      ASSERT_EQ(HeapSize(heap, 0, p), n);
+      ASSERT_EQ(HeapSize(other, 0, p), (SIZE_T)-1);
+    }
+    for (void* p : freed)
+      if (!live.count(p)) ASSERT_EQ(HeapSize(heap, 0, p), (SIZE_T)-1);
+    for (const auto& [p, n] : live) ASSERT_TRUE(HeapFree(heap, 0, p));
+    for (const auto& [p, n] : live) ASSERT_FALSE(HeapFree(heap, 0, p));
+
+    // What was freed no longer counts against a maximum.
+    HANDLE small = HeapCreate(0, 0, 1000);
+    for (int round = 0; round < 50; round++) {
+      std::vector<void*> blocks;
+      for (int i = 0; i < 10; i++) blocks.push_back(HeapAlloc(small, 0, 100));
+      for (void* p : blocks) ASSERT_NE(p, nullptr);
+      ASSERT_EQ(HeapAlloc(small, 0, 1), nullptr);
+      for (void* p : blocks) ASSERT_TRUE(HeapFree(small, 0, p));
+    }
+    EXPECT_TRUE(HeapDestroy(small));
+    EXPECT_TRUE(HeapDestroy(other));
+    if (heap != GetProcessHeap()) EXPECT_TRUE(HeapDestroy(heap));
+  }
 }
 
 TEST(HeapTest, TheProcessHeapStaysAndIsSharedByThreads) {
