@@ -18,14 +18,26 @@ static_assert(std::atomic<int>::is_always_lock_free);
 
 void OnEndSignal(int) { g_endRequested.store(1, std::memory_order_relaxed); }
 
+constexpr int kEndSignals[3] = {SIGTERM, SIGINT, SIGHUP};
+
 }  // namespace
 
-void CatchEndSignals() {
+EndSignals NoteEndSignals() {
+  EndSignals noted{};
+  for (int i = 0; i < 3; i++) sigaction(kEndSignals[i], nullptr, &noted.before[i]);
+  return noted;
+}
+
+void CatchEndSignals(const EndSignals& noted) {
   struct sigaction sa {};
   sa.sa_handler = OnEndSignal;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = SA_RESTART;
-  for (int sig : {SIGTERM, SIGINT, SIGHUP}) sigaction(sig, &sa, nullptr);
+  for (int i = 0; i < 3; i++) {
+    const struct sigaction& before = noted.before[i];
+    const bool handled = (before.sa_flags & SA_SIGINFO) || (before.sa_handler != SIG_DFL && before.sa_handler != SIG_IGN);
+    sigaction(kEndSignals[i], handled ? &before : &sa, nullptr);
+  }
 }
 
 void EndSessionOnRequest(EventSink* sink) {

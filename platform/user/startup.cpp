@@ -30,6 +30,7 @@ bool StartPlatform() {
   clock::MarkMainThread();
   user::MarkGuiThread();
   OpenLog(s.logFile);
+  const EndSignals noted = NoteEndSignals();
   g_backend = s.driver == Driver::Headless ? CreateHeadlessBackend() : CreateSdlBackend();
   if (!g_backend->Start(user::TheSink())) {
     g_backend.reset();
@@ -37,7 +38,7 @@ bool StartPlatform() {
   }
   // After the backend's start, so that its library's own handlers (which
   // would make them a click on the close box) are replaced.
-  CatchEndSignals();
+  CatchEndSignals(noted);
   user::RegisterBuiltInClasses();
   g_started = true;
   return true;

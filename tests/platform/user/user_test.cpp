@@ -1,5 +1,7 @@
 // The user family on the headless backend: the message queue, default
 // window handling, painting, menus, message boxes and input routing.
+#include <signal.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/backend/backends.h"
 #include "platform/internal/backend.h"
 #include "platform/internal/env.h"
 #include "platform/internal/log.h"
@@ -315,6 +318,32 @@ TEST_F(UserTest, FocusChangesBecomeActivationMessages) {
 }  // namespace
 
 namespace {
+
+void HostHandler(int) {}
+void LibraryHandler(int) {}
+
+// The requests to end are the program's unless the process it runs in
+// handles them itself (a fuzzer's Ctrl+C): then, also after a library took
+// them, they are that handler's again.
+TEST(EndSignals, CaughtUnlessTheHostHandlesThem) {
+  struct sigaction saved[3];
+  const int sigs[3] = {SIGTERM, SIGINT, SIGHUP};
+  for (int i = 0; i < 3; i++) sigaction(sigs[i], nullptr, &saved[i]);
+  signal(SIGTERM, SIG_DFL);
+  signal(SIGINT, HostHandler);
+  signal(SIGHUP, SIG_IGN);
+  const plat::EndSignals noted = plat::NoteEndSignals();
+  for (int sig : sigs) signal(sig, LibraryHandler);
+  plat::CatchEndSignals(noted);
+  struct sigaction now[3];
+  for (int i = 0; i < 3; i++) sigaction(sigs[i], nullptr, &now[i]);
+  for (int i = 0; i < 3; i++) sigaction(sigs[i], &saved[i], nullptr);
+  // The platform's own handler where the process had none of its own.
+  EXPECT_NE(now[0].sa_handler, SIG_DFL);
+  EXPECT_NE(now[0].sa_handler, LibraryHandler);
+  EXPECT_EQ(now[1].sa_handler, HostHandler);
+  EXPECT_EQ(now[2].sa_handler, now[0].sa_handler);
+}
 
 TEST(Display, ModesSwitchAndRestoreTheDesktop) {
   DEVMODEA current{};
