@@ -64,6 +64,12 @@ struct Game {
   // for every message) and left memory that the leak check after each such
   // run had to scan.
   static void Reset() {
+    // Where the last run left off is no part of the next one: a run that
+    // jumped to another file would otherwise make a later one go back there.
+    g_ScriptFrame.fileName[0] = 0;
+    g_ScriptFrame.lineNo = 0;
+    g_ScriptFrame.labelName[0] = 0;
+    g_ScriptFrame.blockTag[0] = 0;
     ResetToOne(&g_ScriptFrame.variables, "w");
     ResetToOne(&g_ScriptFrame.constants, "ALL");
     ClearBacklog();
