@@ -21,10 +21,11 @@ bool WriteSavedFile(const std::string& path, const void* data, size_t size) {
     DeleteFileA(next.c_str());
     return false;
   }
+  // The new file was made empty, so the bytes are written from its start
+  // and end where it ends.
   DWORD written = 0;
-  bool ok = SetFilePointer(file, 0, nullptr, FILE_BEGIN) != INVALID_SET_FILE_POINTER &&
-            (bytes == 0 || (WriteFile(file, data, bytes, &written, nullptr) && written == bytes)) &&
-            FlushFileBuffers(file) && SetEndOfFile(file);
+  bool ok = (bytes == 0 || (WriteFile(file, data, bytes, &written, nullptr) && written == bytes)) &&
+            FlushFileBuffers(file);
   UnlockFile(file, 0, 0, bytes, 0);
   CloseHandle(file);
   // Only a whole new file replaces the old one.

@@ -61,4 +61,20 @@ TEST(SavedFile, AKillAtAnyMomentLeavesTheOldFileOrTheNewWhole) {
   EXPECT_EQ(ReadAll(path), b);
 }
 
+// A longer new file that a kill left behind is made empty before it is
+// written: the file is exactly the new bytes, and nothing is left beside it.
+TEST(SavedFile, ALeftoverNewFileIsWrittenFromEmpty) {
+  char pattern[] = "/tmp/kiv_saved_file_XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string dir = pattern, path = dir + "/global.dat";
+  struct Cleanup {
+    std::string dir;
+    ~Cleanup() { fs::remove_all(dir); }
+  } cleanup{dir};
+  std::ofstream(path + ".new", std::ios::binary) << std::string(5000, 'x');
+  ASSERT_TRUE(WriteSavedFile(path, "short", 5));
+  EXPECT_EQ(ReadAll(path), "short");
+  EXPECT_FALSE(fs::exists(path + ".new"));
+}
+
 }  // namespace
