@@ -254,10 +254,12 @@ void AppendValue(std::string* out, const Value& v) {
   else if (v.name == "@") *out += "%40";
   else AppendEscaped(out, v.name, true);
   if (v.type == REG_SZ || v.type == REG_EXPAND_SZ) {
+    // The text form stands for the text and its NUL: text without one (as
+    // another program may have stored it) keeps its bytes in the hex form.
     std::string_view body(v.data), text;
     std::string converted;
-    if (!body.empty() && body.back() == '\0') body.remove_suffix(1);
-    if (body.find('\0') == std::string_view::npos && ToUtf8(body, &converted, &text)) {
+    if (!body.empty() && body.back() == '\0' && body.find('\0') == body.size() - 1 &&
+        ToUtf8(body.substr(0, body.size() - 1), &converted, &text)) {
       *out += v.type == REG_SZ ? "=sz:" : "=expand_sz:";
       AppendEscaped(out, text, false);
       return;

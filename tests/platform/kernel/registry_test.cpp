@@ -206,7 +206,9 @@ TEST_F(RegistryTest, OpensAndSetsTakeTheFileAsItIsNow) {
       kiv_test::WriteText(target, text);
       const struct timespec times[2] = {first.st_atim, first.st_mtim};
       ASSERT_EQ(utimensat(AT_FDCWD, target.c_str(), times, 0), 0);
-      if (renamed) ASSERT_EQ(rename(target.c_str(), file.c_str()), 0);
+      if (renamed) {
+        ASSERT_EQ(rename(target.c_str(), file.c_str()), 0);
+      }
     };
 
     HKEY k = Open(kKey, KEY_ALL_ACCESS);
@@ -248,6 +250,37 @@ TEST_F(RegistryTest, AfterASetAnOpenReadsTheValueAsTheFileHoldsIt) {
     EXPECT_EQ(std::string(buf), ibm);
     RegCloseKey(k);
   }
+}
+
+// Text values another program stored without their NUL (in the hex form)
+// are kept as they are when the store is written again for another value.
+TEST_F(RegistryTest, TextWithoutItsNulSurvivesAnotherValuesSet) {
+  kiv_test::WriteText(file,
+                      "[HKEY_CURRENT_USER\\Software\\Tavik\\TidewalkLumora]\n"
+                      "@=hex(2):\n"
+                      "Odd=hex(1):61,62\n");
+  HKEY k = nullptr;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr),
+            ERROR_SUCCESS);
+  DWORD one = 1;
+  ASSERT_EQ(RegSetValueExA(k, "InstType", 0, REG_DWORD, (const BYTE*)&one, 4), ERROR_SUCCESS);
+  RegCloseKey(k);
+  Restart();
+  k = Open(kKey);
+  struct Case {
+    const char* name;
+    DWORD type;
+    std::string data;
+  } cases[] = {{"", REG_EXPAND_SZ, ""}, {"Odd", REG_SZ, "ab"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    char buf[8] = {};
+    DWORD type = 0, size = sizeof(buf);
+    ASSERT_EQ(RegQueryValueExA(k, c.name, nullptr, &type, (BYTE*)buf, &size), ERROR_SUCCESS);
+    EXPECT_EQ(type, c.type);
+    EXPECT_EQ(std::string(buf, size), c.data);
+  }
+  RegCloseKey(k);
 }
 
 TEST_F(RegistryTest, AnUnreadableStoreFails) {
