@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <array>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -22,11 +23,16 @@ bool HasAsciiLetter(const std::string& s) {
   return false;
 }
 
-bool IsAscii(const std::string& s) {
-  for (char c : s)
-    if ((unsigned char)c >= 0x80) return false;
-  return true;
-}
+// What a byte of a name is: a separator, the lead byte of a two-byte CP932
+// character, or a byte of a component.
+constexpr uint8_t kSeparator = 1, kLead = 2;
+constexpr std::array<uint8_t, 256> kNameByte = [] {
+  std::array<uint8_t, 256> t{};
+  t['/'] = t['\\'] = kSeparator;
+  for (int b = 0x81; b <= 0x9F; b++) t[b] = kLead;
+  for (int b = 0xE0; b <= 0xFC; b++) t[b] = kLead;
+  return t;
+}();
 
 // Splits an absolute Linux path into components.
 void SplitLinux(const std::string& path, std::vector<std::string>* parts) {
@@ -107,42 +113,40 @@ bool ParsePath(const char* name, ParsedPath* out) {
     out->base = "/";
   }
 
-  std::string comp;
   bool bad = false;
-  auto flush = [&]() {
-    if (comp.empty()) return;
-    if (comp == ".") {
-    } else if (comp == "..") {
+  auto add = [&](std::string_view part, bool ascii) {
+    if (part == ".") return;
+    if (part == "..") {
       if (!out->parts.empty()) out->parts.pop_back();
-    } else if (IsAscii(comp)) {
-      out->parts.push_back(std::move(comp));  // the same bytes in UTF-8
+    } else if (ascii) {
+      out->parts.emplace_back(part);  // the same bytes in UTF-8
     } else {
-      std::string utf8 = Cp932ToUtf8(comp);
+      std::string utf8 = Cp932ToUtf8(part);
       if (utf8.find("\xEF\xBF\xBD") != std::string::npos) bad = true;  // bytes that are not CP932
       out->parts.push_back(std::move(utf8));
     }
-    comp.clear();
   };
   bool trailing = false;
   while (i < s.size()) {
-    uint8_t b = (uint8_t)s[i];
-    if (b == '\\' || b == '/') {
-      flush();
+    if (kNameByte[(uint8_t)s[i]] == kSeparator) {
       trailing = true;
       i++;
       continue;
     }
     trailing = false;
-    // A trail byte may be 0x5C ("ソ" is 83 5C): it is never a separator.
-    if (IsCp932Lead(b) && i + 1 < s.size()) {
-      comp.append(s.substr(i, 2));
-      i += 2;
-      continue;
+    // A component: up to the next separator. A trail byte may be 0x5C ("ソ"
+    // is 83 5C): it is never a separator.
+    const size_t start = i;
+    uint8_t high = 0;
+    while (i < s.size()) {
+      const uint8_t b = (uint8_t)s[i];
+      const uint8_t kind = kNameByte[b];
+      if (kind == kSeparator) break;
+      high |= b;
+      i += kind == kLead && i + 1 < s.size() ? 2 : 1;
     }
-    comp.push_back((char)b);
-    i++;
+    add(s.substr(start, i - start), !(high & 0x80));
   }
-  flush();
   if (bad) {
     SetLastError(ERROR_INVALID_NAME);
     return false;
