@@ -19,6 +19,7 @@
 #include "gfx/scale.h"
 #include "gfx/simd.h"
 #include "ratios.h"
+#include "tests/gfx/stretch8_reference.h"
 
 namespace {
 
@@ -52,10 +53,11 @@ struct Screen {
 };
 
 // The shared pictures: a source sprite, a second source (another cell), the
-// destination screen, a quarter-size picture and an 8-bit mask.
+// destination screen, a quarter-size picture, 8-bit masks (one magnified
+// 1.25 times onto the plane, one 8 times) and their plane.
 struct Pictures {
-  Screen src{kW, kH}, src2{kW, kH}, dst{kW, kH}, quarter{400, 300}, mask8{640, 480, 1}, plane8{kW, kH, 1},
-      glyph8{88, 88, 1};
+  Screen src{kW, kH}, src2{kW, kH}, dst{kW, kH}, quarter{400, 300}, mask8{640, 480, 1}, smallMask8{100, 75, 1},
+      plane8{kW, kH, 1}, glyph8{88, 88, 1};
   std::vector<BYTE> table;
   Pictures() : table(65536) {
     src.Random(1);
@@ -63,6 +65,7 @@ struct Pictures {
     dst.Random(3);
     quarter.Random(4);
     mask8.Random(5);
+    smallMask8.Random(7);
     glyph8.Random(6);
     // A dissolve table at level 128 of the kind the menu screens use.
     for (int x = 0; x < 256; x++)
@@ -187,7 +190,10 @@ KERNEL(ZoomBlit_x2, plain, ZoomBlit(&p.src.buf, &p.dst.buf, 2.0, nullptr, 1));
 BASELINES;
 KERNEL(DownscaleHalf, plain, DownscaleHalf(&p.quarter.buf, &p.src.buf, 0, 0, 400, 300, 0, 0));
 KERNEL(DownscaleQuarter, plain, DownscaleQuarter(&p.quarter.buf, &p.src.buf, 0, 0, 200, 150, 0, 0));
+KERNEL(StretchBlit8, reference, stretch8ref::StretchBlit8(&p.plane8.buf, kW, kH, &p.mask8.buf, 640, 480));
 KERNEL(StretchBlit8, plain, StretchBlit8(&p.plane8.buf, kW, kH, &p.mask8.buf, 640, 480));
+KERNEL(StretchBlit8_x8, reference, stretch8ref::StretchBlit8(&p.plane8.buf, kW, kH, &p.smallMask8.buf, 100, 75));
+KERNEL(StretchBlit8_x8, plain, StretchBlit8(&p.plane8.buf, kW, kH, &p.smallMask8.buf, 100, 75));
 KERNEL(MaskToGray, plain, MaskToGray(0, &p.dst.buf, kW, kH, &p.glyph8.buf, 88, 88, 1.0));
 BASELINES;
 KERNEL(RotateBlit_copy, plain, RotateBlit(&p.dst.buf, 0, 0, &p.src.buf, kW, kH, 400, 300, 30.0, 0));
@@ -204,6 +210,19 @@ KERNEL(FilterRed, plain, FilterRed(&p.dst.buf, kH, kW));
 KERNEL(FilterGreenish, plain, FilterGreenish(&p.dst.buf, kH, kW));
 KERNEL(FilterDeepRed, plain, FilterDeepRed(&p.dst.buf, kH, kW));
 
+// False when StretchBlit8 gives other bytes than the plain stretch on the
+// benchmark's masks.
+bool Stretch8MatchesReference() {
+  Pictures& p = P();
+  Screen want{kW, kH, 1};
+  for (Screen* mask : {&p.mask8, &p.smallMask8}) {
+    stretch8ref::StretchBlit8(&want.buf, kW, kH, &mask->buf, mask->buf.Width(), mask->buf.Height());
+    StretchBlit8(&p.plane8.buf, kW, kH, &mask->buf, mask->buf.Width(), mask->buf.Height());
+    if (memcmp(want.bits, p.plane8.bits, (size_t)kW * kH) != 0) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 // --vector_level=N measures the kernels on a narrower vector unit (0 scalar,
@@ -219,6 +238,10 @@ int main(int argc, char** argv) {
   }
   argc = kept;
   printf("vector level %d\n", gfx_detail::VectorLevel());
+  if (!Stretch8MatchesReference()) {
+    fprintf(stderr, "StretchBlit8 gives other bytes than the plain stretch\n");
+    return 1;
+  }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   bench::RatioReporter reporter;

@@ -85,9 +85,11 @@ class RatioReporter : public benchmark::ConsoleReporter {
     return worst;
   }
 
-  // A kernel's fast path: its MMX form where it has one, else its only form.
+  // A kernel's fast path: its MMX form where it has one, else its only form
+  // (a plain reference measured beside a kernel is none).
   bool FastPath(const Row& r) const {
     if (r.name.ends_with("/mmx")) return true;
+    if (r.name.ends_with("/reference")) return false;
     std::string base = r.name.substr(0, r.name.find('/'));
     for (const Row& other : m_rows)
       if (other.name == base + "/mmx") return false;

@@ -39,10 +39,18 @@ class PixelCursor {
     }
   }
   bool Done() const { return left_ == 0; }
-  // The rest of the picture becomes 0.
+  // The rest of the picture becomes 0: a cut pixel byte by byte, then what
+  // is left of each row inside the target at once.
   void ZeroRest() {
     while (channel_ != 0) Colour(0, 0);
-    while (!Done()) Pixel(0, 0, 0, 0);
+    while (!Done()) {
+      if (row_ && x_ < t_.width)
+        memset(row_ + static_cast<size_t>(x_) * 4, 0, static_cast<size_t>(std::min(w_, t_.width) - x_) * 4);
+      left_ -= static_cast<size_t>(w_ - x_);
+      x_ = 0;
+      y_++;
+      SetRow();
+    }
   }
 
  private:
@@ -265,50 +273,61 @@ bool DecodePalRlePlanes(const BYTE* s, size_t size, size_t count, BYTE* index, B
   return whole;
 }
 
-void CopyBgrRows(const BYTE* data, size_t size, size_t offset, int w, int h, size_t srcStride, bool bottomUp,
-                 bool setAlpha, const Target32& t) {
+namespace {
+
+// One row of cw 32-bit pixels: the first `whole` B, G, R from put(d, j),
+// the others 0; with kSetAlpha every fourth byte 255.
+template <bool kSetAlpha, class Put>
+void ConvertRow(BYTE* d, int whole, int cw, Put put) {
+  int j = 0;
+  for (; j < whole; j++, d += 4) {
+    put(d, j);
+    if (kSetAlpha) d[3] = 255;
+  }
+  for (; j < cw; j++, d += 4) {
+    d[0] = d[1] = d[2] = 0;
+    if (kSetAlpha) d[3] = 255;
+  }
+}
+
+// Rows of w x h pixels of bytesPerPixel (3 or 1) bytes, srcStride apart, into t.
+template <class Put>
+void ConvertRows(const BYTE* data, size_t size, size_t offset, int w, int h, size_t srcStride, int bytesPerPixel,
+                 bool bottomUp, bool setAlpha, const Target32& t, Put put) {
   if (!t.pixels) return;
   int cw = std::min(w, t.width), ch = std::min(h, t.height);
   for (int i = 0; i < ch; i++) {
     size_t avail;
     const BYTE* src = SourceRow(data, size, offset, srcStride, h, bottomUp, i, &avail);
-    int whole = static_cast<int>(std::min<size_t>(avail / 3, static_cast<size_t>(cw)));
+    int whole = static_cast<int>(std::min<size_t>(avail / bytesPerPixel, static_cast<size_t>(cw)));
     BYTE* d = t.pixels + static_cast<size_t>(i) * t.stride;
-    for (int j = 0; j < cw; j++, d += 4) {
-      if (j < whole) {
-        d[0] = src[3 * j];
-        d[1] = src[3 * j + 1];
-        d[2] = src[3 * j + 2];
-      } else {
-        d[0] = d[1] = d[2] = 0;
-      }
-      if (setAlpha) d[3] = 255;
-    }
+    auto from = [&](BYTE* p, int j) { put(p, src, j); };
+    if (setAlpha)
+      ConvertRow<true>(d, whole, cw, from);
+    else
+      ConvertRow<false>(d, whole, cw, from);
   }
+}
+
+}  // namespace
+
+void CopyBgrRows(const BYTE* data, size_t size, size_t offset, int w, int h, size_t srcStride, bool bottomUp,
+                 bool setAlpha, const Target32& t) {
+  ConvertRows(data, size, offset, w, h, srcStride, 3, bottomUp, setAlpha, t, [](BYTE* d, const BYTE* src, int j) {
+    d[0] = src[3 * j];
+    d[1] = src[3 * j + 1];
+    d[2] = src[3 * j + 2];
+  });
 }
 
 void CopyPal8Rows(const BYTE* data, size_t size, size_t offset, const BYTE* pal, int w, int h, bool bottomUp,
                   bool setAlpha, const Target32& t) {
-  if (!t.pixels) return;
-  int cw = std::min(w, t.width), ch = std::min(h, t.height);
-  size_t stride = RowBytes8(w);
-  for (int i = 0; i < ch; i++) {
-    size_t avail;
-    const BYTE* src = SourceRow(data, size, offset, stride, h, bottomUp, i, &avail);
-    int whole = static_cast<int>(std::min<size_t>(avail, static_cast<size_t>(cw)));
-    BYTE* d = t.pixels + static_cast<size_t>(i) * t.stride;
-    for (int j = 0; j < cw; j++, d += 4) {
-      if (j < whole) {
-        const BYTE* e = pal + 4 * static_cast<size_t>(src[j]);
-        d[0] = e[0];
-        d[1] = e[1];
-        d[2] = e[2];
-      } else {
-        d[0] = d[1] = d[2] = 0;
-      }
-      if (setAlpha) d[3] = 255;
-    }
-  }
+  ConvertRows(data, size, offset, w, h, RowBytes8(w), 1, bottomUp, setAlpha, t, [pal](BYTE* d, const BYTE* src, int j) {
+    const BYTE* e = pal + 4 * static_cast<size_t>(src[j]);
+    d[0] = e[0];
+    d[1] = e[1];
+    d[2] = e[2];
+  });
 }
 
 void CopyIndexRows(const BYTE* data, size_t size, size_t offset, int w, int h, bool bottomUp, BYTE* plane) {

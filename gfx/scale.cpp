@@ -43,6 +43,10 @@ void SpanTable(std::vector<int>* out, int start, int length, int count, int lo, 
 // onto the destination row by the vector row operations.
 constexpr int kRun = 256;
 
+// The shortest mean run of equal columns that StretchBlit8 fills with
+// memset instead of gathering byte by byte.
+constexpr size_t kMinFillRun = 8;
+
 void PutRun(BYTE* d, const uint32_t* run, int n, bool alpha) {
   if (alpha) {
     RowAlphaKeep(d, reinterpret_cast<const BYTE*>(run), n);
@@ -169,12 +173,33 @@ void StretchBlit8(CBuffer* dst, int w, int h, CBuffer* src, int sw, int sh) {
   std::vector<int> cols;
   SpanTable(&cols, 0, sw, w, 0, w, S.w);
   const int* col = cols.data();
+  // Where each run of equal columns ends. A picture magnified eight times
+  // or more across has long runs, and each is filled with its one byte.
+  std::vector<int> ends;
+  for (int j = 1; j <= w; j++)
+    if (j == w || col[j] != col[j - 1]) ends.push_back(j);
+  const bool fill = ends.size() * kMinFillRun <= (size_t)w;
+  const BYTE* last = nullptr;
   for (int i = 0; i < h; i++) {
     // Row r of the picture counted from its top lies at memory row sh-1-r.
     int64_t r = Index64(0, sh, h, i);
     const BYTE* srow = S.At(0, ClampIndex((int64_t)sh - 1 - r, S.h), 1);
     BYTE* d = D.At(0, i, 1);
-    for (int j = 0; j < w; j++) d[j] = srow[col[j]];
+    // A row magnified onto several rows is made once and copied.
+    if (srow == last) {
+      memcpy(d, d - D.stride, (size_t)w);
+      continue;
+    }
+    last = srow;
+    if (fill) {
+      int j = 0;
+      for (int e : ends) {
+        memset(d + j, srow[col[j]], (size_t)(e - j));
+        j = e;
+      }
+    } else {
+      for (int j = 0; j < w; j++) d[j] = srow[col[j]];
+    }
   }
 }
 

@@ -39,7 +39,9 @@ void ZoomBlit(CBuffer* src, CBuffer* dst, double factor, int* outRect, int draw)
 void DownscaleHalf(CBuffer* dst, CBuffer* src, int dx, int dy, int w, int h, int sx, int sy);
 void DownscaleQuarter(CBuffer* dst, CBuffer* src, int dx, int dy, int w, int h, int sx, int sy);
 // 8-bit: stretches a bottom-up sw x sh picture (rows in memory order) into a
-// top-down plane at (0, 0), w and h cut to the plane.
+// top-down plane at (0, 0), w and h cut to the plane (which does not overlap
+// the picture: rows that sample the same picture row are copied from the
+// plane).
 void StretchBlit8(CBuffer* dst, int w, int h, CBuffer* src, int sw, int sh);
 // Stretches an 8-bit picture (memory order) to w x h grey pixels at column 0
 // of rows dstRow onwards: v = level x index (level clamped to 0..1,

@@ -164,10 +164,13 @@ bool Alloc(T** out, size_t bytes) {
   return *out != nullptr;
 }
 
-// The 8-bit rows of a bottom-up mask stretched or copied into the 800x600 plane.
+// The 8-bit rows of a bottom-up mask stretched or copied into the 800x600
+// plane; both write every byte of it.
 void FillMaskPlane(const BYTE* data, DWORD size, const ImageInfo& info, BYTE* plane) {
-  memset(plane, 0, kFitWidth * kFitHeight);
-  if (!info.bottomUp) return;  // a top-down mask leaves the plane clear
+  if (!info.bottomUp) {
+    memset(plane, 0, kFitWidth * kFitHeight);  // a top-down mask leaves the plane clear
+    return;
+  }
   if (info.width == kFitWidth && info.height == kFitHeight) {
     CopyIndexRows(data, size, info.offBits, kFitWidth, kFitHeight, true, plane);
     return;

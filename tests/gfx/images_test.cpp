@@ -89,6 +89,44 @@ TEST(Streams, RunsPastThePictureAreCutAndShortStreamsLeaveZeros) {
   }
 }
 
+// A 3x3 picture whose stream ends in its third pixel, into targets as large
+// as the picture, smaller, and larger with a gap at the end of each row:
+// the picture's positions inside the target are decoded or zero, to the
+// last byte of a cut pixel; the rest of the target is not written.
+TEST(Streams, ShortStreamsZeroTheRestOfThePictureInsideTheTarget) {
+  const BYTE pal[1024] = {0x10, 0x20, 0x30, 0, 0x40, 0x50, 0x60};
+  struct Kind {
+    const char* what;
+    Bytes stream;
+    std::vector<uint32_t> start;  // the picture's first pixels; the others are 0
+    bool palette;
+  } kinds[] = {
+      {"run-length", {255, 7, 1, 2, 3, 4, 5, 6, 7}, {Argb(255, 3, 2, 1), Argb(255, 6, 5, 4), 7}, false},
+      {"palette", {255, 2, 1, 0, 9, 1}, {Argb(255, 0x60, 0x50, 0x40), Argb(255, 0x30, 0x20, 0x10), Argb(9, 0x60, 0x50, 0x40)},
+       true},
+  };
+  struct Shape {
+    int w, h, strideWords;
+  } shapes[] = {{3, 3, 3}, {2, 2, 2}, {5, 4, 6}};
+  for (const Kind& k : kinds) {
+    for (const Shape& t : shapes) {
+      std::vector<uint32_t> out(static_cast<size_t>(t.strideWords) * t.h, 0xEEEEEEEEu);
+      Target32 target{reinterpret_cast<BYTE*>(out.data()), static_cast<size_t>(t.strideWords) * 4, t.w, t.h};
+      Bytes exact = k.stream;
+      bool whole = k.palette ? DecodePalRle32(exact.data(), exact.size(), pal, 3, 3, target)
+                             : DecodeRle32(exact.data(), exact.size(), 3, 3, target);
+      EXPECT_FALSE(whole) << k.what;
+      std::vector<uint32_t> want(out.size(), 0xEEEEEEEEu);
+      for (int y = 0; y < std::min(3, t.h); y++)
+        for (int x = 0; x < std::min(3, t.w); x++) {
+          size_t p = static_cast<size_t>(y) * 3 + x;
+          want[static_cast<size_t>(y) * t.strideWords + x] = p < k.start.size() ? k.start[p] : 0;
+        }
+      EXPECT_EQ(out, want) << k.what << " into " << t.w << "x" << t.h;
+    }
+  }
+}
+
 TEST(Streams, PaletteStreamZeroRunsTakeEntryZero) {
   BYTE pal[1024] = {};
   pal[0] = 0x33, pal[1] = 0x22, pal[2] = 0x11;             // entry 0

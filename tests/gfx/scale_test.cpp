@@ -10,6 +10,7 @@
 
 #include "kernel_calls.h"
 #include "pixels.h"
+#include "tests/gfx/stretch8_reference.h"
 
 namespace {
 
@@ -191,6 +192,29 @@ TEST(StretchBlit8, TurnsTheBottomUpPictureUpright) {
   src.Random(2);
   StretchBlit8(&dst.buf, 100, 100, &src.buf, 4, 4);
   EXPECT_EQ(*dst.At(5, 4), *src.At(std::min(Idx(0, 4, 6, 5), 3), 3 - std::min(Idx(0, 4, 5, 4), 3)));
+}
+
+// Every byte of the plane as the plain per-pixel stretch gives it: pictures
+// magnified a little (rows gathered) and eight times or more (runs filled),
+// shrunk, as large as the plane, one pixel wide or high, and sizes cut to a
+// smaller plane.
+TEST(StretchBlit8, EveryByteAsThePlainStretch) {
+  struct {
+    int sw, sh, pw, ph, w, h;
+  } cases[] = {{640, 480, 800, 600, 800, 600}, {320, 240, 800, 600, 800, 600}, {100, 75, 800, 600, 800, 600},
+               {13, 7, 800, 600, 800, 600},    {1, 1, 800, 600, 800, 600},     {1, 600, 800, 600, 800, 600},
+               {800, 1, 800, 600, 800, 600},   {27, 600, 800, 600, 800, 600},  {99, 601, 800, 600, 800, 600},
+               {1600, 1200, 800, 600, 800, 600}, {801, 599, 800, 600, 800, 600}, {800, 600, 800, 600, 800, 600},
+               {4, 4, 6, 5, 100, 100},         {3, 9, 61, 37, 50, 30},         {90, 2, 7, 40, 7, 40}};
+  for (auto& c : cases) {
+    Pic src(c.sw, c.sh, nullptr, 1), got(c.pw, c.ph, nullptr, 1);
+    src.Random((uint32_t)(c.sw * 1000 + c.sh));
+    got.Random(9);
+    Pic want = got;
+    StretchBlit8(&got.buf, c.w, c.h, &src.buf, c.sw, c.sh);
+    stretch8ref::StretchBlit8(&want.buf, c.w, c.h, &src.buf, c.sw, c.sh);
+    ASSERT_EQ(got.mem, want.mem) << c.sw << "x" << c.sh << " onto " << c.w << "x" << c.h;
+  }
 }
 
 TEST(MaskToGray, LevelsAndRows) {

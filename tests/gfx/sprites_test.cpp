@@ -242,9 +242,13 @@ TEST_F(Sprites, RuleMasksFillThe800x600Plane) {
   EXPECT_EQ(rec->pixels[599 * 800 + 799], m640.At(639, 479));
   EXPECT_EQ(rec->pixels[300 * 800 + 400], m640.At(320, 240));
   BYTE* plane = rec->pixels;
+  const Bytes stretched(plane, plane + 480000);
   ASSERT_EQ(LoadSpriteImage(rec, "full.msk", 6, arc, 0, 0), 1);
   EXPECT_EQ(rec->pixels, plane);
   EXPECT_EQ(Bytes(rec->pixels, rec->pixels + 480000), m800.index);
+  // The stretch writes every byte: over the last mask it leaves what it left on the clear plane.
+  ASSERT_EQ(LoadSpriteImage(rec, "small.msk", 6, arc, 0, 0), 1);
+  EXPECT_EQ(Bytes(rec->pixels, rec->pixels + 480000), stretched);
   // A top-down mask leaves the plane clear; a 24-bit picture is no mask.
   ASSERT_EQ(LoadSpriteImage(rec, "topdown.msk", 6, arc, 0, 0), 1);
   EXPECT_EQ(std::count(rec->pixels, rec->pixels + 480000, 0), 480000);
