@@ -82,15 +82,16 @@ void CheckList(const std::vector<char>& buffer, DWORD n) {
   if (!ended && !cut) abort();
 }
 
-// Name number `pick` of a list result, counted round, or "" from an empty
-// list.
-std::string Pick(const std::vector<char>& buffer, DWORD n, size_t pick) {
+// Of a list result, the name numbered by the remainder of *pick by the
+// number of names, which then divides *pick (so that a second list is
+// picked from independently); "" from an empty list.
+std::string Pick(const std::vector<char>& buffer, DWORD n, size_t* pick) {
   size_t count = 0;
   for (size_t i = 0; i < n; i += strnlen(&buffer[i], n - i) + 1) count++;
   if (count == 0) return std::string();
-  pick %= count;
   size_t i = 0;
-  for (; pick; pick--) i += strnlen(&buffer[i], n - i) + 1;
+  for (size_t skip = *pick % count; skip; skip--) i += strnlen(&buffer[i], n - i) + 1;
+  *pick /= count;
   return std::string(&buffer[i], strnlen(&buffer[i], n - i));
 }
 
@@ -123,16 +124,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Every result is names of the file's lines, each with a NUL, and one NUL
   // more, or a value of a line, or "dflt" and its NUL.
   const size_t reach = 2 * size + 8;
-  const size_t pick = size / 7;
+  size_t pick = size / 7;
   static std::vector<char> large(65536), setting(4096);
   std::vector<char> cut(1 + size % 7);
   DWORD n = Query(nullptr, nullptr, &large, reach, file);
   CheckList(large, n);
-  const std::string section = Pick(large, n, pick);
+  const std::string section = Pick(large, n, &pick);
   CheckList(cut, Query(nullptr, nullptr, &cut, cut.size(), file));
   n = Query(section.c_str(), nullptr, &large, reach, file);
   CheckList(large, n);
-  const std::string key = Pick(large, n, pick);
+  const std::string key = Pick(large, n, &pick);
   n = Query(section.c_str(), key.c_str(), &large, reach, file);
   CheckString(large, n);
   CheckCut(cut, Query(section.c_str(), key.c_str(), &cut, cut.size(), file), std::string_view(large.data(), n));
