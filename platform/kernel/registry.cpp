@@ -187,9 +187,11 @@ int HexDigit(char c) {
   return -1;
 }
 
-// Replaces *out.
+// Replaces *out, made once: the text is never longer than s, and the room
+// for one byte more takes the NUL that a text value gets after it.
 void Unescape(std::string_view s, std::string* out) {
   out->clear();
+  out->reserve(s.size() + 1);
   size_t plain = 0;  // the first byte not yet written
   for (size_t i = s.find('%'); i != std::string_view::npos && i + 2 < s.size(); i = s.find('%', i + 1)) {
     int hi = HexDigit(s[i + 1]), lo = HexDigit(s[i + 2]);
