@@ -1,6 +1,7 @@
 // The file calls beside the system calls they come down to, on the same
 // files: opening and reading a file, asking for a file that is not there
-// (in a folder of 40 entries), and reading one value of a setup file.
+// (in a folder of 40 entries), reading one value of a setup file, and
+// opening a registry key as a new process does (the store read and parsed).
 // Every name is given as the program gives it (a Windows name below the
 // folder, spelt as on disk). After the runs a table gives each call's time
 // as a multiple of its system calls' time.
@@ -15,7 +16,9 @@
 #include <string>
 
 #include "bench/ratios.h"
+#include "platform/internal/env.h"
 #include "platform/kernel.h"
+#include "platform/kernel/internal.h"
 
 namespace {
 
@@ -31,6 +34,19 @@ struct Folder {
     Write("data.bin", std::string(4096, 'x'));
     Write("setup.ini", "; installer\r\n[Reg]\r\nSubKey=TidewalkLumora\r\nInstType=1\r\n[Path]\r\nExe=kiv\r\n");
     for (int i = 0; i < 37; i++) Write("save" + std::to_string(i) + ".dat", "s");
+    // A store of three keys, of 3, 8 and 24 values of each kind.
+    std::string store = "; kiv registry store\n";
+    const char* const kinds[] = {"sz:C:\\Games\\Tidewalk\\", "dword:1", "hex:01,ff,20,7f", "expand_sz:%25TEMP%25"};
+    int values[] = {3, 8, 24};
+    for (int k = 0; k < 3; k++) {
+      const std::string key = k ? "Other" + std::to_string(k) : "TidewalkLumora";
+      store += "\n[HKEY_CURRENT_USER\\Software\\Tavik\\" + key + "]\n";
+      for (int v = 0; v < values[k]; v++) store += "Value" + std::to_string(v) + "=" + kinds[v % 4] + "\n";
+    }
+    Write("registry.ini", store);
+    plat::DriverSettings settings = plat::Settings();
+    settings.registryFile = linux + "/registry.ini";
+    plat::OverrideSettings(settings);
   }
   ~Folder() {
     std::string command = "rm -rf '" + linux + "'";
@@ -103,6 +119,23 @@ void BM_GetPrivateProfileStringA(benchmark::State& state) {
     if (GetPrivateProfileStringA("Path", "Exe", "", value, sizeof value, name.c_str()) != 3) abort();
 }
 
+void BM_raw_registry(benchmark::State& state) {
+  const std::string path = TheFolder().linux + "/registry.ini";
+  char buffer[8192];
+  for (auto _ : state) benchmark::DoNotOptimize(ReadRaw(path, buffer, sizeof buffer));
+}
+
+void BM_RegOpenKeyExA(benchmark::State& state) {
+  TheFolder();
+  for (auto _ : state) {
+    plat::kern::ForgetRegistryState();
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Tavik\\TidewalkLumora", 0, KEY_READ, &key) != ERROR_SUCCESS)
+      abort();
+    RegCloseKey(key);
+  }
+}
+
 // Each call right after its system calls.
 BENCHMARK(BM_raw_read);
 BENCHMARK(BM_CreateFileA_read);
@@ -110,13 +143,16 @@ BENCHMARK(BM_raw_missing);
 BENCHMARK(BM_GetFileAttributesA_missing);
 BENCHMARK(BM_raw_profile);
 BENCHMARK(BM_GetPrivateProfileStringA);
+BENCHMARK(BM_raw_registry);
+BENCHMARK(BM_RegOpenKeyExA);
 
 // Each call's time as a multiple of its system calls', from the best times.
 void PrintRatios(const bench::BestTimeReporter& times) {
   printf("\n%-28s %10s %10s %8s\n", "call", "call us", "system us", "x");
   const char* pairs[][2] = {{"BM_CreateFileA_read", "BM_raw_read"},
                             {"BM_GetFileAttributesA_missing", "BM_raw_missing"},
-                            {"BM_GetPrivateProfileStringA", "BM_raw_profile"}};
+                            {"BM_GetPrivateProfileStringA", "BM_raw_profile"},
+                            {"BM_RegOpenKeyExA", "BM_raw_registry"}};
   for (const auto& p : pairs) {
     double call = times.Best(p[0]), raw = times.Best(p[1]);
     if (call == 0 || raw == 0) continue;

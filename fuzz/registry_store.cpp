@@ -8,6 +8,7 @@
 // and the store as written must read back to the same values and write the
 // same file again.
 #include <sys/stat.h>
+#include <sanitizer/asan_interface.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -62,35 +63,65 @@ struct Found {
   bool operator==(const Found& o) const { return result == o.result && type == o.type && data == o.data; }
 };
 
+// Result buffers of exactly the size a query is told, in one block made
+// once: the bytes around the ones a query is given are poisoned, so that
+// AddressSanitizer catches a write past them as it would past a block of
+// that size (a new block for every query cost more than the store's
+// reader). A size larger than the block gets a block of its own.
+class ResultBuffer {
+ public:
+  ResultBuffer() { ASAN_POISON_MEMORY_REGION(bytes_, sizeof bytes_); }
+  BYTE* Take(size_t size) {
+    if (size > kRoom) {
+      own_ = std::vector<BYTE>(size);
+      return own_.data();
+    }
+    BYTE* start = bytes_ + kMargin;
+    ASAN_POISON_MEMORY_REGION(start, given_);
+    ASAN_UNPOISON_MEMORY_REGION(start, size);
+    given_ = size;
+    return start;
+  }
+
+ private:
+  static constexpr size_t kMargin = 64, kRoom = 65536;
+  alignas(64) BYTE bytes_[kMargin + kRoom + kMargin];
+  size_t given_ = 0;
+  std::vector<BYTE> own_;
+};
+
 // A value as a reader sees it: its size first, then buffers of exactly that
 // size, one byte less and none.
-Found Query(HKEY key, const char* name) {
-  Found v{0, 0, {}};
+void Query(HKEY key, const char* name, Found* v) {
+  static ResultBuffer buffer;
+  v->type = 0;
+  v->data.clear();
   DWORD needed = 0;
-  v.result = RegQueryValueExA(key, name, nullptr, &v.type, nullptr, &needed);
-  if (v.result != ERROR_SUCCESS) return v;
-  std::vector<BYTE> exact(needed ? needed : 1);
+  v->result = RegQueryValueExA(key, name, nullptr, &v->type, nullptr, &needed);
+  if (v->result != ERROR_SUCCESS) return;
+  BYTE* exact = buffer.Take(needed);
   DWORD size = needed;
-  if (RegQueryValueExA(key, name, nullptr, nullptr, exact.data(), &size) != ERROR_SUCCESS || size != needed) abort();
-  v.data.assign((const char*)exact.data(), needed);
+  if (RegQueryValueExA(key, name, nullptr, nullptr, exact, &size) != ERROR_SUCCESS || size != needed) abort();
+  v->data.assign((const char*)exact, needed);
   if (needed) {
-    std::vector<BYTE> shorter(needed - 1 ? needed - 1 : 1);
+    BYTE* shorter = buffer.Take(needed - 1);
     size = needed - 1;
-    if (RegQueryValueExA(key, name, nullptr, nullptr, shorter.data(), &size) != ERROR_MORE_DATA || size != needed)
-      abort();
+    if (RegQueryValueExA(key, name, nullptr, nullptr, shorter, &size) != ERROR_MORE_DATA || size != needed) abort();
   }
-  return v;
 }
 
-std::vector<Found> QueryAll(const std::string& extra) {
-  std::vector<Found> all;
-  all.reserve(std::size(kNames) + 1);
+// The installation's values and `extra` into *all, whose values' blocks are
+// kept from run to run; none when the key is not there.
+void QueryAll(const std::string& extra, std::vector<Found>* all) {
   HKEY key = nullptr;
-  if (RegOpenKeyExA(HKEY_CURRENT_USER, kKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return all;
-  for (const char* name : kNames) all.push_back(Query(key, name));
-  all.push_back(Query(key, extra.c_str()));
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, kKey, 0, KEY_READ, &key) != ERROR_SUCCESS) {
+    all->clear();
+    return;
+  }
+  all->resize(std::size(kNames) + 1);
+  for (size_t i = 0; i < std::size(kNames); i++) Query(key, kNames[i], &(*all)[i]);
+  Query(key, extra.c_str(), &all->back());
   RegCloseKey(key);
-  return all;
 }
 
 }  // namespace
@@ -115,7 +146,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   WriteScratchFile(game.store, data + 2 + nameLength, size - 2 - nameLength);
 
   SetupPathsFromRunningPath(game.engine, game.running.c_str());
-  std::vector<Found> before = QueryAll(name);
+  static std::vector<Found> before, now, again;
+  QueryAll(name, &before);
 
   HKEY key = nullptr;
   if (RegCreateKeyExA(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) != ERROR_SUCCESS)
@@ -123,13 +155,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   LONG set = RegSetValueExA(key, name.c_str(), 0, type, (const BYTE*)value.data(), (DWORD)value.size());
   RegCloseKey(key);
   if (set != ERROR_SUCCESS) return 0;  // not written: nothing to compare
-  static std::string written, again;
+  static std::string written, rewritten;
   ReadScratchFile(game.store, &written);
 
   // What the program now reads is the file as written.
-  std::vector<Found> now = QueryAll(name);
+  QueryAll(name, &now);
+  if (now.empty()) abort();  // the key a value was set in opens
   plat::kern::ForgetRegistryState();
-  if (QueryAll(name) != now) abort();
+  QueryAll(name, &again);
+  if (again != now) abort();
   // The value that was set reads back as set: bytes as they were, text as
   // the same text (kept to its NUL; a character that CP932 has twice, such as
   // the NEC and the IBM spelling of one kanji, may come back in the other,
@@ -152,7 +186,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (RegSetValueExA(key, name.c_str(), 0, type, (const BYTE*)value.data(), (DWORD)value.size()) != ERROR_SUCCESS)
     abort();
   RegCloseKey(key);
-  ReadScratchFile(game.store, &again);
-  if (again != written) abort();
+  ReadScratchFile(game.store, &rewritten);
+  if (rewritten != written) abort();
   return 0;
 }

@@ -1,7 +1,7 @@
 // The profile-string reader on an arbitrary "setup.ini": the sections it
-// lists, the keys of each, each key's value and number, into buffers of
-// exactly their size and of a cut size (so that a write or read past one is
-// caught); then the installation settings read from it as start-up
+// lists, the keys of one of them, one key's value and number, into buffers
+// of exactly their size and of a cut size (so that a write or read past one
+// is caught); then the installation settings read from it as start-up
 // reads them, against an empty registry store.
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/kiv_base.h"
@@ -59,7 +60,7 @@ void CheckString(const std::vector<char>& buffer, DWORD n) {
 
 // A value cut to a short buffer: the start of the whole value, cut between
 // two characters, never after the first byte of a two-byte one.
-void CheckCut(const std::vector<char>& buffer, DWORD n, const std::string& whole) {
+void CheckCut(const std::vector<char>& buffer, DWORD n, std::string_view whole) {
   CheckString(buffer, n);
   if (n > whole.size() || memcmp(buffer.data(), whole.data(), n) != 0) abort();
   if (n == whole.size()) return;
@@ -81,14 +82,17 @@ void CheckList(const std::vector<char>& buffer, DWORD n) {
   if (!ended && !cut) abort();
 }
 
-std::vector<std::string> Names(const std::vector<char>& buffer, DWORD n) {
-  std::vector<std::string> names;
-  for (size_t i = 0; i < n;) {
-    size_t len = strnlen(&buffer[i], n - i);
-    names.emplace_back(&buffer[i], len);
-    i += len + 1;
-  }
-  return names;
+// Of a list result, the name numbered by the remainder of *pick by the
+// number of names, which then divides *pick (so that a second list is
+// picked from independently); "" from an empty list.
+std::string Pick(const std::vector<char>& buffer, DWORD n, size_t* pick) {
+  size_t count = 0;
+  for (size_t i = 0; i < n; i += strnlen(&buffer[i], n - i) + 1) count++;
+  if (count == 0) return std::string();
+  size_t i = 0;
+  for (size_t skip = *pick % count; skip; skip--) i += strnlen(&buffer[i], n - i) + 1;
+  *pick /= count;
+  return std::string(&buffer[i], strnlen(&buffer[i], n - i));
 }
 
 // The result of one query into all of *buffer. The bytes a result can reach
@@ -111,31 +115,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   WriteScratchFile(game.ini, data, size);
   const char* file = game.ini.c_str();
 
-  // The reader reads the whole file at every call: a few sections and keys,
-  // and one cut size (from the file's length) for each kind of result.
+  // The reader reads the whole file at every call, so each kind of query
+  // is made once: the section list, whole and cut; the key list of one
+  // section; one key's value, whole and cut, and number. Which section and
+  // key follows from the input's length (not from its remainder by 7, which
+  // is the cut size), so that mutations reach every one; with none listed,
+  // the name is "", and the lookup gives the default.
   // Every result is names of the file's lines, each with a NUL, and one NUL
   // more, or a value of a line, or "dflt" and its NUL.
   const size_t reach = 2 * size + 8;
+  size_t pick = size / 7;
   static std::vector<char> large(65536), setting(4096);
   std::vector<char> cut(1 + size % 7);
   DWORD n = Query(nullptr, nullptr, &large, reach, file);
   CheckList(large, n);
-  std::vector<std::string> sections = Names(large, n);
+  const std::string section = Pick(large, n, &pick);
   CheckList(cut, Query(nullptr, nullptr, &cut, cut.size(), file));
-  if (sections.size() > 4) sections.resize(4);
-  for (const std::string& section : sections) {
-    n = Query(section.c_str(), nullptr, &large, reach, file);
-    CheckList(large, n);
-    std::vector<std::string> keys = Names(large, n);
-    if (keys.size() > 4) keys.resize(4);
-    for (const std::string& key : keys) {
-      n = Query(section.c_str(), key.c_str(), &large, reach, file);
-      CheckString(large, n);
-      const std::string whole(large.data(), n);
-      CheckCut(cut, Query(section.c_str(), key.c_str(), &cut, cut.size(), file), whole);
-      GetPrivateProfileIntA(section.c_str(), key.c_str(), 7, file);
-    }
-  }
+  n = Query(section.c_str(), nullptr, &large, reach, file);
+  CheckList(large, n);
+  const std::string key = Pick(large, n, &pick);
+  n = Query(section.c_str(), key.c_str(), &large, reach, file);
+  CheckString(large, n);
+  CheckCut(cut, Query(section.c_str(), key.c_str(), &cut, cut.size(), file), std::string_view(large.data(), n));
+  GetPrivateProfileIntA(section.c_str(), key.c_str(), 7, file);
   n = Query("Reg", "SubKey", &setting, reach, file);
   CheckString(setting, n);
 

@@ -187,9 +187,11 @@ int HexDigit(char c) {
   return -1;
 }
 
-// Replaces *out.
+// Replaces *out, made once: the text is never longer than s, and the room
+// for one byte more takes the NUL that a text value gets after it.
 void Unescape(std::string_view s, std::string* out) {
   out->clear();
+  out->reserve(s.size() + 1);
   size_t plain = 0;  // the first byte not yet written
   for (size_t i = s.find('%'); i != std::string_view::npos && i + 2 < s.size(); i = s.find('%', i + 1)) {
     int hi = HexDigit(s[i + 1]), lo = HexDigit(s[i + 2]);
@@ -322,8 +324,10 @@ bool ParseValue(std::string_view line, Value* v) {
 }
 
 // ---- the file -----------------------------------------------------------------------
-void Parse(std::string_view text, std::vector<Key>* keys) {
-  keys->clear();
+// Calls f for every line of the file that is not empty or a comment, without
+// its line break.
+template <class F>
+void ForEachLine(std::string_view text, F f) {
   size_t pos = 0;
   while (pos < text.size()) {
     size_t end = text.find('\n', pos);
@@ -332,15 +336,46 @@ void Parse(std::string_view text, std::vector<Key>* keys) {
     pos = end + 1;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (line.empty() || line[0] == ';') continue;
-    if (line[0] == '[') {
-      size_t close = line.rfind(']');
-      if (close == std::string_view::npos || close == 0) continue;
-      keys->push_back(Key{Unescape(line.substr(1, close - 1)), {}});
-      continue;
-    }
-    Value v;
-    if (!keys->empty() && ParseValue(line, &v)) keys->back().values.push_back(std::move(v));
+    f(line);
   }
+}
+
+// A line that starts with "[": the key path (as written) of a header
+// "[path]", or false for a line that is none and says nothing.
+bool HeaderPath(std::string_view line, std::string_view* path) {
+  size_t close = line.rfind(']');
+  if (close == std::string_view::npos || close == 0) return false;
+  *path = line.substr(1, close - 1);
+  return true;
+}
+
+void Parse(std::string_view text, std::vector<Key>* keys) {
+  keys->clear();
+  // The keys first, each with room for the lines below its header, so that
+  // its values are stored once each and not moved again as the list grows;
+  // then the values.
+  std::string_view path;
+  size_t lines = 0;
+  ForEachLine(text, [&](std::string_view line) {
+    if (line[0] != '[') {
+      lines++;
+    } else if (HeaderPath(line, &path)) {
+      if (!keys->empty()) keys->back().values.reserve(lines);
+      keys->push_back(Key{Unescape(path), {}});
+      lines = 0;
+    }
+  });
+  if (!keys->empty()) keys->back().values.reserve(lines);
+  Key* key = nullptr;
+  size_t headers = 0;
+  Value v;
+  ForEachLine(text, [&](std::string_view line) {
+    if (line[0] == '[') {
+      if (HeaderPath(line, &path)) key = &(*keys)[headers++];
+    } else if (key && ParseValue(line, &v)) {
+      key->values.push_back(std::move(v));
+    }
+  });
 }
 
 // Reads the store into s.keys; a missing file is an empty store. False (with

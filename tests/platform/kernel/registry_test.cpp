@@ -161,6 +161,51 @@ TEST_F(RegistryTest, EveryKindOfValueSurvivesTheTextForm) {
   RegCloseKey(k);
 }
 
+// The text form as another program or a hand may leave it: values above the
+// first key and lines that say nothing are passed over, a "[" line that is
+// no header leaves the values below it in the key above, and of a key
+// written twice the first holds.
+TEST_F(RegistryTest, ValuesBelongToTheKeyHeaderAboveThem) {
+  kiv_test::WriteText(file,
+                      "Stray=sz:above every key\n"
+                      "[HKEY_CURRENT_USER\\Software\\Tavik\\TidewalkLumora]\r\n"
+                      "Path=sz:/one/\r\n"
+                      "[no header\n"
+                      "Exe=sz:kiv\n"
+                      "; Note=sz:a comment\n"
+                      "\n"
+                      "no equals sign\n"
+                      "InstType=dword:none\n"
+                      "[HKEY_CURRENT_USER\\Software\\Tavik\\Other]\n"
+                      "Path=sz:/other/\n"
+                      "[HKEY_CURRENT_USER\\Software\\Tavik\\TidewalkLumora]\n"
+                      "Path=sz:/second/\n"
+                      "Late=sz:in the second\n");
+  struct Case {
+    const char* key;
+    const char* name;
+    const char* text;  // null: not there
+  } cases[] = {
+      {kKey, "Path", "/one/"},  {kKey, "Exe", "kiv"},       {kKey, "Stray", nullptr},
+      {kKey, "Note", nullptr},  {kKey, "InstType", nullptr}, {kKey, "Late", nullptr},
+      {"Software\\Tavik\\Other", "Path", "/other/"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + " " + c.name);
+    HKEY k = Open(c.key);
+    char buf[16] = {};
+    DWORD size = sizeof(buf) - 1;
+    const LONG result = RegQueryValueExA(k, c.name, nullptr, nullptr, (BYTE*)buf, &size);
+    if (c.text) {
+      EXPECT_EQ(result, ERROR_SUCCESS);
+      EXPECT_STREQ(buf, c.text);
+    } else {
+      EXPECT_EQ(result, ERROR_FILE_NOT_FOUND);
+    }
+    RegCloseKey(k);
+  }
+}
+
 // A "%" that starts no escape, as a hand-edited file may have it, is itself.
 TEST_F(RegistryTest, APercentSignThatStartsNoEscapeIsRead) {
   kiv_test::WriteText(file,
