@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "base/globals.h"
@@ -19,6 +20,7 @@ namespace {
 
 struct Game {
   std::string dir;
+  std::unique_ptr<ScratchFile> slot;
   Game() {
     plat::DriverSettings s;
     s.driver = plat::Driver::Headless;
@@ -26,10 +28,11 @@ struct Game {
     if (!plat::StartPlatform()) abort();
     dir = MakeScratchDir("saves");
     mkdir((dir + "/save").c_str(), 0700);
+    slot = std::make_unique<ScratchFile>(dir + "/save/file01.dat");
     snprintf(g_szBaseDir, sizeof g_szBaseDir, "%s", dir.c_str());
   }
   ~Game() {
-    unlink((dir + "/save/file01.dat").c_str());
+    slot.reset();
     rmdir((dir + "/save").c_str());
     rmdir(dir.c_str());
   }
@@ -39,7 +42,7 @@ struct Game {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Game game;
-  WriteScratchFile(game.dir + "/save/file01.dat", data, size);
+  game.slot->Write(data, size);
   if (LoadGame(0, 0) != 0) abort();
   return 0;
 }
