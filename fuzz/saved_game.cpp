@@ -1,6 +1,8 @@
 // The saved-game loader on arbitrary bytes: the file is read and taken
 // apart within its bytes. No script lies beside it, so a file that reads
 // whole is refused at its script and nothing of the (empty) game changes.
+// The script folders are there, empty: the look-up of the script ends in
+// them instead of searching the game's folder for them at every run.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,13 +29,13 @@ struct Game {
     plat::OverrideSettings(s);
     if (!plat::StartPlatform()) abort();
     dir = MakeScratchDir("saves");
-    mkdir((dir + "/save").c_str(), 0700);
+    for (const char* sub : {"/save", "/txt", "/scr"}) mkdir((dir + sub).c_str(), 0700);
     slot = std::make_unique<ScratchFile>(dir + "/save/file01.dat");
     snprintf(g_szBaseDir, sizeof g_szBaseDir, "%s", dir.c_str());
   }
   ~Game() {
     slot.reset();
-    rmdir((dir + "/save").c_str());
+    for (const char* sub : {"/save", "/txt", "/scr"}) rmdir((dir + sub).c_str());
     rmdir(dir.c_str());
   }
 };
