@@ -13,8 +13,9 @@
 #include "fuzz/scratch.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string path = ScratchBase() + "/kiv_fuzz_arc_" + std::to_string(getpid()) + ".kva";
-  WriteScratchFile(path, data, size);
+  static ScratchFile file(ScratchBase() + "/kiv_fuzz_arc_" + std::to_string(getpid()) + ".kva");
+  file.Write(data, size);
+  const std::string& path = file.path();
 
   CArc arc;
   if (arc.Open(path.c_str(), 0)) {
@@ -43,6 +44,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     arc.Reopen();
     arc.Find("a");
   }
-  unlink(path.c_str());
   return 0;
 }

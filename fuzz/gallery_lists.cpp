@@ -1,12 +1,14 @@
 // The galleries' list readers on arbitrary bytes. The first byte chooses
 // the list: even a CG list "cglist00.dat", odd a scene list "hmlist00.dat";
-// the rest is the file, loose beside the program. Every item and page of
-// what was read is then laid out (with a few names unlocked), which must
-// stay inside the list.
+// the rest is the file, loose beside the program (both files are kept from
+// run to run, the chosen one written over). Every item and page of what was
+// read is then laid out (with a few names unlocked), which must stay inside
+// the list.
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "app/app_base.h"
@@ -23,6 +25,7 @@ namespace {
 struct Game {
   std::string dir;
   CKivBase* engine = nullptr;
+  std::unique_ptr<ScratchFile> cgList, hmList;
   Game() {
     plat::DriverSettings s;
     s.driver = plat::Driver::Headless;
@@ -31,12 +34,15 @@ struct Game {
     dir = MakeScratchDir("lists");
     engine = new CKivBase();
     engine->m_pathRunning.Assign((dir + "/kiv").c_str());
+    cgList = std::make_unique<ScratchFile>(dir + "/cglist00.dat");
+    hmList = std::make_unique<ScratchFile>(dir + "/hmlist00.dat");
     g_app.m_pEngine = engine;
     const int32_t one = 1;
     for (const char* name : {"a", "B", "hs01"}) ListAppend(name, &g_pGlobalVarList, '%', &one, nullptr);
   }
   ~Game() {
-    for (const char* name : {"cglist00.dat", "hmlist00.dat"}) unlink((dir + "/" + name).c_str());
+    cgList.reset();
+    hmList.reset();
     rmdir(dir.c_str());
   }
 };
@@ -47,8 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Game game;
   if (size == 0) return 0;
   const bool cg = data[0] % 2 == 0;
-  const std::string path = game.dir + (cg ? "/cglist00.dat" : "/hmlist00.dat");
-  WriteScratchFile(path, data + 1, size - 1);
+  (cg ? game.cgList : game.hmList)->Write(data + 1, size - 1);
 
   if (cg) {
     CCGMode& s = game.engine->m_CGMode;
@@ -68,6 +73,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       s.FreeList();
     }
   }
-  unlink(path.c_str());
   return 0;
 }

@@ -27,8 +27,9 @@ bool Start() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool started = Start();
   if (!started) abort();
-  static const std::string path = ScratchBase() + "/kiv_fuzz_cog_" + std::to_string(getpid()) + ".cog";
-  WriteScratchFile(path, data, size);
+  static ScratchFile file(ScratchBase() + "/kiv_fuzz_cog_" + std::to_string(getpid()) + ".cog");
+  file.Write(data, size);
+  const std::string& path = file.path();
 
   CCharaCheck check{nullptr, 0, 5, 16, 21, 0};
   if (check.LoadData(nullptr, path.c_str(), "x.cog") != 1) abort();
@@ -39,6 +40,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   for (DWORD e : {0u, 1u, 0x7FFFFFFFu, 0xFFFFFFFEu, 0xFFFFFFFFu}) check.MouthRests(e);
   EngineFree(check.m_pCogData);
-  unlink(path.c_str());
   return 0;
 }

@@ -29,8 +29,9 @@ bool Start() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool started = Start();
   if (!started) abort();
-  static const std::string path = ScratchBase() + "/kiv_fuzz_sound_" + std::to_string(getpid()) + ".bin";
-  WriteScratchFile(path, data, size);
+  static ScratchFile file(ScratchBase() + "/kiv_fuzz_sound_" + std::to_string(getpid()) + ".bin");
+  file.Write(data, size);
+  const std::string& path = file.path();
 
   SoundChannel& c = g_SoundSystem.m_aChannel[kCh];
   static WAVEFORMATEX format{WAVE_FORMAT_PCM, 2, 22050, 88200, 4, 16, 0};
@@ -62,6 +63,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CloseOggStream(kCh);
   }
   c.m_pFormat = nullptr;
-  unlink(path.c_str());
   return 0;
 }

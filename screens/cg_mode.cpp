@@ -106,6 +106,7 @@ void CCGMode::FreeList() {
   FreeAndNull(m_pCGListData);
   m_dwListSize = 0;
   m_nEntries = m_nGroups = 0;
+  m_ItemStarts.clear();
 }
 
 int CCGMode::LoadList() {
@@ -124,23 +125,19 @@ int CCGMode::LoadList() {
   }
   m_nEntries = std::clamp(n, 0, (int)((m_dwListSize >= 8 ? m_dwListSize - 8 : 0) / sizeof(CGListEntry)));
   for (int i = 0; i < m_nEntries; i++) Entry(i)->name[31] = 0;
-  int items = 0, previous = -1;
+  // The page layout and the viewer look items up by number, nine and more
+  // a page: the starts are found once here.
+  int previous = -1;
   for (int i = 0; i < m_nEntries; i++) {
-    if (i == 0 || Entry(i)->group != previous) items++;
+    if (i == 0 || Entry(i)->group != previous) m_ItemStarts.push_back(i);
     previous = Entry(i)->group;
   }
-  m_nGroups = std::clamp(g, 0, items);
+  m_nGroups = std::clamp(g, 0, (int)m_ItemStarts.size());
   return 1;
 }
 
 int CCGMode::FindGroupStart(int g) {
-  int item = -1, previous = -1;
-  for (int i = 0; i < m_nEntries; i++) {
-    if (i == 0 || Entry(i)->group != previous) item++;
-    previous = Entry(i)->group;
-    if (item == g) return i;
-  }
-  return -1;
+  return g >= 0 && g < (int)m_ItemStarts.size() ? m_ItemStarts[(size_t)g] : -1;
 }
 
 void CCGMode::ScanUnlocked() {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "gfx/buffer.h"
 #include "gfx/images.h"
@@ -45,7 +46,8 @@ class CCGMode : public CGalleryMode {
   // kept to what the file holds): 1, or 0 after the message box.
   int LoadList() override;
   void FreeList() override;
-  // The first entry of item g; -1 when the list has no such item.
+  // The first entry of item g (an item is a run of entries of one group
+  // id); -1 when the list has no such item.
   int FindGroupStart(int g);
   // The page layout: state words, seen flags and counts of the nine slots.
   void ScanUnlocked() override;
@@ -93,6 +95,9 @@ class CCGMode : public CGalleryMode {
   int DecideItem(int button) override;
 
  private:
+  // The first entry of every item of the loaded list, found by LoadList.
+  std::vector<int> m_ItemStarts;
+
   void MoveByArrow(int keyBit);
   // Viewer steps.
   int FrameHeight();

@@ -212,6 +212,26 @@ TEST_F(Gallery, ListCountsAreKeptToWhatTheFilesHold) {
                          U8(u8"box メッセージ | cglist.datのファイルデータ取得に失敗しました。 -> IDOK")}));
 }
 
+TEST_F(Gallery, AnItemIsARunOfOneGroupIdInTheListLoadedLast) {
+  CCGMode& cg = engine->m_CGMode;
+  // Group 1 comes back after group 2: a new item. The count word (10) is
+  // kept to the 4 items there are.
+  PutList("cglist00.dat", CgList({{"a", 1}, {"b", 1}, {"c", 2}, {"d", 1}, {"e", 1}, {"f", 3}}, 6, 10));
+  ASSERT_EQ(cg.LoadList(), 1);
+  EXPECT_EQ(cg.m_nGroups, 4);
+  std::vector<int> starts;
+  for (int g = -1; g <= 4; g++) starts.push_back(cg.FindGroupStart(g));
+  EXPECT_EQ(starts, (std::vector<int>{-1, 0, 2, 3, 5, -1}));
+
+  // A shorter list read after it has only its own items; none once freed.
+  PutList("cglist00.dat", CgList({{"x", 7}, {"y", 7}}, 2, 1));
+  ASSERT_EQ(cg.LoadList(), 1);
+  EXPECT_EQ(cg.FindGroupStart(0), 0);
+  EXPECT_EQ(cg.FindGroupStart(1), -1);
+  cg.FreeList();
+  EXPECT_EQ(cg.FindGroupStart(0), -1);
+}
+
 TEST_F(Gallery, CgPageShowsSeenAndLockedCellsAndPages) {
   Unlock("P1");  // the name matches in any letter case
   Unlock("p3");
