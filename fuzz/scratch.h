@@ -9,12 +9,14 @@
 #pragma once
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -41,6 +43,47 @@ inline void WriteScratchFile(const std::string& path, const void* data, size_t s
   }
   close(fd);
 }
+
+// A scratch file a target writes in every run, kept open and mapped: a run
+// sets its length (a system call only when the length changes) and copies
+// its bytes in, where opening, writing and closing took three system calls.
+// Readers see the bytes as written (the mapping is shared). The file may be
+// renamed meanwhile; it stays the same file.
+class MappedScratchFile {
+ public:
+  explicit MappedScratchFile(const std::string& path) {
+    fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd_ < 0) abort();
+  }
+  ~MappedScratchFile() {
+    if (map_) munmap(map_, mapped_);
+    close(fd_);
+  }
+  MappedScratchFile(const MappedScratchFile&) = delete;
+  MappedScratchFile& operator=(const MappedScratchFile&) = delete;
+
+  // The bytes as the whole file.
+  void Write(const void* data, size_t size) {
+    if (size != size_ && ftruncate(fd_, static_cast<off_t>(size)) != 0) abort();
+    size_ = size;
+    if (size > mapped_) {
+      if (map_) munmap(map_, mapped_);
+      size_t bytes = 1 << 16;
+      while (bytes < size) bytes *= 2;
+      void* map = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0);
+      if (map == MAP_FAILED) abort();
+      map_ = static_cast<char*>(map);
+      mapped_ = bytes;
+    }
+    if (size) memcpy(map_, data, size);
+  }
+
+ private:
+  int fd_ = -1;
+  char* map_ = nullptr;
+  size_t mapped_ = 0;
+  size_t size_ = 0;
+};
 
 // The whole file into *bytes (a std::string or a byte vector), whose
 // capacity is kept from call to call.

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "app/app_base.h"
@@ -36,7 +37,8 @@ struct Game {
   std::string dir;
   std::string txt;
   std::string scr;
-  int written = -1;  // the file the last run wrote: 0 the loose one, 1 the packed one
+  std::unique_ptr<MappedScratchFile> file;  // at txt, or at scr when packed
+  bool packed = false;
   Game() {
     plat::DriverSettings s;
     s.driver = plat::Driver::Headless;
@@ -54,6 +56,7 @@ struct Game {
     mkdir((dir + "/SCR").c_str(), 0700);
     txt = dir + "/txt/F.TXT";
     scr = dir + "/SCR/F.scr";
+    file = std::make_unique<MappedScratchFile>(txt);
     snprintf(g_szBaseDir, sizeof g_szBaseDir, "%s", dir.c_str());
     ListAppend("top", &g_ScriptFrame.controlStack, '%', nullptr, nullptr);
     Reset();
@@ -97,6 +100,7 @@ struct Game {
     ListAppend(name, list, '%', &one, nullptr);
   }
   ~Game() {
+    file.reset();
     unlink(txt.c_str());
     unlink(scr.c_str());
     rmdir((dir + "/txt").c_str());
@@ -114,12 +118,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   data++;
   size--;
   g_nScriptMode = control & 3;
-  // Only the file of this run exists: the other one, when the run before
-  // wrote it, goes (writing a file replaces what it held).
+  // Only the file of this run exists: the one scratch file moves to the
+  // loose or the packed name as the run asks.
   const bool packed = (control & 4) != 0;
-  if (game.written >= 0 && game.written != packed) unlink((packed ? game.txt : game.scr).c_str());
-  WriteScratchFile(packed ? game.scr : game.txt, data, size);
-  game.written = packed;
+  if (packed != game.packed) {
+    const std::string& from = packed ? game.txt : game.scr;
+    if (rename(from.c_str(), (packed ? game.scr : game.txt).c_str()) != 0) abort();
+    game.packed = packed;
+  }
+  game.file->Write(data, size);
 
   if (LoadScript("F", (control & 8) ? "L" : "START") != 1) abort();
   int32_t count = 0;

@@ -2,6 +2,8 @@
 #include "base/base.h"
 #include "script/lists.h"
 
+#include <emmintrin.h>
+
 #include <cstring>
 
 
@@ -164,34 +166,129 @@ int FindKeyword(const char* const* table, const char* word) {
   return -1;
 }
 
-void SkipToLineEnd(const char** cursor) {
-  // The C library looks through the text a stretch at a time: the lines the
-  // loader skips may run for megabytes. [p, end) holds no NUL; the stretches
-  // grow, so that a short line costs no long look ahead.
-  const char* p = *cursor;
-  const char* end = p;
+namespace {
+
+typedef unsigned char uchar;
+
+// Sixteen bytes at once (SSE2): loads, the bytes in a range, and a mask of
+// one bit a byte.
+inline __m128i Load16(const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+
+inline __m128i InRange(__m128i v, uchar lo, uchar hi) {
+  const __m128i offset = _mm_sub_epi8(v, _mm_set1_epi8(static_cast<char>(lo)));
+  return _mm_cmpeq_epi8(_mm_subs_epu8(offset, _mm_set1_epi8(static_cast<char>(hi - lo))), _mm_setzero_si128());
+}
+
+inline __m128i LeadBytes16(__m128i v) { return _mm_or_si128(InRange(v, 0x81, 0x9F), InRange(v, 0xE0, 0xFC)); }
+
+inline unsigned Bits16(__m128i v) { return static_cast<unsigned>(_mm_movemask_epi8(v)); }
+
+// The length of a run that starts `done` bytes into the text, looked for a
+// stretch at a time: scan(p, have) is given a stretch [p, p + have) that
+// holds no NUL (p[have], the NUL or the next byte, may be read too) and
+// returns how far the run goes from p. A run that reaches the stretch's end,
+// or a character that ends past it, goes on in the next stretch. The
+// stretches grow, so that a short run costs no long look ahead.
+template <class Scan>
+size_t ScanStretches(const char* text, size_t done, Scan scan) {
   size_t stretch = 64;
   for (;;) {
-    if (p == end) {
-      end = p + strnlen(p, stretch);
-      if (p == end) break;  // the NUL
-      if (stretch < 4096) stretch *= 2;
-    }
-    const char* cr = static_cast<const char*>(memchr(p, '\r', static_cast<size_t>(end - p)));
-    if (!cr) {
-      p = end;
-    } else if (cr[1] == '\n') {
-      p = cr;
-      break;
-    } else {
-      p = cr + 1;
-    }
+    const char* p = text + done;
+    const size_t have = strnlen(p, stretch);
+    const size_t run = scan(p, have);
+    done += run;
+    if (run < have || have < stretch) return done;
+    if (stretch < 4096) stretch *= 2;
   }
-  *cursor = p;
+}
+
+bool IsTrailByte(uchar c) { return c != 0 && c != '\r' && c != '\n'; }
+
+}  // namespace
+
+void SkipToLineEnd(const char** cursor) {
+  // The lines the loader skips may run for megabytes: the C library looks
+  // for the CRs, and past a lone CR for the next LF, whose byte before it is
+  // then the only CR that may start the line end.
+  *cursor += ScanStretches(*cursor, 0, [](const char* p, size_t have) -> size_t {
+    const char* const end = p + have;
+    const char* q = p;
+    for (;;) {
+      const char* cr = static_cast<const char*>(memchr(q, '\r', static_cast<size_t>(end - q)));
+      if (!cr) return have;
+      if (cr[1] == '\n') return static_cast<size_t>(cr - p);
+      const char* lf = static_cast<const char*>(memchr(cr + 1, '\n', static_cast<size_t>(end - cr - 1)));
+      if (!lf) return end[-1] == '\r' && end[0] == '\n' ? have - 1 : have;
+      if (lf[-1] == '\r') return static_cast<size_t>(lf - 1 - p);
+      q = lf + 1;
+    }
+  });
 }
 
 void SkipBlanks(const char** cursor) {
   const char* p = *cursor;
-  while (*p == ' ' || *p == '\t') p++;
-  *cursor = p;
+  // The first bytes one by one: most runs are short.
+  size_t n = 0;
+  for (; n < 16; n++)
+    if (p[n] != ' ' && p[n] != '\t') {
+      *cursor = p + n;
+      return;
+    }
+  *cursor = p + ScanStretches(p, n, [](const char* q, size_t have) -> size_t {
+    const __m128i space = _mm_set1_epi8(' '), tab = _mm_set1_epi8('\t');
+    size_t i = 0;
+    for (; i + 16 <= have; i += 16) {
+      const __m128i v = Load16(q + i);
+      const unsigned other = ~Bits16(_mm_or_si128(_mm_cmpeq_epi8(v, space), _mm_cmpeq_epi8(v, tab))) & 0xFFFF;
+      if (other) return i + static_cast<size_t>(__builtin_ctz(other));
+    }
+    while (i < have && (q[i] == ' ' || q[i] == '\t')) i++;
+    return i;
+  });
+}
+
+size_t SpanBeyond(const char* text, size_t done, const ByteStops& stops) {
+  return ScanStretches(text, done, [&stops](const char* p, size_t have) -> size_t {
+    // Five comparisons for every set: unused places hold the NUL, which
+    // never comes up inside a stretch.
+    const __m128i b0 = _mm_set1_epi8(static_cast<char>(stops.bytes[0])),
+                  b1 = _mm_set1_epi8(static_cast<char>(stops.bytes[1])),
+                  b2 = _mm_set1_epi8(static_cast<char>(stops.bytes[2])),
+                  b3 = _mm_set1_epi8(static_cast<char>(stops.bytes[3])),
+                  b4 = _mm_set1_epi8(static_cast<char>(stops.bytes[4]));
+    const __m128i leads = stops.leads ? _mm_set1_epi8(-1) : _mm_setzero_si128();
+    size_t i = 0;
+    for (; i + 16 <= have; i += 16) {
+      const __m128i v = Load16(p + i);
+      __m128i hit = _mm_and_si128(LeadBytes16(v), leads);
+      hit = _mm_or_si128(hit, _mm_or_si128(_mm_cmpeq_epi8(v, b0), _mm_cmpeq_epi8(v, b1)));
+      hit = _mm_or_si128(hit, _mm_or_si128(_mm_cmpeq_epi8(v, b2), _mm_cmpeq_epi8(v, b3)));
+      hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, b4));
+      if (unsigned stop = Bits16(hit)) return i + static_cast<size_t>(__builtin_ctz(stop));
+    }
+    while (i < have && !stops.has[static_cast<uchar>(p[i])]) i++;
+    return i;
+  });
+}
+
+size_t PairSpan(const char* text) {
+  auto whole = [](const char* p) { return IsSjisLeadByte(static_cast<uchar>(p[0])) && IsTrailByte(static_cast<uchar>(p[1])); };
+  // The first characters one by one: most runs are short.
+  size_t n = 0;
+  for (; n < 16; n += 2)
+    if (!whole(text + n)) return n;
+  return ScanStretches(text, n, [&whole](const char* p, size_t have) -> size_t {
+    const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+    size_t i = 0;
+    for (; i + 16 <= have; i += 16) {
+      const __m128i v = Load16(p + i);
+      // Byte 2k a lead byte and byte 2k + 1 a second byte, for each k.
+      const unsigned lead = Bits16(LeadBytes16(v));
+      const unsigned trail = ~Bits16(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
+      const unsigned bad = ~(lead & (trail >> 1)) & 0x5555;
+      if (bad) return i + static_cast<size_t>(__builtin_ctz(bad));
+    }
+    while (i < have && whole(p + i)) i += 2;
+    return i;
+  });
 }

@@ -61,10 +61,45 @@ int FindKeyword(const char* const* table, const char* word);
 // The lead bytes of a two-byte CP932 character (the IBM extension rows 0xFA
 // to 0xFC among them); each such byte is copied together with the byte after it.
 constexpr bool IsSjisLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+
+// The scanners of runs of text bytes. Past its first bytes a run is looked
+// through sixteen bytes at a time, a stretch at a time: a run of megabytes
+// (a packed script of a few bytes may unpack to that much of one byte) costs
+// little, and a short one is not read far past its end.
+//
 // Advances to the next CR LF pair (not past it) or the NUL.
 void SkipToLineEnd(const char** cursor);
 // Advances over spaces and tabs.
 void SkipBlanks(const char** cursor);
+
+// The bytes that end a run for SpanBefore: the NUL, the bytes of `stops` (at
+// most five) and, with `withLeads`, the lead bytes of two-byte characters.
+struct ByteStops {
+  constexpr ByteStops(const char* stops, bool withLeads) : leads(withLeads) {
+    has[0] = true;
+    for (int n = 0; n < 5 && stops[n]; n++) {
+      bytes[n] = static_cast<unsigned char>(stops[n]);
+      has[bytes[n]] = true;
+    }
+    for (int c = 0; c < 256 && leads; c++)
+      if (IsSjisLeadByte(static_cast<unsigned char>(c))) has[c] = true;
+  }
+  bool has[256] = {};
+  unsigned char bytes[5] = {};  // unused places hold the NUL
+  bool leads;
+};
+// The number of bytes at `text` before the first one that `stops` holds. The
+// first bytes are looked at here, one by one (most runs are short); a longer
+// run goes on in SpanBeyond from `done` bytes in.
+size_t SpanBeyond(const char* text, size_t done, const ByteStops& stops);
+inline size_t SpanBefore(const char* text, const ByteStops& stops) {
+  for (size_t i = 0; i < 16; i++)
+    if (stops.has[static_cast<unsigned char>(text[i])]) return i;
+  return SpanBeyond(text, 16, stops);
+}
+// The number of bytes at `text` that whole two-byte characters take: lead
+// bytes each followed by a byte other than NUL, CR and LF.
+size_t PairSpan(const char* text);
 
 // The length of the longest start of `text` of at most `max` bytes that does
 // not end inside a two-byte character.

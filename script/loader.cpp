@@ -2,7 +2,6 @@
 #include "script/loader.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
 #include <cstring>
 
@@ -42,9 +41,19 @@ struct LineOut {
       full = true;
     }
   }
+  // Put for each of the n bytes at s, and Put2 for each of the n / 2 pairs.
+  void PutRun(const char* s, size_t n) { Take(s, n, full ? 0 : std::min(n, limit - len)); }
+  void PutPairs(const char* s, size_t n) { Take(s, n, full ? 0 : std::min(n, (limit - len) / 2 * 2)); }
   const char* Text() {
     buf[len] = 0;
     return buf;
+  }
+
+ private:
+  void Take(const char* s, size_t n, size_t take) {
+    memcpy(buf + len, s, take);
+    len += take;
+    if (take < n) full = true;
   }
 };
 
@@ -64,38 +73,31 @@ void SkipSourceLine(const char*& p) {
   if (AtLineEnd(p)) p += 2;
 }
 
-// Copies the two-byte character at p. A lead byte whose line or text ends
-// right after it is dropped, so that no stored line ends in half a character.
-void CopyPair(LineOut& out, const char*& p) {
-  uchar second = static_cast<uchar>(p[1]);
-  if (second == 0 || second == '\r' || second == '\n') {
+// Copies the two-byte characters at p (a lead byte starts them). A lead byte
+// whose line or text ends right after it is dropped, so that no stored line
+// ends in half a character.
+void CopyPairs(LineOut& out, const char*& p) {
+  const size_t run = PairSpan(p);
+  if (run == 0) {
     p += 1;
     return;
   }
-  out.Put2(p[0], p[1]);
-  p += 2;
+  out.PutPairs(p, run);
+  p += run;
 }
 
-// The bytes a code line copies as they are, one by one: none of NUL, CR, "#",
-// a blank or a lead byte. A table, so that the byte loop makes one test of a
-// byte rather than ten (the fuzz build traces every comparison).
-constexpr std::array<bool, 256> kPlainCodeByte = [] {
-  std::array<bool, 256> plain{};
-  for (int i = 0; i < 256; i++) {
-    const uchar c = static_cast<uchar>(i);
-    plain[i] = c != 0 && c != '\r' && c != '#' && !IsBlank(c) && !IsSjisLeadByte(c);
-  }
-  return plain;
-}();
+// The bytes a code line copies as they are: all but NUL, CR, "#", a blank
+// and a lead byte. Runs of them are found and copied whole.
+constexpr ByteStops kCodeStops("\r# \t", true);
 
 void ReadCodeLine(LineOut& out, const char*& p) {
   while (*p) {
-    uchar c = static_cast<uchar>(*p);
-    if (kPlainCodeByte[c]) {
-      out.Put(*p);
-      p++;
+    if (size_t run = SpanBefore(p, kCodeStops)) {
+      out.PutRun(p, run);
+      p += run;
       continue;
     }
+    uchar c = static_cast<uchar>(*p);
     if (AtLineEnd(p)) {
       p += 2;
       return;
@@ -107,7 +109,7 @@ void ReadCodeLine(LineOut& out, const char*& p) {
     if (IsBlank(c)) {
       p++;
     } else if (IsSjisLeadByte(c)) {
-      CopyPair(out, p);
+      CopyPairs(out, p);
     } else {
       out.Put(*p);
       p++;
@@ -124,7 +126,7 @@ void ReadChoiceLine(LineOut& out, const char*& p) {
     if (AtLineEnd(p)) {
       p += 2;
     } else if (IsSjisLeadByte(c)) {
-      CopyPair(out, p);
+      CopyPairs(out, p);
     } else if (c == '#') {
       SkipToLineEnd(&p);
     } else if (c == '/' && p[1] == '/') {
@@ -158,12 +160,20 @@ bool IsPlainEscape(uchar e) { return (e >= '0' && e <= '9') || (e != 0 && strchr
 
 const char kBadNameText[] = "名前表示指定が不正です。";
 
+// The single bytes a speaker name copies as they are: all but NUL, CR, "]",
+// a blank and a lead byte.
+constexpr ByteStops kNameStops("\r] \t", true);
+
 // The speaker name at p ("[" ... "]"). Returns true when the text line goes
 // on, false when it ended with a box.
 bool ReadSpeakerName(LineOut& out, const char*& p) {
   out.Put('[');
   p++;
   for (;;) {
+    if (size_t run = SpanBefore(p, kNameStops)) {
+      out.PutRun(p, run);
+      p += run;
+    }
     uchar c = static_cast<uchar>(*p);
     if (c == 0 || AtLineEnd(p)) {
       ShowScriptBox(kBadNameText, "デバッグ");
@@ -172,7 +182,7 @@ bool ReadSpeakerName(LineOut& out, const char*& p) {
     }
     if (c == ']') break;
     if (IsSjisLeadByte(c)) {
-      CopyPair(out, p);
+      CopyPairs(out, p);
     } else {
       if (!IsBlank(c)) out.Put(*p);
       p++;
@@ -214,7 +224,7 @@ void ReadTextLine(LineOut& out, const char*& p) {
       return;
     }
     if (IsSjisLeadByte(c)) {
-      CopyPair(out, p);
+      CopyPairs(out, p);
     } else if (IsBlank(c)) {
       p++;
     } else if (c == '#') {

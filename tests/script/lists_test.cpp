@@ -210,6 +210,42 @@ TEST(Scanners, KeywordsLineEndsAndBlanks) {
   EXPECT_FALSE(IsSjisLeadByte(0xFD));
 }
 
+// The run scanners look through sixteen bytes at a time, a stretch at a time:
+// on texts of short and long runs they stop where a walk byte by byte stops,
+// and read nothing past the NUL (each text is a block of its exact size).
+TEST(Scanners, RunsStopWhereAByteWalkStops) {
+  const std::string bytes = std::string("  \t\t\r\n#]/ax\x81\x9f\xe0\xfc\xfd\xa0\x80", 18);
+  const ByteStops code("\r# \t", true), name("\r]", false);
+  auto walkBefore = [](const char* w, const char* stops, bool leads) {
+    while (*w && !strchr(stops, *w) && !(leads && IsSjisLeadByte(static_cast<unsigned char>(*w)))) w++;
+    return w;
+  };
+  std::mt19937 rng(9);
+  for (int round = 0; round < 300; round++) {
+    std::vector<char> t;
+    for (int runs = 1 + rng() % 8; runs > 0; runs--) {
+      // A run of one byte or of one pair, short or over several stretches.
+      size_t n = rng() % 3 ? rng() % 40 : rng() % 12000;
+      char a = bytes[rng() % bytes.size()], b = rng() % 2 ? a : bytes[rng() % bytes.size()];
+      for (size_t i = 0; i < n; i++) t.push_back(i % 2 ? b : a);
+    }
+    t.push_back(0);
+    for (int starts = 0; starts < 20; starts++) {
+      const char* at = t.data() + rng() % t.size();
+      const char* w = at;
+      while (*w == ' ' || *w == '\t') w++;
+      const char* p = at;
+      SkipBlanks(&p);
+      ASSERT_EQ(p, w) << "round " << round;
+      ASSERT_EQ(at + SpanBefore(at, code), walkBefore(at, "\r# \t", true)) << "round " << round;
+      ASSERT_EQ(at + SpanBefore(at, name), walkBefore(at, "\r]", false)) << "round " << round;
+      w = at;
+      while (IsSjisLeadByte(static_cast<unsigned char>(w[0])) && w[1] && w[1] != '\r' && w[1] != '\n') w += 2;
+      ASSERT_EQ(at + PairSpan(at), w) << "round " << round;
+    }
+  }
+}
+
 TEST_F(Lists, ControlStackCutsBackToTop) {
   int32_t zero = 0;
   ListAppend("top", &g_ScriptFrame.controlStack, '%', &zero, nullptr);

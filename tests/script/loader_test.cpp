@@ -132,8 +132,11 @@ TEST_F(Normaliser, OverLongLinesAreCutAndTheNextLineIsIntact) {
   // Each line and the length it is cut to: two-byte characters stay whole.
   const std::vector<std::pair<std::string, size_t>> cases = {
       {std::string(70000, 'a'), kLineBufferSize - 1},
+      {"a" + wide, kLineBufferSize - 1},
       {wide, kLineBufferSize - 2},
+      {"x\x82" + wide, kLineBufferSize - 2},
       {"/" + wide + "//", kLineBufferSize - 1},
+      {"[" + std::string(70000, 'n') + "]" + wide, kLineBufferSize - 1},
   };
   for (const auto& [line, expected] : cases) {
     std::string text = line + "\r\nnop\r\n";
