@@ -1,6 +1,8 @@
 // The file calls beside the system calls they come down to, on the same
 // files: opening and reading a file, asking for a file that is not there
-// (in a folder of 40 entries), and reading one value of a setup file.
+// (in a folder of 40 entries), reading one value of a setup file, and
+// replacing a settings file whole (the saved-file writer: a new file
+// beside it, flushed and renamed over it).
 // Every name is given as the program gives it (a Windows name below the
 // folder, spelt as on disk). After the runs a table gives each call's time
 // as a multiple of its system calls' time.
@@ -16,6 +18,7 @@
 
 #include "bench/ratios.h"
 #include "platform/kernel.h"
+#include "scene/saved_file.h"
 
 namespace {
 
@@ -103,6 +106,39 @@ void BM_GetPrivateProfileStringA(benchmark::State& state) {
     if (GetPrivateProfileStringA("Path", "Exe", "", value, sizeof value, name.c_str()) != 3) abort();
 }
 
+// A new file beside the old one, locked, written, flushed, closed and
+// renamed over it, then its folder flushed: what a whole-file replacement
+// costs at the least.
+void ReplaceRaw(const std::string& folder, const std::string& path, const std::string& next, const char* data,
+                size_t size) {
+  int fd = open(next.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_DSYNC | O_CLOEXEC, 0666);
+  if (fd < 0) abort();
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_len = (off_t)size;
+  if (fcntl(fd, F_OFD_SETLK, &lock) != 0 || write(fd, data, size) != (ssize_t)size || fsync(fd) != 0) abort();
+  close(fd);
+  if (rename(next.c_str(), path.c_str()) != 0) abort();
+  int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0 || fsync(dir) != 0) abort();
+  close(dir);
+}
+
+// The size of the settings file.
+const std::string kSettings(1292, 's');
+
+void BM_raw_replace(benchmark::State& state) {
+  const std::string& folder = TheFolder().linux;
+  const std::string path = folder + "/system.dat", next = path + ".new";
+  for (auto _ : state) ReplaceRaw(folder, path, next, kSettings.data(), kSettings.size());
+}
+
+void BM_WriteSavedFile(benchmark::State& state) {
+  const std::string name = TheFolder().windows + "\\system.dat";
+  for (auto _ : state)
+    if (!WriteSavedFile(name, kSettings.data(), kSettings.size())) abort();
+}
+
 // Each call right after its system calls.
 BENCHMARK(BM_raw_read);
 BENCHMARK(BM_CreateFileA_read);
@@ -110,13 +146,16 @@ BENCHMARK(BM_raw_missing);
 BENCHMARK(BM_GetFileAttributesA_missing);
 BENCHMARK(BM_raw_profile);
 BENCHMARK(BM_GetPrivateProfileStringA);
+BENCHMARK(BM_raw_replace);
+BENCHMARK(BM_WriteSavedFile);
 
 // Each call's time as a multiple of its system calls', from the best times.
 void PrintRatios(const bench::BestTimeReporter& times) {
   printf("\n%-28s %10s %10s %8s\n", "call", "call us", "system us", "x");
   const char* pairs[][2] = {{"BM_CreateFileA_read", "BM_raw_read"},
                             {"BM_GetFileAttributesA_missing", "BM_raw_missing"},
-                            {"BM_GetPrivateProfileStringA", "BM_raw_profile"}};
+                            {"BM_GetPrivateProfileStringA", "BM_raw_profile"},
+                            {"BM_WriteSavedFile", "BM_raw_replace"}};
   for (const auto& p : pairs) {
     double call = times.Best(p[0]), raw = times.Best(p[1]);
     if (call == 0 || raw == 0) continue;
