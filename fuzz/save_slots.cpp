@@ -86,6 +86,13 @@ struct Game {
         uint32_t v = 0xFF000000u | (uint32_t)(x * 7 + y);
         memcpy(screen.m_Background.m_pPixels + (size_t)y * screen.m_Background.m_nStride + x * 4, &v, 4);
       }
+    // The pointer leaving a slot: the preview goes back to the background.
+    // That reads no file and draws the same pixels over whatever a run drew
+    // (the whole preview, from the background), so it is drawn here once
+    // rather than after every run.
+    screen.m_nHovered = kNoButton;
+    screen.m_nLastDrawn = 0;
+    screen.DrawButton(kNoButton, 0);
   }
   static std::string File(int slot, int thumbnail) {
     char path[1100];
@@ -234,8 +241,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   m.m_nHovered = row;
   m.m_nLastDrawn = kNoButton;
   m.DrawButton(row, 0);
-  m.m_nHovered = kNoButton;
-  m.m_nLastDrawn = row;
-  m.DrawButton(kNoButton, 0);
   return 0;
 }
