@@ -311,8 +311,10 @@ std::vector<uint8_t> BuildGlobalImage() {
 void ReadGlobalImage(const std::vector<uint8_t>& bytes) {
   ImageReader in(bytes.data(), bytes.size());
   NamedValue* last = nullptr;
+  // One name and one text for all the records, each keeping the room the
+  // longest took.
+  std::string name, text;
   while (!in.AtEnd() && !in.Holds("RF\0", 3)) {
-    std::string name;
     int32_t type;
     if (!in.ScrambledName(&name) || !in.Word(&type)) return;
     char tag = static_cast<char>(type & 0xFF);
@@ -328,7 +330,6 @@ void ReadGlobalImage(const std::vector<uint8_t>& bytes) {
       memcpy(&value, &bits, 4);
       node = ListAppendAfter(last, name.c_str(), &g_pGlobalVarList, '!', &value, nullptr);
     } else if (tag == '$') {
-      std::string text;
       if (!in.String(&text, bytes.size())) return;
       node = ListAppendAfter(last, name.c_str(), &g_pGlobalVarList, '$', text.c_str(), nullptr);
     }
@@ -351,8 +352,8 @@ void ReadReadMarkImage(const std::vector<uint8_t>& bytes) {
   ImageReader in(bytes.data(), bytes.size());
   NamedValue* last = nullptr;
   int32_t word;
+  std::string key;  // for all the marks
   while (in.PeekWord(&word) && word != 0) {
-    std::string key;
     int32_t type, value;
     // The writer never writes an empty key: one ends the marks like the zero word.
     if (!in.String(&key, kNameMax) || key.empty() || !in.Word(&type) || !in.Word(&value)) return;
