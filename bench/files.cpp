@@ -2,7 +2,7 @@
 // files: opening and reading a file, asking for a file that is not there
 // (in a folder of 40 entries), reading one value of a setup file, and
 // replacing a settings file whole (the saved-file writer: a new file
-// beside it, flushed and renamed over it).
+// beside it, flushed and renamed over it; in a folder in memory).
 // Every name is given as the program gives it (a Windows name below the
 // folder, spelt as on disk). After the runs a table gives each call's time
 // as a multiple of its system calls' time.
@@ -24,9 +24,10 @@ namespace {
 
 struct Folder {
   std::string linux, windows;  // the same folder as each side names it
-  Folder() {
-    char pattern[] = "/tmp/kiv-bench-files.XXXXXX";
-    if (!mkdtemp(pattern)) abort();
+  // A new folder "kiv-bench-files.XXXXXX" in `base`.
+  explicit Folder(const std::string& base) {
+    std::string pattern = base + "/kiv-bench-files.XXXXXX";
+    if (!mkdtemp(pattern.data())) abort();
     linux = pattern;
     windows = linux;
     for (char& c : windows)
@@ -47,7 +48,15 @@ struct Folder {
 };
 
 const Folder& TheFolder() {
-  static Folder folder;
+  static Folder folder("/tmp");
+  return folder;
+}
+
+// The same in memory (/dev/shm) where there is such a folder: there a
+// flush costs nothing, and the replacement's own work shows beside its
+// system calls (on a disk the two flushes are nearly all of its time).
+const Folder& TheMemoryFolder() {
+  static Folder folder(access("/dev/shm", W_OK | X_OK) == 0 ? "/dev/shm" : "/tmp");
   return folder;
 }
 
@@ -128,13 +137,13 @@ void ReplaceRaw(const std::string& folder, const std::string& path, const std::s
 const std::string kSettings(1292, 's');
 
 void BM_raw_replace(benchmark::State& state) {
-  const std::string& folder = TheFolder().linux;
+  const std::string& folder = TheMemoryFolder().linux;
   const std::string path = folder + "/system.dat", next = path + ".new";
   for (auto _ : state) ReplaceRaw(folder, path, next, kSettings.data(), kSettings.size());
 }
 
 void BM_WriteSavedFile(benchmark::State& state) {
-  const std::string name = TheFolder().windows + "\\system.dat";
+  const std::string name = TheMemoryFolder().windows + "\\system.dat";
   for (auto _ : state)
     if (!WriteSavedFile(name, kSettings.data(), kSettings.size())) abort();
 }
