@@ -1,7 +1,9 @@
 // The file calls beside the system calls they come down to, on the same
 // files: opening and reading a file, asking for a file that is not there
-// (in a folder of 40 entries), reading one value of a setup file, and
-// opening a registry key as a new process does (the store read and parsed).
+// (in a folder of 40 entries), reading one value of a setup file,
+// opening a registry key as a new process does (the store read and parsed),
+// and replacing a settings file whole (the saved-file writer: a new file
+// beside it, flushed and renamed over it; in a folder in memory).
 // Every name is given as the program gives it (a Windows name below the
 // folder, spelt as on disk). After the runs a table gives each call's time
 // as a multiple of its system calls' time.
@@ -19,14 +21,16 @@
 #include "platform/internal/env.h"
 #include "platform/kernel.h"
 #include "platform/kernel/internal.h"
+#include "scene/saved_file.h"
 
 namespace {
 
 struct Folder {
   std::string linux, windows;  // the same folder as each side names it
-  Folder() {
-    char pattern[] = "/tmp/kiv-bench-files.XXXXXX";
-    if (!mkdtemp(pattern)) abort();
+  // A new folder "kiv-bench-files.XXXXXX" in `base`.
+  explicit Folder(const std::string& base) {
+    std::string pattern = base + "/kiv-bench-files.XXXXXX";
+    if (!mkdtemp(pattern.data())) abort();
     linux = pattern;
     windows = linux;
     for (char& c : windows)
@@ -60,7 +64,15 @@ struct Folder {
 };
 
 const Folder& TheFolder() {
-  static Folder folder;
+  static Folder folder("/tmp");
+  return folder;
+}
+
+// The same in memory (/dev/shm) where there is such a folder: there a
+// flush costs nothing, and the replacement's own work shows beside its
+// system calls (on a disk the two flushes are nearly all of its time).
+const Folder& TheMemoryFolder() {
+  static Folder folder(access("/dev/shm", W_OK | X_OK) == 0 ? "/dev/shm" : "/tmp");
   return folder;
 }
 
@@ -136,6 +148,39 @@ void BM_RegOpenKeyExA(benchmark::State& state) {
   }
 }
 
+// A new file beside the old one, locked, written, flushed, closed and
+// renamed over it, then its folder flushed: what a whole-file replacement
+// costs at the least.
+void ReplaceRaw(const std::string& folder, const std::string& path, const std::string& next, const char* data,
+                size_t size) {
+  int fd = open(next.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_DSYNC | O_CLOEXEC, 0666);
+  if (fd < 0) abort();
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_len = (off_t)size;
+  if (fcntl(fd, F_OFD_SETLK, &lock) != 0 || write(fd, data, size) != (ssize_t)size || fsync(fd) != 0) abort();
+  close(fd);
+  if (rename(next.c_str(), path.c_str()) != 0) abort();
+  int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0 || fsync(dir) != 0) abort();
+  close(dir);
+}
+
+// The size of the settings file.
+const std::string kSettings(1292, 's');
+
+void BM_raw_replace(benchmark::State& state) {
+  const std::string& folder = TheMemoryFolder().linux;
+  const std::string path = folder + "/system.dat", next = path + ".new";
+  for (auto _ : state) ReplaceRaw(folder, path, next, kSettings.data(), kSettings.size());
+}
+
+void BM_WriteSavedFile(benchmark::State& state) {
+  const std::string name = TheMemoryFolder().windows + "\\system.dat";
+  for (auto _ : state)
+    if (!WriteSavedFile(name, kSettings.data(), kSettings.size())) abort();
+}
+
 // Each call right after its system calls.
 BENCHMARK(BM_raw_read);
 BENCHMARK(BM_CreateFileA_read);
@@ -145,6 +190,8 @@ BENCHMARK(BM_raw_profile);
 BENCHMARK(BM_GetPrivateProfileStringA);
 BENCHMARK(BM_raw_registry);
 BENCHMARK(BM_RegOpenKeyExA);
+BENCHMARK(BM_raw_replace);
+BENCHMARK(BM_WriteSavedFile);
 
 // Each call's time as a multiple of its system calls', from the best times.
 void PrintRatios(const bench::BestTimeReporter& times) {
@@ -152,7 +199,8 @@ void PrintRatios(const bench::BestTimeReporter& times) {
   const char* pairs[][2] = {{"BM_CreateFileA_read", "BM_raw_read"},
                             {"BM_GetFileAttributesA_missing", "BM_raw_missing"},
                             {"BM_GetPrivateProfileStringA", "BM_raw_profile"},
-                            {"BM_RegOpenKeyExA", "BM_raw_registry"}};
+                            {"BM_RegOpenKeyExA", "BM_raw_registry"},
+                            {"BM_WriteSavedFile", "BM_raw_replace"}};
   for (const auto& p : pairs) {
     double call = times.Best(p[0]), raw = times.Best(p[1]);
     if (call == 0 || raw == 0) continue;

@@ -24,8 +24,11 @@
 
 namespace {
 
+constexpr const char* kNames[3] = {"system.dat", "global.dat", "readal.dat"};
+
 struct Game {
   std::string dir;
+  std::string paths[3];  // the files of kNames
   Game() {
     plat::DriverSettings s;
     s.driver = plat::Driver::Headless;
@@ -36,9 +39,10 @@ struct Game {
     snprintf(g_szBaseDir, sizeof g_szBaseDir, "%s", dir.c_str());
     BuildConfigDefaults(&g_ConfigDefault);
     SetScriptPosition("F", "L", "");
+    for (int i = 0; i < 3; i++) paths[i] = dir + "/save/" + kNames[i];
   }
   ~Game() {
-    for (const char* name : {"system.dat", "global.dat", "readal.dat"}) unlink((dir + "/save/" + name).c_str());
+    for (const std::string& path : paths) unlink(path.c_str());
     rmdir((dir + "/save").c_str());
     rmdir(dir.c_str());
   }
@@ -50,10 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Game game;
   if (size == 0) return 0;
   const int kind = data[0] % 3;
-  const char* name = kind == 0 ? "system.dat" : kind == 1 ? "global.dat" : "readal.dat";
   void (*load)() = kind == 0 ? LoadSystemData : kind == 1 ? LoadGlobalVars : LoadReadFlags;
   void (*save)() = kind == 0 ? SaveSystemData : kind == 1 ? SaveGlobalVars : SaveReadFlags;
-  const std::string path = game.dir + "/save/" + name;
+  const std::string& path = game.paths[kind];
   WriteScratchFile(path, data + 1, size - 1);
 
   g_ScriptFrame.lineNo = 1;

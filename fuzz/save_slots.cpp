@@ -1,6 +1,8 @@
 // The save screen's reading of a slot file and its thumbnail on arbitrary
-// bytes: the page's captions, memos and comments from the headers, the
-// slot's texts drawn, its thumbnail in the preview.
+// bytes: the slot's caption, memo and comment from its header (the slot
+// alone: the other slots of its page have no files, and each would only
+// cost a look-up of a missing name), the slot's texts drawn, its thumbnail
+// in the preview.
 // The first byte chooses: bit 0 the slot file is there, bit 1 its thumbnail
 // is there, bits 2-3 the slot (0, 9, 99 or the quick-save slot). Bytes 1-2
 // are the length of the slot file, bytes 3-5 that of the thumbnail (the
@@ -46,6 +48,9 @@ struct Game {
   // screen writes none).
   std::string files[4];
   bool present[4] = {};
+  // What the slot file there holds (one at the most is there). A run that
+  // would write the same bytes leaves it.
+  std::vector<uint8_t> slotFile;
   // The names of the thumbnails, and where the one file is that serves as
   // each: it moves from name to name, and out of the save folder to the
   // spare name when a run has none, so that its pages are written over
@@ -53,6 +58,10 @@ struct Game {
   // yet).
   std::string thumbnails[4], spare;
   int thumbnailAt = -2;
+  // What the thumbnail file holds once written: the period repeated to
+  // thumbnailLength bytes. A run that would write the same bytes leaves it.
+  std::vector<uint8_t> thumbnailPeriod;
+  size_t thumbnailLength = SIZE_MAX;
   Game() {
     plat::DriverSettings s;
     s.driver = plat::Driver::Headless;
@@ -63,6 +72,8 @@ struct Game {
     snprintf(g_szBaseDir, sizeof g_szBaseDir, "%s", dir.c_str());
     for (int i = 0; i < 4; i++) files[i] = File(kSlots[i], 0), thumbnails[i] = File(kSlots[i], 1);
     spare = dir + "/spare";
+    slotFile.reserve(1 << 16);
+    thumbnailPeriod.reserve(1 << 16);
     VirtualScreen* vs = VsCreate();
     if (!vs || g_AntiFont.Init(vs->dc, nullptr) != 1) abort();
     font.Create(vs->dc, 12, 0);
@@ -75,6 +86,13 @@ struct Game {
         uint32_t v = 0xFF000000u | (uint32_t)(x * 7 + y);
         memcpy(screen.m_Background.m_pPixels + (size_t)y * screen.m_Background.m_nStride + x * 4, &v, 4);
       }
+    // The pointer leaving a slot: the preview goes back to the background.
+    // That reads no file and draws the same pixels over whatever a run drew
+    // (the whole preview, from the background), so it is drawn here once
+    // rather than after every run.
+    screen.m_nHovered = kNoButton;
+    screen.m_nLastDrawn = 0;
+    screen.DrawButton(kNoButton, 0);
   }
   static std::string File(int slot, int thumbnail) {
     char path[1100];
@@ -85,6 +103,11 @@ struct Game {
     return s;
   }
   const std::string& Thumbnail(int at) const { return at < 0 ? spare : thumbnails[at]; }
+  // The slot file of `index` (which Keep kept) as these bytes; `there`: it
+  // was there before this run, as the last one written.
+  void WriteSlotFile(int index, bool there, const uint8_t* data, size_t bytes);
+  // The thumbnail as the period bytes at from repeated to `bytes` bytes.
+  void WriteThumbnail(const std::string& path, const uint8_t* from, size_t period, size_t bytes);
   // Only the chosen files in the folder: the slot files of the last run go,
   // the thumbnail moves.
   void Keep(int index, bool file, bool thumbnail) {
@@ -166,6 +189,23 @@ void WriteRepeated(const std::string& path, const uint8_t* from, size_t period, 
   close(fd);
 }
 
+void Game::WriteSlotFile(int index, bool there, const uint8_t* data, size_t bytes) {
+  if (there && bytes == slotFile.size() && std::equal(data, data + bytes, slotFile.begin())) return;
+  WriteScratchFile(files[index], data, bytes);
+  slotFile.assign(data, data + bytes);  // within the room made at the start
+}
+
+void Game::WriteThumbnail(const std::string& path, const uint8_t* from, size_t period, size_t bytes) {
+  if (bytes == thumbnailLength && period == thumbnailPeriod.size() &&
+      std::equal(from, from + period, thumbnailPeriod.begin()))
+    return;
+  WriteRepeated(path, from, period, bytes);
+  // Within the room made at the start (inputs are far smaller): a block
+  // grown in a run would be memory that run kept.
+  thumbnailPeriod.assign(from, from + period);
+  thumbnailLength = bytes;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -178,18 +218,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   data += 6;
   size -= 6;
   if (fileBytes > size) fileBytes = size;
-  const std::string &file = game.files[index], &thumbnail = game.thumbnails[index];
+  const bool fileThere = game.present[index];
   game.Keep(index, flags & 1, flags & 2);
-  if (flags & 1) WriteScratchFile(file, data, fileBytes);
-  if (flags & 2) WriteRepeated(thumbnail, data + fileBytes, size - fileBytes, thumbnailBytes);
+  if (flags & 1) game.WriteSlotFile(index, fileThere, data, fileBytes);
+  if (flags & 2) game.WriteThumbnail(game.thumbnails[index], data + fileBytes, size - fileBytes, thumbnailBytes);
 
-  // The page of the slot (the search for the newest save reads no byte of
+  // The slot on its page (the search for the newest save reads no byte of
   // the files, only their times).
   CSaveMode& m = game.screen;
   const bool quick = slot == kQuickSaveSlot;
   m.m_nNewest = kNoButton;
   m.m_nPage = quick ? 0 : slot / 10;
-  m.ReadPageHeaders();
+  m.ReadSlotText(slot);
   const CSaveMode::SlotText& text = quick ? m.m_Quick : m.m_aSlots[slot % 10];
   if (text.exists != (flags & 1)) abort();
   if (strlen(text.memo) > 63 || strlen(text.comment) > 31) abort();
@@ -201,8 +241,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   m.m_nHovered = row;
   m.m_nLastDrawn = kNoButton;
   m.DrawButton(row, 0);
-  m.m_nHovered = kNoButton;
-  m.m_nLastDrawn = row;
-  m.DrawButton(kNoButton, 0);
   return 0;
 }

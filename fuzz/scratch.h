@@ -99,6 +99,9 @@ void ReadScratchFile(const std::string& path, Bytes* bytes) {
     if (n < 0) abort();
     if (n == 0) break;
     bytes->insert(bytes->end(), buf, buf + n);
+    // A read of a regular file gives less than it was asked for only at
+    // the file's end: no further read to be told so.
+    if ((size_t)n < sizeof buf) break;
   }
   close(fd);
 }

@@ -47,7 +47,12 @@ const char kError[] = "エラー";
 
 void ShowPersistBox(const char* text, const char* caption) { MessageBoxA(g_hWnd, text, caption, MB_OK); }
 
-std::string SavePath(const char* name) { return std::string(g_szBaseDir) + "\\save\\" + name; }
+std::string SavePath(const char* name) {
+  std::string path;
+  path.reserve(strlen(g_szBaseDir) + 6 + strlen(name));
+  path.append(g_szBaseDir).append("\\save\\").append(name);
+  return path;
+}
 
 // ---- file access -------------------------------------------------------------------------
 
@@ -83,8 +88,7 @@ ReadResult ReadSavedFile(const std::string& path, size_t limit, std::vector<uint
   DWORD got = 0;
   bool ok = take == 0 || ReadFile(file, bytes->data(), take, &got, nullptr);
   bytes->resize(ok ? got : 0);
-  if (locked) UnlockFile(file, 0, 0, low, high);
-  CloseHandle(file);
+  CloseHandle(file);  // and with it its lock
   return ok ? ReadResult::kRead : ReadResult::kFailed;
 }
 
@@ -94,6 +98,9 @@ ReadResult ReadSavedFile(const std::string& path, size_t limit, std::vector<uint
 // bytes, a zero byte and zero bytes up to a whole word.
 class ImageWriter {
  public:
+  // Room for a small file at once, so that its bytes are not moved from
+  // block to block as they grow.
+  ImageWriter() { bytes.reserve(256); }
   void Word(int32_t value) {
     uint32_t v = static_cast<uint32_t>(value);
     for (int i = 0; i < 4; i++) bytes.push_back(static_cast<uint8_t>(v >> (8 * i)));
@@ -304,8 +311,10 @@ std::vector<uint8_t> BuildGlobalImage() {
 void ReadGlobalImage(const std::vector<uint8_t>& bytes) {
   ImageReader in(bytes.data(), bytes.size());
   NamedValue* last = nullptr;
+  // One name and one text for all the records, each keeping the room the
+  // longest took.
+  std::string name, text;
   while (!in.AtEnd() && !in.Holds("RF\0", 3)) {
-    std::string name;
     int32_t type;
     if (!in.ScrambledName(&name) || !in.Word(&type)) return;
     char tag = static_cast<char>(type & 0xFF);
@@ -321,7 +330,6 @@ void ReadGlobalImage(const std::vector<uint8_t>& bytes) {
       memcpy(&value, &bits, 4);
       node = ListAppendAfter(last, name.c_str(), &g_pGlobalVarList, '!', &value, nullptr);
     } else if (tag == '$') {
-      std::string text;
       if (!in.String(&text, bytes.size())) return;
       node = ListAppendAfter(last, name.c_str(), &g_pGlobalVarList, '$', text.c_str(), nullptr);
     }
@@ -344,8 +352,8 @@ void ReadReadMarkImage(const std::vector<uint8_t>& bytes) {
   ImageReader in(bytes.data(), bytes.size());
   NamedValue* last = nullptr;
   int32_t word;
+  std::string key;  // for all the marks
   while (in.PeekWord(&word) && word != 0) {
-    std::string key;
     int32_t type, value;
     // The writer never writes an empty key: one ends the marks like the zero word.
     if (!in.String(&key, kNameMax) || key.empty() || !in.Word(&type) || !in.Word(&value)) return;

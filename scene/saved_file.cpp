@@ -6,7 +6,12 @@ namespace {
 
 // The new content's file, in the same folder so that the rename stays on
 // one file system. One left by a kill is simply made again next time.
-std::string NewFileName(const std::string& path) { return path + ".new"; }
+std::string NewFileName(const std::string& path) {
+  std::string next;
+  next.reserve(path.size() + 4);
+  next.append(path).append(".new");
+  return next;
+}
 
 }  // namespace
 
@@ -26,7 +31,7 @@ bool WriteSavedFile(const std::string& path, const void* data, size_t size) {
   DWORD written = 0;
   bool ok = (bytes == 0 || (WriteFile(file, data, bytes, &written, nullptr) && written == bytes)) &&
             FlushFileBuffers(file);
-  UnlockFile(file, 0, 0, bytes, 0);
+  // Closing the handle ends its lock with it.
   CloseHandle(file);
   // Only a whole new file replaces the old one.
   ok = ok && MoveFileExA(next.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);

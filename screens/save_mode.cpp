@@ -255,15 +255,19 @@ void CSaveMode::FindNewestSave() {
 }
 
 void CSaveMode::ReadPageHeaders() {
+  for (int i = 0; i < 10; i++) ReadSlotText(m_nPage * 10 + i);
+  ReadSlotText(kQuickSaveSlot);
+}
+
+void CSaveMode::ReadSlotText(int slot) {
   char label[16], path[1100];
-  for (int i = 0; i < 10; i++) {
-    int slot = m_nPage * 10 + i;
+  const bool quick = slot == kQuickSaveSlot;
+  if (quick)
+    snprintf(label, sizeof label, "QSave:");
+  else
     SlotLabel(slot, label, sizeof label);
-    SaveSlotFilePath(slot, 0, path, sizeof path);
-    ReadSlotHeader(label, path, &m_aSlots[i]);
-  }
-  SaveSlotFilePath(kQuickSaveSlot, 0, path, sizeof path);
-  ReadSlotHeader("QSave:", path, &m_Quick);
+  SaveSlotFilePath(slot, 0, path, sizeof path);
+  ReadSlotHeader(label, path, quick ? &m_Quick : &m_aSlots[slot % 10]);
 }
 
 void CSaveMode::ReadSlotHeader(const char* label, const char* fileName, SlotText* slot) {

@@ -62,6 +62,9 @@ class CSaveMode : public IProgMode {
   // ---- the screen ----------------------------------------------------------------
   void FindNewestSave();
   void ReadPageHeaders();
+  // The header of one slot into its text: a slot of a page into its row's,
+  // the quick-save slot into m_Quick.
+  void ReadSlotText(int slot);
   void ReadSlotHeader(const char* label, const char* fileName, SlotText* slot);
   void DrawPage();
   void DrawSlotText(int row);

@@ -29,8 +29,26 @@ struct OpenFile {
 };
 
 struct FileTable {
+  using Map = std::map<std::pair<dev_t, ino_t>, OpenFile>;
   std::mutex mutex;
-  std::map<std::pair<dev_t, ino_t>, OpenFile> files;
+  Map files;
+  // The entry of the file whose last handle went, with the room its lists
+  // had, for the next file opened: files are mostly opened one at a time,
+  // and the entry then costs no allocation.
+  Map::node_type spare;
+
+  OpenFile& Entry(std::pair<dev_t, ino_t> key) {
+    auto it = files.find(key);
+    if (it != files.end()) return it->second;
+    if (spare.empty()) return files[key];
+    spare.key() = key;
+    return files.insert(std::move(spare)).position->second;
+  }
+  void Remove(Map::iterator it) {
+    spare = files.extract(it);
+    spare.mapped().handles.clear();
+    spare.mapped().locks.clear();
+  }
 };
 
 FileTable& Files() {
@@ -51,7 +69,7 @@ struct FileObj : Object {
       auto& ls = it->second.locks;
       for (size_t i = 0; i < ls.size(); i++)
         if (ls[i].owner == this) ls.erase(ls.begin() + (long)i--);
-      if (hs.empty() && ls.empty()) t.files.erase(it);
+      if (hs.empty() && ls.empty()) t.Remove(it);
     }
     if (fd >= 0) close(fd);  // also drops this handle's byte-range locks
   }
@@ -128,52 +146,66 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES
     SetLastError(ERROR_INVALID_PARAMETER);
     return INVALID_HANDLE_VALUE;
   }
-  ResolvedPath rp;
-  if (!ResolvePath(name, &rp)) return INVALID_HANDLE_VALUE;
-  if (rp.isRoot || rp.isDir) {
-    SetLastError(ERROR_ACCESS_DENIED);  // a folder is not opened as a file
-    return INVALID_HANDLE_VALUE;
-  }
-  bool creating = disposition == CREATE_NEW || disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS;
-  if (!rp.exists) {
-    if (!creating) {
-      SetLastError(ERROR_FILE_NOT_FOUND);
-      return INVALID_HANDLE_VALUE;
-    }
-    if (rp.trailingSeparator || !ValidNewName(rp.name)) {
-      SetLastError(ERROR_INVALID_NAME);
-      return INVALID_HANDLE_VALUE;
-    }
-  } else if (disposition == CREATE_NEW) {
-    SetLastError(ERROR_FILE_EXISTS);
-    return INVALID_HANDLE_VALUE;
-  }
-
+  ParsedPath p;
+  if (!ParsePath(name, &p)) return INVALID_HANDLE_VALUE;
   int oflags = O_CLOEXEC | O_NOCTTY | (write ? (read ? O_RDWR : O_WRONLY) : O_RDONLY);
   if (flagsAndAttributes & FILE_FLAG_WRITE_THROUGH) oflags |= O_DSYNC;
-  mode_t mode = (flagsAndAttributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
+  // Nearly every open names a file that is there as spelt: it is opened at
+  // once, without a look-up before. A name that is not there as spelt goes
+  // on to the look-up, which then needs no stat to know that; any other
+  // failure takes the whole way, as if nothing had been tried.
   int fd = -1;
+  bool missing = false;
+  if (p.count > 0 && !p.trailingSeparator && disposition != CREATE_NEW) {
+    fd = open(p.path.c_str(), oflags);
+    missing = fd < 0 && errno == ENOENT;
+  }
   bool existed = true;
-  for (int attempt = 0; attempt < 8 && fd < 0; attempt++) {
-    if (creating) {
-      fd = open(rp.path.c_str(), oflags | O_CREAT | O_EXCL, mode);
-      if (fd >= 0) {
-        existed = false;
-        break;
-      }
-      if (errno != EEXIST) break;
-      if (disposition == CREATE_NEW) {
-        SetLastError(ERROR_FILE_EXISTS);
+  ResolvedPath rp;
+  if (fd < 0) {
+    if (!ResolveParsed(&p, missing, &rp)) return INVALID_HANDLE_VALUE;
+    if (rp.isRoot || rp.isDir) {
+      SetLastError(ERROR_ACCESS_DENIED);  // a folder is not opened as a file
+      return INVALID_HANDLE_VALUE;
+    }
+    bool creating = disposition == CREATE_NEW || disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS;
+    if (!rp.exists) {
+      if (!creating) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
         return INVALID_HANDLE_VALUE;
       }
+      if (rp.trailingSeparator || !ValidNewName(rp.name)) {
+        SetLastError(ERROR_INVALID_NAME);
+        return INVALID_HANDLE_VALUE;
+      }
+    } else if (disposition == CREATE_NEW) {
+      SetLastError(ERROR_FILE_EXISTS);
+      return INVALID_HANDLE_VALUE;
     }
-    fd = open(rp.path.c_str(), oflags);
-    if (fd < 0 && !(creating && errno == ENOENT)) break;  // deleted meanwhile: create it
+    mode_t mode = (flagsAndAttributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
+    for (int attempt = 0; attempt < 8 && fd < 0; attempt++) {
+      if (creating) {
+        fd = open(rp.path.c_str(), oflags | O_CREAT | O_EXCL, mode);
+        if (fd >= 0) {
+          existed = false;
+          break;
+        }
+        if (errno != EEXIST) break;
+        if (disposition == CREATE_NEW) {
+          SetLastError(ERROR_FILE_EXISTS);
+          return INVALID_HANDLE_VALUE;
+        }
+      }
+      fd = open(rp.path.c_str(), oflags);
+      if (fd < 0 && !(creating && errno == ENOENT)) break;  // deleted meanwhile: create it
+    }
+    if (fd < 0) {
+      SetLastError(errno == ENOENT ? ERROR_FILE_NOT_FOUND : ErrnoToWin(errno));
+      return INVALID_HANDLE_VALUE;
+    }
   }
-  if (fd < 0) {
-    SetLastError(errno == ENOENT ? ERROR_FILE_NOT_FOUND : ErrnoToWin(errno));
-    return INVALID_HANDLE_VALUE;
-  }
+  // The file's path: as spelt when it was opened at once.
+  const std::string& path = rp.path.empty() ? p.path : rp.path;
   struct stat st;
   if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
     close(fd);
@@ -189,11 +221,11 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES
   {
     FileTable& t = Files();
     std::lock_guard<std::mutex> lock(t.mutex);
-    OpenFile& of = t.files[f->key];
+    OpenFile& of = t.Entry(f->key);
     if (read || write) {
       for (FileObj* other : of.handles) {
         if (!SharesWith(*other, read, write, share)) {
-          if (of.handles.empty() && of.locks.empty()) t.files.erase(f->key);
+          if (of.handles.empty() && of.locks.empty()) t.Remove(t.files.find(f->key));
           close(fd);
           SetLastError(ERROR_SHARING_VIOLATION);
           return INVALID_HANDLE_VALUE;
@@ -209,7 +241,7 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES
     if (write) {
       r = ftruncate(fd, 0);
     } else {
-      int wfd = open(rp.path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
+      int wfd = open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
       r = wfd >= 0 ? close(wfd) : -1;
     }
     if (r != 0) {
@@ -390,7 +422,7 @@ BOOL LockFile(HANDLE file, DWORD offsetLow, DWORD offsetHigh, DWORD bytesLow, DW
   }
   FileTable& t = Files();
   std::lock_guard<std::mutex> lock(t.mutex);
-  OpenFile& of = t.files[f->key];
+  OpenFile& of = t.Entry(f->key);
   // Windows locks are exclusive and do not nest, not even for one handle.
   for (const LockRange& r : of.locks) {
     if (Overlaps(r, offset, length)) {

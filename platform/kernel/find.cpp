@@ -96,13 +96,13 @@ HANDLE FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data) {
   }
   ParsedPath p;
   if (!ParsePath(pattern, &p)) return INVALID_HANDLE_VALUE;
-  if (p.parts.empty() || p.trailingSeparator) {
+  if (p.count == 0 || p.trailingSeparator) {
     SetLastError(ERROR_FILE_NOT_FOUND);  // a root or "folder\": no name to look for
     return INVALID_HANDLE_VALUE;
   }
   std::string dir;
-  if (!ResolveFolders(p, p.parts.size() - 1, &dir)) return INVALID_HANDLE_VALUE;
-  const std::string& pat = p.parts.back();
+  if (!ResolveFolders(p, p.count - 1, &dir)) return INVALID_HANDLE_VALUE;
+  const std::string pat = p.path.substr(p.LastAt());
 
   auto find = std::make_shared<FindObj>();
   if (pat.find_first_of("*?") == std::string::npos) {
@@ -112,7 +112,7 @@ HANDLE FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data) {
   } else {
     std::vector<std::string> names;
     if (DIR* dp = opendir(dir.c_str())) {
-      bool root = dir == "/" || (p.parts.size() == 1 && p.base != "/");
+      bool root = dir == "/" || (p.count == 1 && p.Base() != "/");
       while (dirent* e = readdir(dp)) {
         std::string name = e->d_name;
         if (root && (name == "." || name == "..")) continue;

@@ -64,13 +64,23 @@ size_t Cp932Prefix(std::string_view s, size_t max);
 
 // ---- paths ------------------------------------------------------------------
 // A Windows-style name (CP932, "\" or "/" separators, "X:" drives) made into
-// an absolute Linux folder and UTF-8 components; "." and ".." are applied
-// lexically, as Windows does.
+// an absolute Linux path of UTF-8 components; "." and ".." are applied
+// lexically, as Windows does. The path is held joined, as the system calls
+// take it: the base folder, then each component after a "/" (the base's own
+// last "/" serves the first one), so that a look-up of a name spelt as on
+// disk builds no other string.
 struct ParsedPath {
-  std::string base;                 // an existing folder: "/", a drive's root or the current folder
-  std::vector<std::string> parts;   // UTF-8 components below base
-  std::vector<std::string> cp932;   // the same components as given
+  std::string path;         // the base folder followed by the components
+  size_t baseLength = 0;    // path[0, baseLength): "/", a drive's root, or "/" before the current folder's components
+  size_t count = 0;         // the components below the base
   bool trailingSeparator = false;
+  std::string_view Base() const { return std::string_view(path).substr(0, baseLength); }
+  // Component k (k < count), and the end in path of the first k components
+  // (baseLength for none).
+  std::string_view Part(size_t k) const;
+  size_t PrefixEnd(size_t k) const;
+  // Where the last component starts (count > 0).
+  size_t LastAt() const { return path.rfind('/') + 1; }
 };
 // False with the Windows error set: an empty name, an unmapped drive
 // (ERROR_PATH_NOT_FOUND) or bytes that are not CP932 (ERROR_INVALID_NAME).
@@ -96,8 +106,11 @@ struct ResolvedPath {
 // missing or not a folder) and looks the last component up; false with the
 // Windows error set.
 bool ResolvePath(const char* name, ResolvedPath* out);
-// Resolves only the folders of `parsed` up to (not including) its last
-// component into *dir.
+// The same for a parsed name, whose path it takes over (`missing`: the path
+// as spelt is known not to be there, so that it is not looked up again).
+// *out starts as a ResolvedPath() does.
+bool ResolveParsed(ParsedPath* parsed, bool missing, ResolvedPath* out);
+// Resolves only the first `count` components of `parsed` (folders) into *dir.
 bool ResolveFolders(const ParsedPath& parsed, size_t count, std::string* dir);
 
 // The Windows attributes of a file or folder.

@@ -34,13 +34,22 @@ constexpr std::array<uint8_t, 256> kNameByte = [] {
   return t;
 }();
 
-// Splits an absolute Linux path into components.
-void SplitLinux(const std::string& path, std::vector<std::string>* parts) {
+// Appends a component to a path that ends in its folder (a root ends in "/").
+void AppendComponent(std::string* path, std::string_view part) {
+  if (path->back() != '/') path->push_back('/');
+  path->append(part);
+}
+
+// Appends the components of an absolute Linux path.
+void AppendLinux(std::string_view linux, ParsedPath* out) {
   size_t i = 0;
-  while (i < path.size()) {
-    size_t j = path.find('/', i);
-    if (j == std::string::npos) j = path.size();
-    if (j > i) parts->push_back(path.substr(i, j - i));
+  while (i < linux.size()) {
+    size_t j = linux.find('/', i);
+    if (j == std::string_view::npos) j = linux.size();
+    if (j > i) {
+      AppendComponent(&out->path, linux.substr(i, j - i));
+      out->count++;
+    }
     i = j + 1;
   }
 }
@@ -71,10 +80,10 @@ bool FindEntryNoCase(int fd, const std::string& name, std::string* actual) {
 
 // The current folder's components. Its own function: the buffer it takes
 // on the stack is then no cost to the absolute names, which are nearly all.
-[[gnu::noinline]] bool SplitCurrentFolder(std::vector<std::string>* parts) {
+[[gnu::noinline]] bool AppendCurrentFolder(ParsedPath* out) {
   char buf[4096];
   if (!getcwd(buf, sizeof(buf))) return false;
-  SplitLinux(buf, parts);
+  AppendLinux(buf, out);
   return true;
 }
 
@@ -86,45 +95,73 @@ std::string JoinPath(const std::string& dir, const std::string& name) {
   return dir + "/" + name;
 }
 
+size_t ParsedPath::PrefixEnd(size_t k) const {
+  size_t end = baseLength;
+  for (size_t n = 0; n < k; n++) {
+    // Component n starts after its "/" (for the first, the base's own last one when it ends in one).
+    const size_t from = n == 0 && path[end - 1] == '/' ? end : end + 1;
+    end = std::min(path.find('/', from), path.size());
+  }
+  return end;
+}
+
+std::string_view ParsedPath::Part(size_t k) const {
+  const size_t begin = PrefixEnd(k);
+  const size_t from = k == 0 && path[begin - 1] == '/' ? begin : begin + 1;
+  return std::string_view(path).substr(from, std::min(path.find('/', from), path.size()) - from);
+}
+
 bool ParsePath(const char* name, ParsedPath* out) {
-  *out = ParsedPath();
-  out->parts.reserve(8);
+  out->path.clear();
+  out->baseLength = out->count = 0;
+  out->trailingSeparator = false;
   if (!name || !*name) {
     SetLastError(ERROR_PATH_NOT_FOUND);
     return false;
   }
   std::string_view s(name);
+  std::string& path = out->path;
   size_t i = 0;
   if (s.size() >= 2 && isalpha((unsigned char)s[0]) && s[1] == ':') {
     char letter = (char)toupper((unsigned char)s[0]);
-    if (!DriveRoot(letter, &out->base)) {
+    if (!DriveRoot(letter, &path)) {
       SetLastError(ERROR_PATH_NOT_FOUND);
       return false;
     }
     i = 2;
-  } else if (s[0] == '/' || s[0] == '\\') {
-    out->base = "/";
   } else {
+    path = "/";
+  }
+  out->baseLength = path.size();
+  // Room for the name as given; only names with CP932 characters grow.
+  path.reserve(path.size() + s.size() + 1);
+  if (i == 0 && s[0] != '/' && s[0] != '\\') {
     // Relative: below the current folder, whose components ".." may remove.
-    if (!SplitCurrentFolder(&out->parts)) {
+    if (!AppendCurrentFolder(out)) {
       SetLastError(ERROR_PATH_NOT_FOUND);
       return false;
     }
-    out->base = "/";
   }
 
   bool bad = false;
   auto add = [&](std::string_view part, bool ascii) {
     if (part == ".") return;
     if (part == "..") {
-      if (!out->parts.empty()) out->parts.pop_back();
-    } else if (ascii) {
-      out->parts.emplace_back(part);  // the same bytes in UTF-8
+      if (out->count > 0) {
+        // Back to the "/" before the last component, or to the base.
+        path.resize(std::max(path.rfind('/'), out->baseLength));
+        out->count--;
+      }
+      return;
+    }
+    if (ascii) {
+      AppendComponent(&path, part);  // the same bytes in UTF-8
     } else {
       std::string utf8 = Cp932ToUtf8(part);
       if (utf8.find("\xEF\xBF\xBD") != std::string::npos) bad = true;  // bytes that are not CP932
-      out->parts.push_back(std::move(utf8));
+      AppendComponent(&path, utf8);
     }
+    out->count++;
   };
   bool trailing = false;
   while (i < s.size()) {
@@ -151,7 +188,7 @@ bool ParsePath(const char* name, ParsedPath* out) {
     SetLastError(ERROR_INVALID_NAME);
     return false;
   }
-  out->trailingSeparator = trailing && !out->parts.empty();
+  out->trailingSeparator = trailing && out->count > 0;
   return true;
 }
 
@@ -170,17 +207,16 @@ bool FindEntry(const std::string& dir, const std::string& name, std::string* act
 }
 
 bool ResolveFolders(const ParsedPath& parsed, size_t count, std::string* dir) {
-  std::string exact = parsed.base;
-  for (size_t k = 0; k < count; k++) exact = JoinPath(exact, parsed.parts[k]);
+  std::string exact = parsed.path.substr(0, parsed.PrefixEnd(count));
   struct stat st;
   if (stat(exact.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-    *dir = exact;
+    *dir = std::move(exact);
     return true;
   }
-  std::string cur = parsed.base;
+  std::string cur(parsed.Base());
   for (size_t k = 0; k < count; k++) {
     std::string actual;
-    if (!FindEntry(cur, parsed.parts[k], &actual)) {
+    if (!FindEntry(cur, std::string(parsed.Part(k)), &actual)) {
       SetLastError(ERROR_PATH_NOT_FOUND);
       return false;
     }
@@ -199,28 +235,29 @@ namespace {
 // The look-up of a name whose folders are spelt as on disk, as nearly every
 // name the program makes is: one stat finds an existing entry (its folders
 // exist then), and a missing one costs the folder's stat or, where letter
-// case could matter, one read of the folder. False, with *out untouched,
-// when a folder on the way is not there as spelt.
-bool ResolveSpelt(const ParsedPath& p, ResolvedPath* out) {
-  size_t length = p.base.size();
-  for (const std::string& part : p.parts) length += part.size() + 1;
-  std::string path;
-  path.reserve(length);
-  path = p.base;
-  for (const std::string& part : p.parts) {
-    if (path.back() != '/') path.push_back('/');
-    path.append(part);
-  }
-  const size_t nameAt = path.size() - p.parts.back().size();
-  // The folder: the path up to its last separator, which a root keeps.
-  const auto folder = [&] { return path.substr(0, nameAt > 1 ? nameAt - 1 : nameAt); };
-  std::string name = p.parts.back();
+// case could matter, one read of the folder (`missing`: the path is known
+// not to be there as spelt, and is not looked up again). The path is the
+// parsed one, taken over on success; false, with *out and p untouched, when
+// a folder on the way is not there as spelt.
+bool ResolveSpelt(ParsedPath* p, bool missing, ResolvedPath* out) {
+  std::string& path = p->path;
+  const size_t nameAt = p->LastAt();
+  // The folder: the path up to its last separator, which a root keeps. It
+  // is given to the system as the path cut there for the call.
+  const auto withFolder = [&](auto call) {
+    if (nameAt <= 1) return call("/");
+    path[nameAt - 1] = '\0';
+    auto result = call(path.c_str());
+    path[nameAt - 1] = '/';
+    return result;
+  };
+  std::string name = path.substr(nameAt);
   struct stat st;
-  bool exists = stat(path.c_str(), &st) == 0;
+  bool exists = !missing && stat(path.c_str(), &st) == 0;
   if (!exists) {
-    if (errno != ENOENT) return false;
+    if (!missing && errno != ENOENT) return false;
     if (HasAsciiLetter(name)) {
-      int fd = open(folder().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      int fd = withFolder([](const char* folder) { return open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
       if (fd < 0) return false;
       std::string actual;
       if (FindEntryNoCase(fd, name, &actual)) {
@@ -229,7 +266,7 @@ bool ResolveSpelt(const ParsedPath& p, ResolvedPath* out) {
         path.replace(nameAt, std::string::npos, name);
       }
       close(fd);
-    } else if (stat(folder().c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    } else if (withFolder([&](const char* folder) { return stat(folder, &st); }) != 0 || !S_ISDIR(st.st_mode)) {
       return false;
     }
   }
@@ -252,23 +289,27 @@ std::string ResolvedPath::Parent() const {
 bool ResolvePath(const char* name, ResolvedPath* out) {
   *out = ResolvedPath();
   ParsedPath p;
-  if (!ParsePath(name, &p)) return false;
+  return ParsePath(name, &p) && ResolveParsed(&p, false, out);
+}
+
+bool ResolveParsed(ParsedPath* parsed, bool missing, ResolvedPath* out) {
+  ParsedPath& p = *parsed;
   out->trailingSeparator = p.trailingSeparator;
-  if (p.parts.empty()) {
-    out->path = p.base;
+  if (p.count == 0) {
+    out->path = std::move(p.path);
     out->isRoot = true;
-    if (stat(p.base.c_str(), &out->st) != 0 || !S_ISDIR(out->st.st_mode)) {
+    if (stat(out->path.c_str(), &out->st) != 0 || !S_ISDIR(out->st.st_mode)) {
       SetLastError(ERROR_PATH_NOT_FOUND);
       return false;
     }
     out->exists = out->isDir = true;
     return true;
   }
-  const std::string& last = p.parts.back();
-  if (!ResolveSpelt(p, out)) {
+  if (!ResolveSpelt(&p, missing, out)) {
     // A folder on the way spelt in another letter case than on disk.
     std::string folder;
-    if (!ResolveFolders(p, p.parts.size() - 1, &folder)) return false;
+    if (!ResolveFolders(p, p.count - 1, &folder)) return false;
+    const std::string last = p.path.substr(p.LastAt());
     std::string actual;
     if (FindEntry(folder, last, &actual)) {
       out->name = actual;

@@ -59,6 +59,48 @@ TEST_F(DrivesTest, PathsBelowADriveAndASearchOfTheDrives) {
   EXPECT_EQ(GetLastError(), (DWORD)ERROR_FILE_NOT_FOUND);
 }
 
+// A parsed name is its base folder with the components joined onto it: each
+// component and each run of the first k components can be taken back out,
+// whether the base ends in "/" (the root) or not (a drive's folder).
+TEST_F(DrivesTest, ParsedNamesAreTheirComponentsJoinedOntoTheBase) {
+  using V = std::vector<std::string>;
+  const std::string cd = dir / "cd1";
+  struct Case {
+    std::string name, base;
+    V parts;
+    bool trailing;
+  } cases[] = {
+      {"D:\\Data\\File.txt", cd, {"Data", "File.txt"}, false},
+      {"d:/a\\\\b/", cd, {"a", "b"}, true},
+      {"D:\\a\\..\\..\\b\\.", cd, {"b"}, false},  // ".." stops at the drive's root
+      {"D:", cd, {}, false},
+      {"D:\\..", cd, {}, false},
+      {"\\x\\.\\y\\z", "/", {"x", "y", "z"}, false},
+      {"/..\\x", "/", {"x"}, false},
+      {"\\", "/", {}, false},
+      {"\\" + kiv_test::Sjis("ソフト") + "\\" + kiv_test::Sjis("表"), "/", {"ソフト", "表"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    plat::kern::ParsedPath p;
+    ASSERT_TRUE(plat::kern::ParsePath(c.name.c_str(), &p));
+    EXPECT_EQ(p.Base(), c.base);
+    EXPECT_EQ(p.trailingSeparator, c.trailing);
+    ASSERT_EQ(p.count, c.parts.size());
+    std::string joined = c.base;
+    EXPECT_EQ(p.path.substr(0, p.PrefixEnd(0)), joined);
+    for (size_t k = 0; k < c.parts.size(); k++) {
+      EXPECT_EQ(p.Part(k), c.parts[k]);
+      joined += (joined.back() == '/' ? "" : "/") + c.parts[k];
+      EXPECT_EQ(p.path.substr(0, p.PrefixEnd(k + 1)), joined);
+    }
+    EXPECT_EQ(p.path, joined);
+    if (p.count > 0) {
+      EXPECT_EQ(p.path.substr(p.LastAt()), c.parts.back());
+    }
+  }
+}
+
 TEST_F(DrivesTest, DiskSpaceAndErrorMode) {
   DWORD spc = 0, bps = 0, freeC = 7, total = 0;
   ASSERT_TRUE(GetDiskFreeSpaceA("D:\\", &spc, &bps, &freeC, &total));

@@ -219,6 +219,13 @@ TEST_F(FilesTest, DispositionsCreateTruncateOrRefuseAsWindowsDoes) {
     if (c.contents) EXPECT_EQ(ReadText(path), c.contents);
     else EXPECT_FALSE(Exists(path));
   }
+  // A handle that only reads empties an existing file all the same.
+  WriteText(dir / "f.dat", "keep");
+  HANDLE h = Open(root + "\\f.dat", GENERIC_READ, FILE_SHARE_READ, CREATE_ALWAYS);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_ALREADY_EXISTS);
+  CloseHandle(h);
+  EXPECT_EQ(ReadText(dir / "f.dat"), "");
 }
 
 TEST_F(FilesTest, ShareModesBetweenHandlesOfThisProcess) {
@@ -417,8 +424,10 @@ TEST_F(FilesTest, AccessRightsAndHandlesAreChecked) {
   EXPECT_FALSE(SetEndOfFile(r));
   EXPECT_FALSE(ReadFile(w, buf, 1, &n, nullptr));
   EXPECT_EQ(GetLastError(), (DWORD)ERROR_ACCESS_DENIED);
-  EXPECT_EQ(Open(dir.path()), INVALID_HANDLE_VALUE);  // a folder is no file
-  EXPECT_EQ(GetLastError(), (DWORD)ERROR_ACCESS_DENIED);
+  for (DWORD access : {GENERIC_READ, GENERIC_WRITE}) {
+    EXPECT_EQ(Open(dir.path(), access), INVALID_HANDLE_VALUE);  // a folder is no file
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_ACCESS_DENIED);
+  }
 
   EXPECT_TRUE(CloseHandle(r));
   EXPECT_FALSE(CloseHandle(r));
