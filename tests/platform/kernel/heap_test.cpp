@@ -112,8 +112,11 @@ TEST(HeapTest, SizesAndOwnershipHoldOverManyBlocks) {
       ASSERT_EQ(HeapSize(heap, 0, p), n);
       ASSERT_EQ(HeapSize(other, 0, p), (SIZE_T)-1);
     }
-    for (void* p : freed)
-      if (!live.count(p)) ASSERT_EQ(HeapSize(heap, 0, p), (SIZE_T)-1);
+    for (void* p : freed) {
+      if (!live.count(p)) {
+        ASSERT_EQ(HeapSize(heap, 0, p), (SIZE_T)-1);
+      }
+    }
     for (const auto& [p, n] : live) ASSERT_TRUE(HeapFree(heap, 0, p));
     for (const auto& [p, n] : live) ASSERT_FALSE(HeapFree(heap, 0, p));
 
@@ -128,7 +131,9 @@ TEST(HeapTest, SizesAndOwnershipHoldOverManyBlocks) {
     }
     EXPECT_TRUE(HeapDestroy(small));
     EXPECT_TRUE(HeapDestroy(other));
-    if (heap != GetProcessHeap()) EXPECT_TRUE(HeapDestroy(heap));
+    if (heap != GetProcessHeap()) {
+      EXPECT_TRUE(HeapDestroy(heap));
+    }
   }
 }
 
