@@ -38,6 +38,18 @@ class BestTimeReporter : public benchmark::ConsoleReporter {
   std::map<std::string, double> m_best;
 };
 
+// A benchmark program's main: runs the benchmarks named on the command
+// line with a BestTimeReporter, then prints its table from their best times.
+inline int RunAndPrintBestTimes(int argc, char** argv, void (*print)(const BestTimeReporter&)) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  BestTimeReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  print(reporter);
+  benchmark::Shutdown();
+  return 0;
+}
+
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   struct Row {
