@@ -106,42 +106,15 @@ void ReadScratchFile(const std::string& path, Bytes* bytes) {
   close(fd);
 }
 
-// A file that a target writes over in every run. It is opened once and kept
-// open: a run costs a positioned write, and a cut when the bytes are fewer
-// than the last run's, instead of making, writing, closing and removing a
-// new file (each a system call, and a name made and dropped in the folder).
-// The readers see the same bytes under the same name. The file is removed
-// with the object, at the program's end.
-class ScratchFile {
+// A mapped scratch file at a path of its own, removed with the object at the
+// program's end: the readers see every run's bytes under the same name.
+class ScratchFile : public MappedScratchFile {
  public:
-  explicit ScratchFile(std::string path) : path_(std::move(path)) {
-    fd_ = open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd_ < 0) abort();
-  }
-  ~ScratchFile() {
-    close(fd_);
-    unlink(path_.c_str());
-  }
-  ScratchFile(const ScratchFile&) = delete;
-  ScratchFile& operator=(const ScratchFile&) = delete;
+  explicit ScratchFile(std::string path) : MappedScratchFile(path), path_(std::move(path)) {}
+  ~ScratchFile() { unlink(path_.c_str()); }
 
   const std::string& path() const { return path_; }
 
-  // The bytes as the whole file.
-  void Write(const void* data, size_t size) {
-    const char* p = static_cast<const char*>(data);
-    for (size_t done = 0; done < size;) {
-      ssize_t n = pwrite(fd_, p + done, size - done, static_cast<off_t>(done));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) abort();
-      done += static_cast<size_t>(n);
-    }
-    if (size < size_ && ftruncate(fd_, static_cast<off_t>(size)) != 0) abort();
-    size_ = size;
-  }
-
  private:
   std::string path_;
-  int fd_ = -1;
-  size_t size_ = 0;  // the file's length after the last Write
 };
