@@ -2,6 +2,13 @@
 // HeapSize knows a block's size. Blocks are always zero-filled. Allocation
 // failures return null (HEAP_GENERATE_EXCEPTIONS included: there are no
 // exceptions here).
+//
+// The heaps together give out no more than a 32-bit process's 2 GiB of
+// address space. The engine sizes its records by what scripts and files say
+// and counts on an absurd size failing; without the bound a count of a
+// billion would be granted (the pages come lazily) and then filled until the
+// machine ran out of memory.
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -12,7 +19,21 @@ namespace plat::kern {
 namespace {
 
 constexpr DWORD kReallocInPlaceOnly = 0x00000010u;
-constexpr SIZE_T kMaxBlock = (SIZE_T)1 << 40;
+constexpr SIZE_T kAddressSpace = (SIZE_T)2 << 30;
+
+// The bytes of every heap's live blocks, at most kAddressSpace.
+std::atomic<SIZE_T> g_given{0};
+
+// False when `more` bytes would take the heaps past the address space.
+bool Take(SIZE_T more) {
+  SIZE_T now = g_given.load(std::memory_order_relaxed);
+  do {
+    if (more > kAddressSpace - now) return false;
+  } while (!g_given.compare_exchange_weak(now, now + more, std::memory_order_relaxed));
+  return true;
+}
+
+void GiveBack(SIZE_T less) { g_given.fetch_sub(less, std::memory_order_relaxed); }
 
 // The blocks of a heap and their sizes: open addressing with linear probing
 // in a table at most half full, so that recording a block allocates nothing
@@ -101,6 +122,7 @@ struct HeapObj : Object {
   HeapObj() : Object(Kind::Heap) {}
   ~HeapObj() override {
     blocks.ForEach([](void* block) { free(block); });
+    GiveBack(total);
   }
   std::mutex mutex;
   BlockTable blocks;
@@ -171,7 +193,7 @@ LPVOID HeapAlloc(HANDLE h, DWORD, SIZE_T bytes) {
   HeapObj* heap = GetHeap(h, &hold);
   if (!heap) return nullptr;
   std::lock_guard<std::mutex> lock(heap->mutex);
-  if (bytes > kMaxBlock || !heap->Fits(bytes)) {
+  if (!heap->Fits(bytes) || !Take(bytes)) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
@@ -181,6 +203,7 @@ LPVOID HeapAlloc(HANDLE h, DWORD, SIZE_T bytes) {
     p = nullptr;
   }
   if (!p) {
+    GiveBack(bytes);
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
@@ -199,24 +222,23 @@ LPVOID HeapReAlloc(HANDLE h, DWORD flags, LPVOID block, SIZE_T bytes) {
     return nullptr;
   }
   SIZE_T old = slot->size;
-  if (bytes > kMaxBlock || (bytes > old && !heap->Fits(bytes - old))) {
+  if (bytes > old && (!heap->Fits(bytes - old) || (flags & kReallocInPlaceOnly) || !Take(bytes - old))) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
   if (flags & kReallocInPlaceOnly) {
-    if (bytes > old) {
-      SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-      return nullptr;
-    }
     slot->size = bytes;
     heap->total -= old - bytes;
+    GiveBack(old - bytes);
     return block;
   }
   void* p = realloc(block, bytes ? bytes : 1);
   if (!p) {
+    if (bytes > old) GiveBack(bytes - old);
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;  // the old block stays valid
   }
+  if (bytes < old) GiveBack(old - bytes);
   if (bytes > old) memset((char*)p + old, 0, bytes - old);
   // The entry is freed before the new one is made, so the table does not grow.
   heap->blocks.Erase(slot);
@@ -237,6 +259,7 @@ BOOL HeapFree(HANDLE h, DWORD, LPVOID block) {
     return FALSE;
   }
   heap->total -= slot->size;
+  GiveBack(slot->size);
   heap->blocks.Erase(slot);
   free(block);
   return TRUE;

@@ -247,6 +247,17 @@ TEST_F(WindowCommands, GaugesTheirSelectorsAndBoxes) {
   EXPECT_EQ(g1->shown, 0);
 }
 
+// A count no memory could hold leaves no records, and the script goes on.
+TEST_F(WindowCommands, CountsNoMemoryHoldsLeaveNoButtonsOrGauges) {
+  EXPECT_TRUE(Run("btn(2,MEMBER)\r\ngg(2,NUM)\r\n"
+                  "btn(1000000000,MEMBER)\r\ngg(1000000000,NUM)\r\n"
+                  "btn(1,MEMBER)\r\n")
+                  .empty());
+  EXPECT_EQ(GaugeCount(), 0);
+  ASSERT_NE(ScriptButton(0), nullptr);
+  EXPECT_EQ(ScriptButton(1), nullptr);
+}
+
 TEST_F(WindowCommands, WblConfiguresTheBacklogWindowAndButtons) {
   Picture("btn", 40, 60);
   EXPECT_TRUE(Run("wbl(1,700,500)\r\n"

@@ -70,6 +70,27 @@ TEST(HeapTest, ForeignBlocksLimitsAndDestruction) {
   EXPECT_EQ(HeapCreate(0, 200, 100), nullptr);
 }
 
+// Like a 32-bit process's, the heaps together hold at most 2 GiB: a larger
+// request fails at once, whichever heap it is made of, and a freed or
+// destroyed block gives its room back.
+TEST(HeapTest, TheHeapsTogetherHoldNoMoreThanTwoGigabytes) {
+  constexpr SIZE_T kGiB = (SIZE_T)1 << 30;
+  EXPECT_EQ(HeapAlloc(GetProcessHeap(), 0, 3 * kGiB), nullptr);
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_NOT_ENOUGH_MEMORY);
+#if !defined(__SANITIZE_THREAD__)  // that sanitizer clears what it gives: a gigabyte touched
+  HANDLE a = HeapCreate(0, 0, 0);
+  void* big = HeapAlloc(a, 0, kGiB);
+  ASSERT_NE(big, nullptr);
+  EXPECT_EQ(HeapAlloc(GetProcessHeap(), 0, kGiB + kGiB / 2), nullptr);
+  EXPECT_EQ(HeapReAlloc(a, 0, big, 2 * kGiB + 1), nullptr);
+  EXPECT_EQ(HeapSize(a, 0, big), kGiB);
+  EXPECT_TRUE(HeapDestroy(a));
+  void* again = HeapAlloc(GetProcessHeap(), 0, kGiB + kGiB / 2);
+  EXPECT_NE(again, nullptr);
+  EXPECT_TRUE(HeapFree(GetProcessHeap(), 0, again));
+#endif
+}
+
 // Many blocks made, grown, shrunk and freed in a mixed order: every live
 // block keeps its size and stays a block of its heap alone, every freed one
 // is no block of it any more, and the heap's maximum counts what is live.
