@@ -30,10 +30,16 @@ int Count(T** table) {
   return n;
 }
 
-// count zero-filled records in a table ended by -1; null when memory runs out.
+// count zero-filled records in a table ended by -1, each with `extra` bytes
+// of blocks its owner adds; null when memory runs out. A count memory cannot
+// hold fails at once: the room for all of it is asked for first, where
+// making records until the heap ran dry took seconds and all the memory.
 template <class T>
-T** NewTable(int count) {
+T** NewTable(int count, size_t extra = 0) {
   if (count < 0) count = 0;
+  void* room = EngineAlloc((sizeof(T*) + sizeof(T) + extra) * (size_t)count);
+  if (!room) return nullptr;
+  EngineFree(room);
   T** table = static_cast<T**>(EngineAlloc(sizeof(T*) * ((size_t)count + 1)));
   if (!table) return nullptr;
   table[count] = ListEnd<T>();
@@ -132,7 +138,7 @@ void FreeScriptButtons() { FreeButtonTable(g_ppButtons); }
 
 int CreateScriptButtons(int count) {
   FreeScriptButtons();
-  g_ppButtons = NewTable<ButtonRecord>(count);
+  g_ppButtons = NewTable<ButtonRecord>(count, 1 + 1024);
   if (!g_ppButtons) return 0;
   for (ButtonRecord** p = g_ppButtons; !IsListEnd(*p); p++) {
     ButtonRecord* b = *p;
@@ -140,7 +146,10 @@ int CreateScriptButtons(int count) {
     b->image.palette = static_cast<BYTE*>(EngineAlloc(1024));
     b->image.pixelBytes = b->image.pixels ? 1 : 0;
   }
-  return Count(g_ppButtons) == (count < 0 ? 0 : count) ? 1 : 0;
+  if (Count(g_ppButtons) == (count < 0 ? 0 : count)) return 1;
+  // Memory ran out part way: none rather than some, and the memory back.
+  FreeScriptButtons();
+  return 0;
 }
 
 ButtonRecord* ScriptButton(int n) { return Entry(g_ppButtons, n); }
@@ -158,7 +167,9 @@ void FreeGauges() {
 int CreateGauges(int count) {
   FreeGauges();
   g_ppGauges = NewTable<GaugeRecord>(count);
-  return g_ppGauges && Count(g_ppGauges) == (count < 0 ? 0 : count) ? 1 : 0;
+  if (g_ppGauges && Count(g_ppGauges) == (count < 0 ? 0 : count)) return 1;
+  FreeGauges();
+  return 0;
 }
 
 GaugeRecord* Gauge(int n) { return Entry(g_ppGauges, n); }

@@ -12,5 +12,8 @@ seconds=${2:-60}
 for t in $targets; do
   cmake --build build-fuzz --target "fuzz_$t"
   mkdir -p "build-fuzz/corpus/$t"
-  ./build-fuzz/fuzz/"fuzz_$t" -max_total_time="$seconds" "build-fuzz/corpus/$t" "fuzz/corpus/$t"
+  # The engine's heaps may hold up to 2 GiB, as the 32-bit program's could,
+  # before a script's or a file's count fails; with the sanitizer's redzones
+  # and libFuzzer's own memory a run may then reach about 3 GB.
+  ./build-fuzz/fuzz/"fuzz_$t" -max_total_time="$seconds" -rss_limit_mb=4096 "build-fuzz/corpus/$t" "fuzz/corpus/$t"
 done

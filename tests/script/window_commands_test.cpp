@@ -247,14 +247,20 @@ TEST_F(WindowCommands, GaugesTheirSelectorsAndBoxes) {
   EXPECT_EQ(g1->shown, 0);
 }
 
-// A count no memory could hold leaves no records, and the script goes on.
+// A count no memory could hold leaves no records and gives the memory back
+// (the second count's table fits, its records do not); the script goes on.
 TEST_F(WindowCommands, CountsNoMemoryHoldsLeaveNoButtonsOrGauges) {
   EXPECT_TRUE(Run("btn(2,MEMBER)\r\ngg(2,NUM)\r\n"
-                  "btn(1000000000,MEMBER)\r\ngg(1000000000,NUM)\r\n"
-                  "btn(1,MEMBER)\r\n")
+                  "btn(1000000000,MEMBER)\r\ngg(1000000000,NUM)\r\n")
                   .empty());
   EXPECT_EQ(GaugeCount(), 0);
+  EXPECT_EQ(ScriptButton(0), nullptr);
+  EXPECT_TRUE(Run("btn(260000000,MEMBER)\r\n").empty());
+  EXPECT_EQ(ScriptButton(0), nullptr);
+  Picture("btn", 80, 90);
+  EXPECT_TRUE(Run("btn(1,MEMBER)\r\nbtnset(0,\"btn\",0,0)\r\n").empty());
   ASSERT_NE(ScriptButton(0), nullptr);
+  EXPECT_TRUE(ImageLoaded(ScriptButton(0)->image));
   EXPECT_EQ(ScriptButton(1), nullptr);
 }
 
