@@ -11,20 +11,50 @@
 
 namespace plat::media {
 
+// What a context reads: the movie's bytes in memory, or the file through
+// the layer's file calls (so that movie names follow the same path rules as
+// every other data file).
+struct Source {
+  HANDLE file = nullptr;  // owned; null when reading bytes
+  const std::vector<uint8_t>* bytes = nullptr;
+  int64_t pos = 0;
+};
+
 namespace {
 
 constexpr int kIoBuffer = 65536;
 
-// libavformat reads the file through the layer's file calls, so that movie
-// names follow the same path rules as every other data file.
 int ReadPacket(void* opaque, uint8_t* buf, int size) {
+  Source* s = (Source*)opaque;
+  if (!s->file) {
+    const int64_t left = (int64_t)s->bytes->size() - s->pos;
+    if (left <= 0) return AVERROR_EOF;
+    const int n = (int)std::min<int64_t>(left, size);
+    memcpy(buf, s->bytes->data() + s->pos, (size_t)n);
+    s->pos += n;
+    return n;
+  }
   DWORD got = 0;
-  if (!ReadFile((HANDLE)opaque, buf, (DWORD)size, &got, nullptr)) return AVERROR(EIO);
+  if (!ReadFile(s->file, buf, (DWORD)size, &got, nullptr)) return AVERROR(EIO);
   return got ? (int)got : AVERROR_EOF;
 }
 
 int64_t SeekFile(void* opaque, int64_t offset, int whence) {
-  HANDLE h = (HANDLE)opaque;
+  Source* s = (Source*)opaque;
+  if (!s->file) {
+    const int64_t size = (int64_t)s->bytes->size();
+    if (whence & AVSEEK_SIZE) return size;
+    int64_t to = offset;
+    switch (whence & ~AVSEEK_FORCE) {
+      case SEEK_SET: break;
+      case SEEK_CUR: to += s->pos; break;
+      case SEEK_END: to += size; break;
+      default: return -1;
+    }
+    if (to < 0) return -1;
+    return s->pos = to;
+  }
+  HANDLE h = s->file;
   if (whence & AVSEEK_SIZE) {
     DWORD high = 0;
     SetLastError(NO_ERROR);
@@ -46,11 +76,17 @@ int64_t SeekFile(void* opaque, int64_t offset, int whence) {
   return (int64_t)(uint32_t)high << 32 | low;
 }
 
+void FreeSource(Source* s) {
+  if (s->file) CloseHandle(s->file);
+  delete s;
+}
+
 void FreeContext(AVFormatContext** ctx) {
   if (!*ctx) return;
   AVIOContext* io = (*ctx)->pb;
   Ff().avformat_close_input(ctx);
   if (io) {
+    FreeSource((Source*)io->opaque);
     Ff().av_freep(&io->buffer);
     Ff().avio_context_free(&io);
   }
@@ -62,38 +98,41 @@ HANDLE OpenHandle(const std::string& name) {
   return h == INVALID_HANDLE_VALUE ? nullptr : h;
 }
 
-// A context over an open handle; null when the data is no movie.
-AVFormatContext* OpenOver(HANDLE h) {
+// A context over the source, which it owns from here on (freed with it),
+// its header read; null when the data is no movie. With a format (that of
+// another context over the same bytes) the data is not probed again.
+AVFormatContext* OpenInput(Source* source, const AVInputFormat* format) {
   uint8_t* buffer = (uint8_t*)Ff().av_malloc(kIoBuffer);
-  if (!buffer) return nullptr;
-  AVIOContext* io = Ff().avio_alloc_context(buffer, kIoBuffer, 0, h, ReadPacket, nullptr, SeekFile);
+  if (!buffer) {
+    FreeSource(source);
+    return nullptr;
+  }
+  AVIOContext* io = Ff().avio_alloc_context(buffer, kIoBuffer, 0, source, ReadPacket, nullptr, SeekFile);
   if (!io) {
     Ff().av_free(buffer);
+    FreeSource(source);
     return nullptr;
   }
   AVFormatContext* ctx = Ff().avformat_alloc_context();
   if (!ctx) {
     Ff().av_freep(&io->buffer);
     Ff().avio_context_free(&io);
+    FreeSource(source);
     return nullptr;
   }
   ctx->pb = io;
   ctx->flags |= AVFMT_FLAG_CUSTOM_IO;
-  if (Ff().avformat_open_input(&ctx, nullptr, nullptr, nullptr) < 0) {
+  if (Ff().avformat_open_input(&ctx, nullptr, format, nullptr) < 0) {
     // avformat_open_input freed the context, not the custom reader.
     Ff().av_freep(&io->buffer);
     Ff().avio_context_free(&io);
-    return nullptr;
-  }
-  if (Ff().avformat_find_stream_info(ctx, nullptr) < 0) {
-    FreeContext(&ctx);
+    FreeSource(source);
     return nullptr;
   }
   return ctx;
 }
 
-AVCodecContext* OpenDecoder(AVFormatContext* ctx, int stream) {
-  const AVCodecParameters* par = ctx->streams[stream]->codecpar;
+AVCodecContext* OpenDecoder(const AVCodecParameters* par) {
   const AVCodec* codec = Ff().avcodec_find_decoder(par->codec_id);
   if (!codec) return nullptr;
   AVCodecContext* c = Ff().avcodec_alloc_context3(codec);
@@ -122,8 +161,6 @@ void MovieFile::Close() {
     Ff().avcodec_free_context(&videoCodec_);
     FreeContext(&ctx_);
   }
-  if (file_) CloseHandle(file_);
-  file_ = nullptr;
   video_ = audio_ = -1;
 }
 
@@ -145,9 +182,10 @@ bool MovieFile::Open(const std::string& name) {
   std::call_once(quiet, [] { Ff().av_log_set_level(AV_LOG_FATAL); });
   Close();
   name_ = name;
-  file_ = OpenHandle(name);
-  if (!file_) return false;
-  ctx_ = OpenOver(file_);
+  Source* source = NewSource(true);
+  if (!source) return false;
+  ctx_ = OpenInput(source, nullptr);
+  if (ctx_ && Ff().avformat_find_stream_info(ctx_, nullptr) < 0) FreeContext(&ctx_);
   if (!ctx_) {
     Close();
     return false;
@@ -155,7 +193,7 @@ bool MovieFile::Open(const std::string& name) {
   int v = Ff().av_find_best_stream(ctx_, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
   int a = Ff().av_find_best_stream(ctx_, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
   if (v >= 0 && ctx_->streams[v]->codecpar->width > 0 && ctx_->streams[v]->codecpar->height > 0) {
-    videoCodec_ = OpenDecoder(ctx_, v);
+    videoCodec_ = OpenDecoder(ctx_->streams[v]->codecpar);
     if (videoCodec_) video_ = v;
   }
   if (a >= 0 && Ff().avcodec_find_decoder(ctx_->streams[a]->codecpar->codec_id)) audio_ = a;
@@ -182,6 +220,35 @@ bool MovieFile::Open(const std::string& name) {
   draining_ = ended_ = haveFrame_ = false;
   lastTime_ = 0;
   return true;
+}
+
+Source* MovieFile::NewSource(bool first) {
+  if (!first && inMemory_) return new Source{nullptr, &bytes_, 0};
+  HANDLE h = OpenHandle(name_);
+  if (!h) return nullptr;
+  if (first) {
+    // A file of up to kWholeFile bytes is read once, here.
+    bytes_.clear();
+    inMemory_ = false;
+    DWORD high = 0;
+    SetLastError(NO_ERROR);
+    const DWORD size = GetFileSize(h, &high);
+    if (high == 0 && size <= kWholeFile && !(size == INVALID_FILE_SIZE && GetLastError() != NO_ERROR)) {
+      bytes_.resize(size);
+      DWORD got = 0;
+      inMemory_ = size == 0 || (ReadFile(h, bytes_.data(), size, &got, nullptr) && got == size);
+    }
+    if (inMemory_) {
+      CloseHandle(h);
+      return new Source{nullptr, &bytes_, 0};
+    }
+    bytes_.clear();
+    if (SetFilePointer(h, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER) {
+      CloseHandle(h);
+      return nullptr;
+    }
+  }
+  return new Source{h, nullptr, 0};
 }
 
 bool MovieFile::NextFrame(int64_t* time) {
@@ -255,9 +322,13 @@ void MovieFile::DrawFrame(uint8_t* dst, int pitch, int w, int h) {
 bool MovieFile::DecodeSound(std::vector<int16_t>* pcm) {
   pcm->clear();
   if (audio_ < 0) return false;
-  HANDLE h = OpenHandle(name_);
-  if (!h) return false;
-  AVFormatContext* ctx = OpenOver(h);
+  Source* source = NewSource(false);
+  if (!source) return false;
+  // A context of its own over the same bytes, of the format and with the
+  // sound stream's parameters that the picture's context found: read from
+  // the start, the bytes give it the same streams in the same order, which
+  // its packets bring as they come.
+  AVFormatContext* ctx = OpenInput(source, ctx_->iformat);
   AVCodecContext* c = nullptr;
   SwrContext* swr = nullptr;
   AVFrame* frame = Ff().av_frame_alloc();
@@ -265,7 +336,7 @@ bool MovieFile::DecodeSound(std::vector<int16_t>* pcm) {
   AVChannelLayout inLayout{};
   int inFormat = -1, inRate = 0;
   bool ok = false;
-  if (ctx && frame && packet && audio_ < (int)ctx->nb_streams && (c = OpenDecoder(ctx, audio_))) {
+  if (ctx && frame && packet && (c = OpenDecoder(ctx_->streams[audio_]->codecpar))) {
     ok = true;
     AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
     // The converter is made for the layout, format and rate of the frames
@@ -320,7 +391,6 @@ bool MovieFile::DecodeSound(std::vector<int16_t>* pcm) {
   Ff().av_packet_free(&packet);
   Ff().av_frame_free(&frame);
   FreeContext(&ctx);
-  CloseHandle(h);
   return ok && !pcm->empty();
 }
 

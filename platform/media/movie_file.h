@@ -20,6 +20,11 @@ namespace plat::media {
 constexpr int kSoundRate = 44100;
 // The longest sound track kept; the rest of a longer one stays silent.
 constexpr int64_t kMaxSoundSeconds = 10 * 60;
+// A movie file of up to this many bytes is read whole when it is opened,
+// and its contexts read it from memory.
+constexpr DWORD kWholeFile = 1 << 20;
+
+struct Source;
 
 class MovieFile {
  public:
@@ -56,11 +61,14 @@ class MovieFile {
   bool DecodeSound(std::vector<int16_t>* pcm);
 
  private:
-  bool OpenContext(AVFormatContext** ctx);
+  // What a new context reads (null when the file cannot be opened): the
+  // first after Open reads a small file whole.
+  Source* NewSource(bool first);
   void Close();
 
   std::string name_;
-  HANDLE file_ = nullptr;  // of ctx_
+  std::vector<uint8_t> bytes_;  // the whole file when inMemory_
+  bool inMemory_ = false;
   AVFormatContext* ctx_ = nullptr;
   AVCodecContext* videoCodec_ = nullptr;
   AVFrame* frame_ = nullptr;
