@@ -5,6 +5,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/dsound.h"
 #include "platform/kernel.h"
 #include "platform/user.h"
 #include "platform/media/ffmpeg_lib.h"
@@ -342,14 +343,17 @@ bool MovieFile::DecodeSound(std::vector<int16_t>* pcm) {
     // The converter is made for the layout, format and rate of the frames
     // themselves, and made again when a frame brings others: a stream may
     // change them part way, and what the codec announced before decoding
-    // need not be what its frames hold. A frame it cannot take is skipped.
+    // need not be what its frames hold. A frame it cannot take is skipped,
+    // and so is one at a rate no sound buffer takes (the converter for such
+    // a rate alone would take seconds to make).
     auto fits = [&](const AVFrame* f) {
       if (swr && f->format == inFormat && f->sample_rate == inRate && !Ff().av_channel_layout_compare(&f->ch_layout, &inLayout))
         return true;
       Ff().swr_free(&swr);
       Ff().av_channel_layout_uninit(&inLayout);
       inFormat = -1;
-      if (f->sample_rate <= 0 || f->ch_layout.nb_channels <= 0 || Ff().av_channel_layout_copy(&inLayout, &f->ch_layout) < 0)
+      if (f->sample_rate < DSBFREQUENCY_MIN || f->sample_rate > DSBFREQUENCY_MAX || f->ch_layout.nb_channels <= 0 ||
+          Ff().av_channel_layout_copy(&inLayout, &f->ch_layout) < 0)
         return false;
       if (Ff().swr_alloc_set_opts2(&swr, &stereo, AV_SAMPLE_FMT_S16, kSoundRate, &inLayout, (AVSampleFormat)f->format,
                               f->sample_rate, 0, nullptr) != 0 ||
