@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <utility>
 
 #include "platform/dsound.h"
 #include "platform/kernel.h"
@@ -145,6 +146,27 @@ AVCodecContext* OpenDecoder(const AVCodecParameters* par) {
   return c;
 }
 
+// The scaler of the movie closed last, kept for the next one: making a
+// scaler costs more than scaling a frame, and the next movie is most often
+// of the same size and picture format.
+std::mutex g_spareMutex;
+Scaler g_spareScaler;  // g_spareMutex
+
+Scaler TakeSpareScaler() {
+  std::lock_guard<std::mutex> lock(g_spareMutex);
+  return std::exchange(g_spareScaler, Scaler{});
+}
+
+void KeepSpareScaler(const Scaler& scaler) {
+  if (!scaler.sws) return;
+  Scaler old;
+  {
+    std::lock_guard<std::mutex> lock(g_spareMutex);
+    old = std::exchange(g_spareScaler, scaler);
+  }
+  Ff().sws_freeContext(old.sws);
+}
+
 int64_t To100ns(int64_t t, AVRational base) { return Ff().av_rescale_q(t, base, AVRational{1, 10000000}); }
 
 }  // namespace
@@ -154,8 +176,7 @@ MovieFile::~MovieFile() { Close(); }
 void MovieFile::Close() {
   // Without the libraries nothing of theirs was ever made.
   if (FfmpegLoaded()) {
-    Ff().sws_freeContext(sws_);
-    sws_ = nullptr;
+    KeepSpareScaler(std::exchange(scaler_, Scaler{}));
     Ff().av_packet_free(&packet_);
     Ff().av_frame_free(&frame_);
     Ff().av_frame_free(&held_);
@@ -312,12 +333,18 @@ void MovieFile::HoldFrame() {
 
 void MovieFile::DrawFrame(uint8_t* dst, int pitch, int w, int h) {
   if (!haveFrame_ || !dst || w <= 0 || h <= 0 || held_->width <= 0 || held_->height <= 0) return;
-  sws_ = Ff().sws_getCachedContext(sws_, held_->width, held_->height, (AVPixelFormat)held_->format, w, h,
-                              AV_PIX_FMT_BGR0, SWS_BILINEAR, nullptr, nullptr, nullptr);
-  if (!sws_) return;
+  if (!scaler_.sws) scaler_ = TakeSpareScaler();
+  const int format = held_->format;
+  if (!scaler_.Fits(held_->width, held_->height, format, w, h)) {
+    // Another scaler (the old one is freed).
+    scaler_ = Scaler{Ff().sws_getCachedContext(scaler_.sws, held_->width, held_->height, (AVPixelFormat)format, w, h,
+                                               AV_PIX_FMT_BGR0, SWS_BILINEAR, nullptr, nullptr, nullptr),
+                     held_->width, held_->height, format, w, h};
+    if (!scaler_.sws) return;
+  }
   uint8_t* planes[4] = {dst, nullptr, nullptr, nullptr};
   int pitches[4] = {pitch, 0, 0, 0};
-  Ff().sws_scale(sws_, held_->data, held_->linesize, 0, held_->height, planes, pitches);
+  Ff().sws_scale(scaler_.sws, held_->data, held_->linesize, 0, held_->height, planes, pitches);
 }
 
 bool MovieFile::DecodeSound(std::vector<int16_t>* pcm) {

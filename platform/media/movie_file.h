@@ -26,6 +26,17 @@ constexpr DWORD kWholeFile = 1 << 20;
 
 struct Source;
 
+// A scaler with the sizes and picture format it was made for: the library
+// keeps its own form of some formats (the 32-bit output among them), by
+// which it would not know the scaler again and would make a new one.
+struct Scaler {
+  SwsContext* sws = nullptr;
+  int srcW = 0, srcH = 0, srcFormat = -1, dstW = 0, dstH = 0;
+  bool Fits(int sw, int sh, int sf, int dw, int dh) const {
+    return sws && sw == srcW && sh == srcH && sf == srcFormat && dw == dstW && dh == dstH;
+  }
+};
+
 class MovieFile {
  public:
   MovieFile() = default;
@@ -74,7 +85,7 @@ class MovieFile {
   AVFrame* frame_ = nullptr;
   AVFrame* held_ = nullptr;
   AVPacket* packet_ = nullptr;
-  SwsContext* sws_ = nullptr;
+  Scaler scaler_;
   int video_ = -1;
   int audio_ = -1;
   int width_ = 0;
