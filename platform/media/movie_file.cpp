@@ -25,6 +25,8 @@ struct Source {
 namespace {
 
 constexpr int kIoBuffer = 65536;
+// The converters a sound track keeps for the inputs its frames brought.
+constexpr size_t kConverters = 4;
 
 int ReadPacket(void* opaque, uint8_t* buf, int size) {
   Source* s = (Source*)opaque;
@@ -166,6 +168,28 @@ void KeepSpareScaler(const Scaler& scaler) {
   }
   Ff().sws_freeContext(old.sws);
 }
+
+// A sound converter with the input it was made for.
+struct Converter {
+  SwrContext* swr = nullptr;
+  AVChannelLayout layout{};
+  int format = -1, rate = 0;
+
+  bool Takes(const AVFrame* f) const {
+    return swr && f->format == format && f->sample_rate == rate && !Ff().av_channel_layout_compare(&f->ch_layout, &layout);
+  }
+  void Free() {
+    Ff().swr_free(&swr);
+    Ff().av_channel_layout_uninit(&layout);
+    format = -1;
+    rate = 0;
+  }
+};
+
+// The converter of the sound track decoded last, kept for the next one
+// (most often of the same layout): making one costs more than converting a
+// short track.
+Converter g_spareConverter;  // g_spareMutex
 
 int64_t To100ns(int64_t t, AVRational base) { return Ff().av_rescale_q(t, base, AVRational{1, 10000000}); }
 
@@ -358,11 +382,12 @@ bool MovieFile::DecodeSound(std::vector<int16_t>* pcm) {
   // its packets bring as they come.
   AVFormatContext* ctx = OpenInput(source, ctx_->iformat);
   AVCodecContext* c = nullptr;
-  SwrContext* swr = nullptr;
   AVFrame* frame = Ff().av_frame_alloc();
   AVPacket* packet = Ff().av_packet_alloc();
-  AVChannelLayout inLayout{};
-  int inFormat = -1, inRate = 0;
+  // A converter for each of the last layouts, formats and rates the frames
+  // brought; the one of the frame before in use.
+  std::vector<Converter> converters;
+  int current = -1;
   bool ok = false;
   if (ctx && frame && packet && (c = OpenDecoder(ctx_->streams[audio_]->codecpar))) {
     ok = true;
@@ -370,33 +395,54 @@ bool MovieFile::DecodeSound(std::vector<int16_t>* pcm) {
     // The converter is made for the layout, format and rate of the frames
     // themselves, and made again when a frame brings others: a stream may
     // change them part way, and what the codec announced before decoding
-    // need not be what its frames hold. A frame it cannot take is skipped,
-    // and so is one at a rate no sound buffer takes (the converter for such
-    // a rate alone would take seconds to make).
+    // need not be what its frames hold. One made before for the same input
+    // starts again from nothing (swr_init), as a new one would. A frame it
+    // cannot take is skipped, and so is one at a rate no sound buffer takes
+    // (the converter for such a rate alone would take seconds to make).
     auto fits = [&](const AVFrame* f) {
-      if (swr && f->format == inFormat && f->sample_rate == inRate && !Ff().av_channel_layout_compare(&f->ch_layout, &inLayout))
-        return true;
-      Ff().swr_free(&swr);
-      Ff().av_channel_layout_uninit(&inLayout);
-      inFormat = -1;
-      if (f->sample_rate < DSBFREQUENCY_MIN || f->sample_rate > DSBFREQUENCY_MAX || f->ch_layout.nb_channels <= 0 ||
-          Ff().av_channel_layout_copy(&inLayout, &f->ch_layout) < 0)
+      if (current >= 0 && converters[current].Takes(f)) return true;
+      current = -1;
+      if (f->sample_rate < DSBFREQUENCY_MIN || f->sample_rate > DSBFREQUENCY_MAX || f->ch_layout.nb_channels <= 0)
         return false;
-      if (Ff().swr_alloc_set_opts2(&swr, &stereo, AV_SAMPLE_FMT_S16, kSoundRate, &inLayout, (AVSampleFormat)f->format,
-                              f->sample_rate, 0, nullptr) != 0 ||
-          Ff().swr_init(swr) != 0) {
-        Ff().swr_free(&swr);
+      int found = -1;
+      for (size_t i = 0; i < converters.size() && found < 0; i++)
+        if (converters[i].Takes(f)) found = (int)i;
+      if (found < 0) {
+        Converter made;
+        {
+          std::lock_guard<std::mutex> lock(g_spareMutex);
+          if (g_spareConverter.Takes(f)) made = std::exchange(g_spareConverter, Converter{});
+        }
+        if (!made.swr) {
+          if (Ff().av_channel_layout_copy(&made.layout, &f->ch_layout) < 0 ||
+              Ff().swr_alloc_set_opts2(&made.swr, &stereo, AV_SAMPLE_FMT_S16, kSoundRate, &made.layout,
+                                       (AVSampleFormat)f->format, f->sample_rate, 0, nullptr) != 0) {
+            made.Free();
+            return false;
+          }
+          made.format = f->format;
+          made.rate = f->sample_rate;
+        }
+        if (converters.size() == kConverters) {
+          converters.front().Free();
+          converters.erase(converters.begin());
+        }
+        converters.push_back(made);
+        found = (int)converters.size() - 1;
+      }
+      if (Ff().swr_init(converters[found].swr) != 0) {
+        converters[found].Free();
         return false;
       }
-      inFormat = f->format;
-      inRate = f->sample_rate;
+      current = found;
       return true;
     };
     const size_t limit = (size_t)kMaxSoundSeconds * kSoundRate * 2;
     std::vector<int16_t> chunk;
     // One frame, or with none what the converter still holds.
     auto take = [&](const AVFrame* f) {
-      if (f ? !fits(f) : !swr) return;
+      if (f ? !fits(f) : current < 0) return;
+      SwrContext* swr = converters[current].swr;
       int outMax = Ff().swr_get_out_samples(swr, f ? f->nb_samples : 0);
       if (outMax <= 0) return;
       chunk.resize((size_t)outMax * 2);
@@ -416,8 +462,16 @@ bool MovieFile::DecodeSound(std::vector<int16_t>* pcm) {
     while (Ff().avcodec_receive_frame(c, frame) == 0) take(frame);
     take(nullptr);
   }
-  Ff().av_channel_layout_uninit(&inLayout);
-  Ff().swr_free(&swr);
+  // The one used last is kept for the next track.
+  if (current >= 0) {
+    Converter old;
+    {
+      std::lock_guard<std::mutex> lock(g_spareMutex);
+      old = std::exchange(g_spareConverter, std::exchange(converters[current], Converter{}));
+    }
+    old.Free();
+  }
+  for (Converter& k : converters) k.Free();
   Ff().avcodec_free_context(&c);
   Ff().av_packet_free(&packet);
   Ff().av_frame_free(&frame);
