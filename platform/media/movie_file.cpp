@@ -277,9 +277,8 @@ Source* MovieFile::NewSource(bool first) {
     bytes_.clear();
     inMemory_ = false;
     DWORD high = 0;
-    SetLastError(NO_ERROR);
-    const DWORD size = GetFileSize(h, &high);
-    if (high == 0 && size <= kWholeFile && !(size == INVALID_FILE_SIZE && GetLastError() != NO_ERROR)) {
+    const DWORD size = GetFileSize(h, &high);  // INVALID_FILE_SIZE is past kWholeFile
+    if (high == 0 && size <= kWholeFile) {
       bytes_.resize(size);
       DWORD got = 0;
       inMemory_ = size == 0 || (ReadFile(h, bytes_.data(), size, &got, nullptr) && got == size);

@@ -67,8 +67,8 @@ class MovieFile {
   // with the given pitch.
   void DrawFrame(uint8_t* dst, int pitch, int w, int h);
 
-  // The whole sound track as 16-bit stereo at kSoundRate (a file of its own
-  // is opened for it, so the picture keeps its position).
+  // The whole sound track as 16-bit stereo at kSoundRate (a context of its
+  // own reads it, so the picture keeps its position).
   bool DecodeSound(std::vector<int16_t>* pcm);
 
  private:
