@@ -24,7 +24,7 @@ void ReleaseNull(T** p) {
 }
 
 struct Player {
-  std::string path;
+  ScratchFile file{ScratchBase() + "/kiv_fuzz_movie_" + std::to_string(getpid()) + ".mpg"};
   IDirectDraw* dd = nullptr;
   WCHAR wide[260] = {};
   Player() {
@@ -32,14 +32,10 @@ struct Player {
     s.driver = plat::Driver::Headless;
     plat::OverrideSettings(s);
     if (!plat::StartPlatform()) abort();
-    path = ScratchBase() + "/kiv_fuzz_movie_" + std::to_string(getpid()) + ".mpg";
     if (DirectDrawCreate(nullptr, &dd, nullptr) != DD_OK) abort();
-    if (MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide, 260) <= 0) abort();
+    if (MultiByteToWideChar(CP_ACP, 0, file.path().c_str(), -1, wide, 260) <= 0) abort();
   }
-  ~Player() {
-    ReleaseNull(&dd);
-    unlink(path.c_str());
-  }
+  ~Player() { ReleaseNull(&dd); }
 };
 
 // The stream's state after a call: S_OK, pending, the end, or stopped.
@@ -112,7 +108,7 @@ void Play(Player& p, IAMMultiMediaStream* am) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Player player;
-  WriteScratchFile(player.path, data, size);
+  player.file.Write(data, size);
   IAMMultiMediaStream* am = nullptr;
   if (CoCreateInstance(CLSID_AMMultiMediaStream, nullptr, CLSCTX_INPROC_SERVER, IID_IAMMultiMediaStream,
                        (void**)&am) != S_OK)

@@ -48,6 +48,9 @@
 // Hundredths of a decibel; DSBVOLUME_MIN is silence.
 #define DSBVOLUME_MIN (-10000)
 #define DSBVOLUME_MAX 0
+// The sample rates (Hz) a buffer takes.
+#define DSBFREQUENCY_MIN 100
+#define DSBFREQUENCY_MAX 200000
 
 // dwSize must be sizeof(DSBUFFERDESC). The format is PCM, 16 bits, 1 or 2
 // channels, with nBlockAlign = channels x 2 and nAvgBytesPerSec = nBlockAlign

@@ -236,7 +236,7 @@ class Device : public IDirectSound {
     const WAVEFORMATEX* f = desc->lpwfxFormat;
     if (!f) return DSERR_INVALIDPARAM;
     if (f->wFormatTag != WAVE_FORMAT_PCM || f->wBitsPerSample != 16 || f->nChannels < 1 || f->nChannels > 2 ||
-        f->nSamplesPerSec < 100 || f->nSamplesPerSec > 200000)
+        f->nSamplesPerSec < DSBFREQUENCY_MIN || f->nSamplesPerSec > DSBFREQUENCY_MAX)
       return DSERR_BADFORMAT;
     const WORD align = (WORD)(f->nChannels * 2);
     if (f->nBlockAlign != align || f->nAvgBytesPerSec != align * f->nSamplesPerSec) return DSERR_INVALIDPARAM;

@@ -1,7 +1,8 @@
 // The software mixer: every playing buffer resampled (linear interpolation)
-// to the output rate, mono on both sides, scaled by its gain and summed with
-// saturation; play cursors and their notifications; the output opened from
-// the backend while buffers or devices exist.
+// to the output rate (one already at it taken as it is), mono on both sides,
+// scaled by its gain and summed with saturation; play cursors and their
+// notifications; the output opened from the backend while buffers or
+// devices exist.
 #include "platform/dsound/mixer.h"
 
 #include <algorithm>
@@ -75,6 +76,35 @@ std::shared_ptr<kern::Waitable> EventObject(HANDLE h) {
   return std::static_pointer_cast<kern::Waitable>(o);
 }
 
+// Adds n frames of 16-bit samples (one or two channels, mono on both sides)
+// to acc as they are, scaled by gain: a voice at the output rate.
+void MixFramesAsTheyAre(const uint8_t* src, int channels, int n, float gain, float* acc) {
+  if (channels == 2) {
+    for (int i = 0; i < n; i++) {
+      int16_t s[2];
+      memcpy(s, src + (size_t)i * 4, 4);
+      acc[2 * i] += (float)s[0] * gain;
+      acc[2 * i + 1] += (float)s[1] * gain;
+    }
+  } else {
+    for (int i = 0; i < n; i++) {
+      int16_t s;
+      memcpy(&s, src + (size_t)i * 2, 2);
+      const float x = (float)s * gain;
+      acc[2 * i] += x;
+      acc[2 * i + 1] += x;
+    }
+  }
+}
+
+// The sums rounded to 16-bit samples, saturated.
+void SaturateFrames(const float* acc, int samples, int16_t* out) {
+  for (int i = 0; i < samples; i++) {
+    const float s = acc[i] < -32768.0f ? -32768.0f : acc[i] > 32767.0f ? 32767.0f : acc[i];
+    out[i] = (int16_t)lrintf(s);
+  }
+}
+
 // Adds `count` frames of the voice to acc; the position notifications it
 // passes go to fired (or straight to their events when fired is full).
 void MixVoice(Voice* v, float* acc, int count, HANDLE* fired, int* nFired) {
@@ -95,6 +125,25 @@ void MixVoice(Voice* v, float* acc, int count, HANDLE* fired, int* nFired) {
       else ended = true;
     }
     v->frame = ended ? 0 : (DWORD)pos;
+  } else if (step == (uint64_t)1 << 32 && v->frac == 0) {
+    // At the output rate: the frames as they are, up to the end (or round
+    // from the start when looping).
+    DWORD frame = v->frame;
+    while (i < count) {
+      const int n = (int)std::min<uint64_t>((uint64_t)(count - i), frames - frame);
+      MixFramesAsTheyAre(v->data.data() + (size_t)frame * v->align, v->channels, n, v->gain, acc + 2 * i);
+      i += n;
+      consumed += (uint64_t)n;
+      frame += (DWORD)n;
+      if (frame >= frames) {
+        frame = 0;
+        if (!v->looping) {
+          ended = true;
+          break;
+        }
+      }
+    }
+    v->frame = frame;
   } else {
     const float gain = v->gain;
     DWORD frame = v->frame;
@@ -233,10 +282,7 @@ void Mix(int16_t* out, int count, void*) {
       for (Voice* v : Voices())
         if (v->playing) MixVoice(v, acc, n, fired, &nFired);
     }
-    for (int i = 0; i < 2 * n; i++) {
-      float s = std::nearbyint(acc[i]);
-      out[i] = (int16_t)std::clamp(s, -32768.0f, 32767.0f);
-    }
+    SaturateFrames(acc, 2 * n, out);
     out += 2 * n;
     count -= n;
     SetEvents(fired, nFired, waitServed);

@@ -4,27 +4,61 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <utility>
 
+#include "platform/dsound.h"
 #include "platform/kernel.h"
 #include "platform/user.h"
 #include "platform/media/ffmpeg_lib.h"
 
 namespace plat::media {
 
+// What a context reads: the movie's bytes in memory, or the file through
+// the layer's file calls (so that movie names follow the same path rules as
+// every other data file).
+struct Source {
+  HANDLE file = nullptr;  // owned; null when reading bytes
+  const std::vector<uint8_t>* bytes = nullptr;
+  int64_t pos = 0;
+};
+
 namespace {
 
 constexpr int kIoBuffer = 65536;
+// The converters a sound track keeps for the inputs its frames brought.
+constexpr size_t kConverters = 4;
 
-// libavformat reads the file through the layer's file calls, so that movie
-// names follow the same path rules as every other data file.
 int ReadPacket(void* opaque, uint8_t* buf, int size) {
+  Source* s = (Source*)opaque;
+  if (!s->file) {
+    const int64_t left = (int64_t)s->bytes->size() - s->pos;
+    if (left <= 0) return AVERROR_EOF;
+    const int n = (int)std::min<int64_t>(left, size);
+    memcpy(buf, s->bytes->data() + s->pos, (size_t)n);
+    s->pos += n;
+    return n;
+  }
   DWORD got = 0;
-  if (!ReadFile((HANDLE)opaque, buf, (DWORD)size, &got, nullptr)) return AVERROR(EIO);
+  if (!ReadFile(s->file, buf, (DWORD)size, &got, nullptr)) return AVERROR(EIO);
   return got ? (int)got : AVERROR_EOF;
 }
 
 int64_t SeekFile(void* opaque, int64_t offset, int whence) {
-  HANDLE h = (HANDLE)opaque;
+  Source* s = (Source*)opaque;
+  if (!s->file) {
+    const int64_t size = (int64_t)s->bytes->size();
+    if (whence & AVSEEK_SIZE) return size;
+    int64_t to = offset;
+    switch (whence & ~AVSEEK_FORCE) {
+      case SEEK_SET: break;
+      case SEEK_CUR: to += s->pos; break;
+      case SEEK_END: to += size; break;
+      default: return -1;
+    }
+    if (to < 0) return -1;
+    return s->pos = to;
+  }
+  HANDLE h = s->file;
   if (whence & AVSEEK_SIZE) {
     DWORD high = 0;
     SetLastError(NO_ERROR);
@@ -46,11 +80,17 @@ int64_t SeekFile(void* opaque, int64_t offset, int whence) {
   return (int64_t)(uint32_t)high << 32 | low;
 }
 
+void FreeSource(Source* s) {
+  if (s->file) CloseHandle(s->file);
+  delete s;
+}
+
 void FreeContext(AVFormatContext** ctx) {
   if (!*ctx) return;
   AVIOContext* io = (*ctx)->pb;
   Ff().avformat_close_input(ctx);
   if (io) {
+    FreeSource((Source*)io->opaque);
     Ff().av_freep(&io->buffer);
     Ff().avio_context_free(&io);
   }
@@ -62,38 +102,41 @@ HANDLE OpenHandle(const std::string& name) {
   return h == INVALID_HANDLE_VALUE ? nullptr : h;
 }
 
-// A context over an open handle; null when the data is no movie.
-AVFormatContext* OpenOver(HANDLE h) {
+// A context over the source, which it owns from here on (freed with it),
+// its header read; null when the data is no movie. With a format (that of
+// another context over the same bytes) the data is not probed again.
+AVFormatContext* OpenInput(Source* source, const AVInputFormat* format) {
   uint8_t* buffer = (uint8_t*)Ff().av_malloc(kIoBuffer);
-  if (!buffer) return nullptr;
-  AVIOContext* io = Ff().avio_alloc_context(buffer, kIoBuffer, 0, h, ReadPacket, nullptr, SeekFile);
+  if (!buffer) {
+    FreeSource(source);
+    return nullptr;
+  }
+  AVIOContext* io = Ff().avio_alloc_context(buffer, kIoBuffer, 0, source, ReadPacket, nullptr, SeekFile);
   if (!io) {
     Ff().av_free(buffer);
+    FreeSource(source);
     return nullptr;
   }
   AVFormatContext* ctx = Ff().avformat_alloc_context();
   if (!ctx) {
     Ff().av_freep(&io->buffer);
     Ff().avio_context_free(&io);
+    FreeSource(source);
     return nullptr;
   }
   ctx->pb = io;
   ctx->flags |= AVFMT_FLAG_CUSTOM_IO;
-  if (Ff().avformat_open_input(&ctx, nullptr, nullptr, nullptr) < 0) {
+  if (Ff().avformat_open_input(&ctx, nullptr, format, nullptr) < 0) {
     // avformat_open_input freed the context, not the custom reader.
     Ff().av_freep(&io->buffer);
     Ff().avio_context_free(&io);
-    return nullptr;
-  }
-  if (Ff().avformat_find_stream_info(ctx, nullptr) < 0) {
-    FreeContext(&ctx);
+    FreeSource(source);
     return nullptr;
   }
   return ctx;
 }
 
-AVCodecContext* OpenDecoder(AVFormatContext* ctx, int stream) {
-  const AVCodecParameters* par = ctx->streams[stream]->codecpar;
+AVCodecContext* OpenDecoder(const AVCodecParameters* par) {
   const AVCodec* codec = Ff().avcodec_find_decoder(par->codec_id);
   if (!codec) return nullptr;
   AVCodecContext* c = Ff().avcodec_alloc_context3(codec);
@@ -105,6 +148,49 @@ AVCodecContext* OpenDecoder(AVFormatContext* ctx, int stream) {
   return c;
 }
 
+// The scaler of the movie closed last, kept for the next one: making a
+// scaler costs more than scaling a frame, and the next movie is most often
+// of the same size and picture format.
+std::mutex g_spareMutex;
+Scaler g_spareScaler;  // g_spareMutex
+
+Scaler TakeSpareScaler() {
+  std::lock_guard<std::mutex> lock(g_spareMutex);
+  return std::exchange(g_spareScaler, Scaler{});
+}
+
+void KeepSpareScaler(const Scaler& scaler) {
+  if (!scaler.sws) return;
+  Scaler old;
+  {
+    std::lock_guard<std::mutex> lock(g_spareMutex);
+    old = std::exchange(g_spareScaler, scaler);
+  }
+  Ff().sws_freeContext(old.sws);
+}
+
+// A sound converter with the input it was made for.
+struct Converter {
+  SwrContext* swr = nullptr;
+  AVChannelLayout layout{};
+  int format = -1, rate = 0;
+
+  bool Takes(const AVFrame* f) const {
+    return swr && f->format == format && f->sample_rate == rate && !Ff().av_channel_layout_compare(&f->ch_layout, &layout);
+  }
+  void Free() {
+    Ff().swr_free(&swr);
+    Ff().av_channel_layout_uninit(&layout);
+    format = -1;
+    rate = 0;
+  }
+};
+
+// The converter of the sound track decoded last, kept for the next one
+// (most often of the same layout): making one costs more than converting a
+// short track.
+Converter g_spareConverter;  // g_spareMutex
+
 int64_t To100ns(int64_t t, AVRational base) { return Ff().av_rescale_q(t, base, AVRational{1, 10000000}); }
 
 }  // namespace
@@ -114,16 +200,13 @@ MovieFile::~MovieFile() { Close(); }
 void MovieFile::Close() {
   // Without the libraries nothing of theirs was ever made.
   if (FfmpegLoaded()) {
-    Ff().sws_freeContext(sws_);
-    sws_ = nullptr;
+    KeepSpareScaler(std::exchange(scaler_, Scaler{}));
     Ff().av_packet_free(&packet_);
     Ff().av_frame_free(&frame_);
     Ff().av_frame_free(&held_);
     Ff().avcodec_free_context(&videoCodec_);
     FreeContext(&ctx_);
   }
-  if (file_) CloseHandle(file_);
-  file_ = nullptr;
   video_ = audio_ = -1;
 }
 
@@ -145,9 +228,10 @@ bool MovieFile::Open(const std::string& name) {
   std::call_once(quiet, [] { Ff().av_log_set_level(AV_LOG_FATAL); });
   Close();
   name_ = name;
-  file_ = OpenHandle(name);
-  if (!file_) return false;
-  ctx_ = OpenOver(file_);
+  Source* source = NewSource(true);
+  if (!source) return false;
+  ctx_ = OpenInput(source, nullptr);
+  if (ctx_ && Ff().avformat_find_stream_info(ctx_, nullptr) < 0) FreeContext(&ctx_);
   if (!ctx_) {
     Close();
     return false;
@@ -155,7 +239,7 @@ bool MovieFile::Open(const std::string& name) {
   int v = Ff().av_find_best_stream(ctx_, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
   int a = Ff().av_find_best_stream(ctx_, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
   if (v >= 0 && ctx_->streams[v]->codecpar->width > 0 && ctx_->streams[v]->codecpar->height > 0) {
-    videoCodec_ = OpenDecoder(ctx_, v);
+    videoCodec_ = OpenDecoder(ctx_->streams[v]->codecpar);
     if (videoCodec_) video_ = v;
   }
   if (a >= 0 && Ff().avcodec_find_decoder(ctx_->streams[a]->codecpar->codec_id)) audio_ = a;
@@ -182,6 +266,34 @@ bool MovieFile::Open(const std::string& name) {
   draining_ = ended_ = haveFrame_ = false;
   lastTime_ = 0;
   return true;
+}
+
+Source* MovieFile::NewSource(bool first) {
+  if (!first && inMemory_) return new Source{nullptr, &bytes_, 0};
+  HANDLE h = OpenHandle(name_);
+  if (!h) return nullptr;
+  if (first) {
+    // A file of up to kWholeFile bytes is read once, here.
+    bytes_.clear();
+    inMemory_ = false;
+    DWORD high = 0;
+    const DWORD size = GetFileSize(h, &high);  // INVALID_FILE_SIZE is past kWholeFile
+    if (high == 0 && size <= kWholeFile) {
+      bytes_.resize(size);
+      DWORD got = 0;
+      inMemory_ = size == 0 || (ReadFile(h, bytes_.data(), size, &got, nullptr) && got == size);
+    }
+    if (inMemory_) {
+      CloseHandle(h);
+      return new Source{nullptr, &bytes_, 0};
+    }
+    bytes_.clear();
+    if (SetFilePointer(h, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER) {
+      CloseHandle(h);
+      return nullptr;
+    }
+  }
+  return new Source{h, nullptr, 0};
 }
 
 bool MovieFile::NextFrame(int64_t* time) {
@@ -244,57 +356,92 @@ void MovieFile::HoldFrame() {
 
 void MovieFile::DrawFrame(uint8_t* dst, int pitch, int w, int h) {
   if (!haveFrame_ || !dst || w <= 0 || h <= 0 || held_->width <= 0 || held_->height <= 0) return;
-  sws_ = Ff().sws_getCachedContext(sws_, held_->width, held_->height, (AVPixelFormat)held_->format, w, h,
-                              AV_PIX_FMT_BGR0, SWS_BILINEAR, nullptr, nullptr, nullptr);
-  if (!sws_) return;
+  if (!scaler_.sws) scaler_ = TakeSpareScaler();
+  const int format = held_->format;
+  if (!scaler_.Fits(held_->width, held_->height, format, w, h)) {
+    // Another scaler (the old one is freed).
+    scaler_ = Scaler{Ff().sws_getCachedContext(scaler_.sws, held_->width, held_->height, (AVPixelFormat)format, w, h,
+                                               AV_PIX_FMT_BGR0, SWS_BILINEAR, nullptr, nullptr, nullptr),
+                     held_->width, held_->height, format, w, h};
+    if (!scaler_.sws) return;
+  }
   uint8_t* planes[4] = {dst, nullptr, nullptr, nullptr};
   int pitches[4] = {pitch, 0, 0, 0};
-  Ff().sws_scale(sws_, held_->data, held_->linesize, 0, held_->height, planes, pitches);
+  Ff().sws_scale(scaler_.sws, held_->data, held_->linesize, 0, held_->height, planes, pitches);
 }
 
 bool MovieFile::DecodeSound(std::vector<int16_t>* pcm) {
   pcm->clear();
   if (audio_ < 0) return false;
-  HANDLE h = OpenHandle(name_);
-  if (!h) return false;
-  AVFormatContext* ctx = OpenOver(h);
+  Source* source = NewSource(false);
+  if (!source) return false;
+  // A context of its own over the same bytes, of the format and with the
+  // sound stream's parameters that the picture's context found: read from
+  // the start, the bytes give it the same streams in the same order, which
+  // its packets bring as they come.
+  AVFormatContext* ctx = OpenInput(source, ctx_->iformat);
   AVCodecContext* c = nullptr;
-  SwrContext* swr = nullptr;
   AVFrame* frame = Ff().av_frame_alloc();
   AVPacket* packet = Ff().av_packet_alloc();
-  AVChannelLayout inLayout{};
-  int inFormat = -1, inRate = 0;
+  // A converter for each of the last layouts, formats and rates the frames
+  // brought; the one of the frame before in use.
+  std::vector<Converter> converters;
+  int current = -1;
   bool ok = false;
-  if (ctx && frame && packet && audio_ < (int)ctx->nb_streams && (c = OpenDecoder(ctx, audio_))) {
+  if (ctx && frame && packet && (c = OpenDecoder(ctx_->streams[audio_]->codecpar))) {
     ok = true;
     AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
     // The converter is made for the layout, format and rate of the frames
     // themselves, and made again when a frame brings others: a stream may
     // change them part way, and what the codec announced before decoding
-    // need not be what its frames hold. A frame it cannot take is skipped.
+    // need not be what its frames hold. One made before for the same input
+    // starts again from nothing (swr_init), as a new one would. A frame it
+    // cannot take is skipped, and so is one at a rate no sound buffer takes
+    // (the converter for such a rate alone would take seconds to make).
     auto fits = [&](const AVFrame* f) {
-      if (swr && f->format == inFormat && f->sample_rate == inRate && !Ff().av_channel_layout_compare(&f->ch_layout, &inLayout))
-        return true;
-      Ff().swr_free(&swr);
-      Ff().av_channel_layout_uninit(&inLayout);
-      inFormat = -1;
-      if (f->sample_rate <= 0 || f->ch_layout.nb_channels <= 0 || Ff().av_channel_layout_copy(&inLayout, &f->ch_layout) < 0)
+      if (current >= 0 && converters[current].Takes(f)) return true;
+      current = -1;
+      if (f->sample_rate < DSBFREQUENCY_MIN || f->sample_rate > DSBFREQUENCY_MAX || f->ch_layout.nb_channels <= 0)
         return false;
-      if (Ff().swr_alloc_set_opts2(&swr, &stereo, AV_SAMPLE_FMT_S16, kSoundRate, &inLayout, (AVSampleFormat)f->format,
-                              f->sample_rate, 0, nullptr) != 0 ||
-          Ff().swr_init(swr) != 0) {
-        Ff().swr_free(&swr);
+      int found = -1;
+      for (size_t i = 0; i < converters.size() && found < 0; i++)
+        if (converters[i].Takes(f)) found = (int)i;
+      if (found < 0) {
+        Converter made;
+        {
+          std::lock_guard<std::mutex> lock(g_spareMutex);
+          if (g_spareConverter.Takes(f)) made = std::exchange(g_spareConverter, Converter{});
+        }
+        if (!made.swr) {
+          if (Ff().av_channel_layout_copy(&made.layout, &f->ch_layout) < 0 ||
+              Ff().swr_alloc_set_opts2(&made.swr, &stereo, AV_SAMPLE_FMT_S16, kSoundRate, &made.layout,
+                                       (AVSampleFormat)f->format, f->sample_rate, 0, nullptr) != 0) {
+            made.Free();
+            return false;
+          }
+          made.format = f->format;
+          made.rate = f->sample_rate;
+        }
+        if (converters.size() == kConverters) {
+          converters.front().Free();
+          converters.erase(converters.begin());
+        }
+        converters.push_back(made);
+        found = (int)converters.size() - 1;
+      }
+      if (Ff().swr_init(converters[found].swr) != 0) {
+        converters[found].Free();
         return false;
       }
-      inFormat = f->format;
-      inRate = f->sample_rate;
+      current = found;
       return true;
     };
     const size_t limit = (size_t)kMaxSoundSeconds * kSoundRate * 2;
     std::vector<int16_t> chunk;
     // One frame, or with none what the converter still holds.
     auto take = [&](const AVFrame* f) {
-      if (f ? !fits(f) : !swr) return;
+      if (f ? !fits(f) : current < 0) return;
+      SwrContext* swr = converters[current].swr;
       int outMax = Ff().swr_get_out_samples(swr, f ? f->nb_samples : 0);
       if (outMax <= 0) return;
       chunk.resize((size_t)outMax * 2);
@@ -314,13 +461,20 @@ bool MovieFile::DecodeSound(std::vector<int16_t>* pcm) {
     while (Ff().avcodec_receive_frame(c, frame) == 0) take(frame);
     take(nullptr);
   }
-  Ff().av_channel_layout_uninit(&inLayout);
-  Ff().swr_free(&swr);
+  // The one used last is kept for the next track.
+  if (current >= 0) {
+    Converter old;
+    {
+      std::lock_guard<std::mutex> lock(g_spareMutex);
+      old = std::exchange(g_spareConverter, std::exchange(converters[current], Converter{}));
+    }
+    old.Free();
+  }
+  for (Converter& k : converters) k.Free();
   Ff().avcodec_free_context(&c);
   Ff().av_packet_free(&packet);
   Ff().av_frame_free(&frame);
   FreeContext(&ctx);
-  CloseHandle(h);
   return ok && !pcm->empty();
 }
 

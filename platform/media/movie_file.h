@@ -20,6 +20,22 @@ namespace plat::media {
 constexpr int kSoundRate = 44100;
 // The longest sound track kept; the rest of a longer one stays silent.
 constexpr int64_t kMaxSoundSeconds = 10 * 60;
+// A movie file of up to this many bytes is read whole when it is opened,
+// and its contexts read it from memory.
+constexpr DWORD kWholeFile = 1 << 20;
+
+struct Source;
+
+// A scaler with the sizes and picture format it was made for: the library
+// keeps its own form of some formats (the 32-bit output among them), by
+// which it would not know the scaler again and would make a new one.
+struct Scaler {
+  SwsContext* sws = nullptr;
+  int srcW = 0, srcH = 0, srcFormat = -1, dstW = 0, dstH = 0;
+  bool Fits(int sw, int sh, int sf, int dw, int dh) const {
+    return sws && sw == srcW && sh == srcH && sf == srcFormat && dw == dstW && dh == dstH;
+  }
+};
 
 class MovieFile {
  public:
@@ -51,22 +67,25 @@ class MovieFile {
   // with the given pitch.
   void DrawFrame(uint8_t* dst, int pitch, int w, int h);
 
-  // The whole sound track as 16-bit stereo at kSoundRate (a file of its own
-  // is opened for it, so the picture keeps its position).
+  // The whole sound track as 16-bit stereo at kSoundRate (a context of its
+  // own reads it, so the picture keeps its position).
   bool DecodeSound(std::vector<int16_t>* pcm);
 
  private:
-  bool OpenContext(AVFormatContext** ctx);
+  // What a new context reads (null when the file cannot be opened): the
+  // first after Open reads a small file whole.
+  Source* NewSource(bool first);
   void Close();
 
   std::string name_;
-  HANDLE file_ = nullptr;  // of ctx_
+  std::vector<uint8_t> bytes_;  // the whole file when inMemory_
+  bool inMemory_ = false;
   AVFormatContext* ctx_ = nullptr;
   AVCodecContext* videoCodec_ = nullptr;
   AVFrame* frame_ = nullptr;
   AVFrame* held_ = nullptr;
   AVPacket* packet_ = nullptr;
-  SwsContext* sws_ = nullptr;
+  Scaler scaler_;
   int video_ = -1;
   int audio_ = -1;
   int width_ = 0;

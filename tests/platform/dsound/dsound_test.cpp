@@ -223,62 +223,68 @@ TEST(DirectSound, LockHandsOutTheBytesAndUnlockCommitsThem) {
   b->Release();
 }
 
+// At 22050 Hz the buffer is resampled; at 44100 Hz, the output's rate, it is
+// taken as it is.
 TEST(DirectSound, CursorAndNotificationsFollowTheVirtualClock) {
-  Device dev;
-  // Two seconds of 22050 Hz stereo, a notification at each half and at stop.
-  LPDIRECTSOUNDBUFFER b = dev.Make(2, 22050, 176400);
-  HANDLE ev[3];
-  for (HANDLE& e : ev) e = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-  LPVOID out = nullptr;
-  ASSERT_EQ(b->QueryInterface(IID_IDirectSoundNotify, &out), DS_OK);
-  auto* notify = static_cast<LPDIRECTSOUNDNOTIFY>(out);
-  DSBPOSITIONNOTIFY n[3] = {{0, ev[0]}, {88200, ev[1]}, {DSBPN_OFFSETSTOP, ev[2]}};
-  ASSERT_EQ(notify->SetNotificationPositions(3, n), DS_OK);
+  for (DWORD rate : {22050u, 44100u}) {
+    SCOPED_TRACE(rate);
+    Device dev;
+    // Two seconds of stereo, a notification at each half and at stop.
+    LPDIRECTSOUNDBUFFER b = dev.Make(2, rate, rate * 8);
+    HANDLE ev[3];
+    for (HANDLE& e : ev) e = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    LPVOID out = nullptr;
+    ASSERT_EQ(b->QueryInterface(IID_IDirectSoundNotify, &out), DS_OK);
+    auto* notify = static_cast<LPDIRECTSOUNDNOTIFY>(out);
+    DSBPOSITIONNOTIFY n[3] = {{0, ev[0]}, {rate * 4, ev[1]}, {DSBPN_OFFSETSTOP, ev[2]}};
+    ASSERT_EQ(notify->SetNotificationPositions(3, n), DS_OK);
 
-  DWORD play = 1, write = 1;
-  ASSERT_EQ(b->Play(0, 0, DSBPLAY_LOOPING), DS_OK);
-  Sleep(1);
-  // Playback starts in half 0, whose notification comes at once.
-  EXPECT_TRUE(IsSet(ev[0]));
-  EXPECT_FALSE(IsSet(ev[1]));
-  Sleep(999);
-  b->GetCurrentPosition(&play, &write);
-  EXPECT_EQ(play, 88200u);  // one second: 22050 frames of 4 bytes
-  EXPECT_GT(write, play);
-  // Half 1 is entered when its first frame plays, not before.
-  EXPECT_FALSE(IsSet(ev[1]));
-  Sleep(1);
-  EXPECT_TRUE(IsSet(ev[1]));
-  Sleep(1000);
-  EXPECT_TRUE(IsSet(ev[0]));  // round again
-  b->GetCurrentPosition(&play, nullptr);
-  EXPECT_EQ(play, 88u);  // 2001 ms: wrapped, 22 frames on
-  EXPECT_FALSE(IsSet(ev[2]));
-  ASSERT_EQ(b->Stop(), DS_OK);
-  EXPECT_TRUE(IsSet(ev[2]));
-  b->Stop();  // stopping a stopped buffer notifies nothing
-  EXPECT_FALSE(IsSet(ev[2]));
-  Sleep(500);
-  b->GetCurrentPosition(&play, nullptr);
-  EXPECT_EQ(play, 88u);  // a stopped cursor stays
-  EXPECT_EQ(b->SetCurrentPosition(6), DS_OK);
-  b->GetCurrentPosition(&play, nullptr);
-  EXPECT_EQ(play, 4u);  // whole frames
+    DWORD play = 1, write = 1;
+    ASSERT_EQ(b->Play(0, 0, DSBPLAY_LOOPING), DS_OK);
+    Sleep(1);
+    // Playback starts in half 0, whose notification comes at once.
+    EXPECT_TRUE(IsSet(ev[0]));
+    EXPECT_FALSE(IsSet(ev[1]));
+    Sleep(999);
+    b->GetCurrentPosition(&play, &write);
+    EXPECT_EQ(play, rate * 4);  // one second: `rate` frames of 4 bytes
+    EXPECT_GT(write, play);
+    // Half 1 is entered when its first frame plays, not before.
+    EXPECT_FALSE(IsSet(ev[1]));
+    Sleep(1);
+    EXPECT_TRUE(IsSet(ev[1]));
+    Sleep(1000);
+    EXPECT_TRUE(IsSet(ev[0]));  // round again
+    b->GetCurrentPosition(&play, nullptr);
+    const DWORD wrapped = (rate * 2001 / 1000 - rate * 2) * 4;
+    EXPECT_EQ(play, wrapped);  // 2001 ms: wrapped, 22 or 44 frames on
+    EXPECT_FALSE(IsSet(ev[2]));
+    ASSERT_EQ(b->Stop(), DS_OK);
+    EXPECT_TRUE(IsSet(ev[2]));
+    b->Stop();  // stopping a stopped buffer notifies nothing
+    EXPECT_FALSE(IsSet(ev[2]));
+    Sleep(500);
+    b->GetCurrentPosition(&play, nullptr);
+    EXPECT_EQ(play, wrapped);  // a stopped cursor stays
+    EXPECT_EQ(b->SetCurrentPosition(6), DS_OK);
+    b->GetCurrentPosition(&play, nullptr);
+    EXPECT_EQ(play, 4u);  // whole frames
 
-  // Played once, a buffer stops at its end and sets its stop notification.
-  ASSERT_EQ(b->SetCurrentPosition(0), DS_OK);
-  ASSERT_EQ(b->Play(0, 0, 0), DS_OK);
-  Sleep(1990);
-  DWORD status = 1;
-  b->GetStatus(&status);
-  EXPECT_EQ(status, DSBSTATUS_PLAYING);
-  Sleep(20);
-  b->GetStatus(&status);
-  EXPECT_EQ(status, 0u);
-  EXPECT_TRUE(IsSet(ev[2]));
-  notify->Release();
-  b->Release();
-  for (HANDLE e : ev) CloseHandle(e);
+    // Played once, a buffer stops at its end and sets its stop notification.
+    ASSERT_EQ(b->SetCurrentPosition(0), DS_OK);
+    ASSERT_EQ(b->Play(0, 0, 0), DS_OK);
+    Sleep(1990);
+    DWORD status = 1;
+    b->GetStatus(&status);
+    EXPECT_EQ(status, DSBSTATUS_PLAYING);
+    Sleep(20);
+    b->GetStatus(&status);
+    EXPECT_EQ(status, 0u);
+    EXPECT_TRUE(IsSet(ev[2]));
+    notify->Release();
+    b->Release();
+    for (HANDLE e : ev) CloseHandle(e);
+  }
 }
 
 using test_support::ThreadIds;
@@ -346,15 +352,19 @@ std::vector<int16_t> Capture(const std::function<void(Device&, std::vector<LPDIR
 TEST(DirectSound, TheOutputHoldsTheMixedBuffers) {
   int rate = 0, channels = 0;
   // A mono 22050 Hz ramp, twice as many output frames with the midpoints
-  // between, on both sides; and a stereo 44100 Hz buffer as it is.
+  // between, on both sides; a stereo 44100 Hz buffer as it is; and a mono
+  // 44100 Hz loop of 100 frames on both sides, round and round.
   std::vector<int16_t> out = Capture(
       [](Device& dev, std::vector<LPDIRECTSOUNDBUFFER>* list) {
         LPDIRECTSOUNDBUFFER ramp = dev.Make(1, 22050, 44100);
         Fill(ramp, [](size_t i) { return (int16_t)(i % 3000 * 10); });
         LPDIRECTSOUNDBUFFER sides = dev.Make(2, 44100, 44100);
         Fill(sides, [](size_t i) { return (int16_t)(i % 2 ? -3 : 3); });
+        LPDIRECTSOUNDBUFFER loop = dev.Make(1, 44100, 200);
+        Fill(loop, [](size_t i) { return (int16_t)(i * 100); });
         list->push_back(ramp);
         list->push_back(sides);
+        list->push_back(loop);
       },
       100);
   ReadOutput(&rate, &channels);
@@ -362,9 +372,9 @@ TEST(DirectSound, TheOutputHoldsTheMixedBuffers) {
   EXPECT_EQ(channels, 2);
   ASSERT_EQ(out.size(), 4410u * 2);
   for (size_t f : {0, 1, 2, 3, 101, 4409}) {
-    int ramp = (int)(f / 2) * 10 + (f % 2 ? 5 : 0);
-    EXPECT_EQ(out[2 * f], ramp + 3) << f;
-    EXPECT_EQ(out[2 * f + 1], ramp - 3) << f;
+    int ramp = (int)(f / 2) * 10 + (f % 2 ? 5 : 0), loop = (int)(f % 100) * 100;
+    EXPECT_EQ(out[2 * f], ramp + 3 + loop) << f;
+    EXPECT_EQ(out[2 * f + 1], ramp - 3 + loop) << f;
   }
 
   // Volume in hundredths of a decibel.

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -263,6 +264,32 @@ TEST(MultiMediaStream, SoundFramesThatChangeTheirLayoutPartWay) {
   Movie m("changing.mpg");
   ASSERT_EQ(m.openResult, S_OK);
   EXPECT_EQ(m.format.dwWidth, 0u);  // sound only
+}
+
+// A WAVE file of 1000 16-bit mono samples at the given rate: the sound
+// plays when a sound buffer takes its rate, and its frames are skipped when
+// none does (the converter for a 401 MHz rate alone took seconds to make).
+TEST(MultiMediaStream, SoundAtARateNoBufferTakesIsSkipped) {
+  struct Case {
+    uint32_t rate;
+    bool sound;
+  } cases[] = {{99, false}, {100, true}, {22050, true}, {200000, true}, {200001, false}, {401000000, false}};
+  for (const Case& c : cases) {
+    auto le = [](uint32_t v, int n) {
+      std::string b;
+      for (int i = 0; i < n; i++) b += (char)(v >> (8 * i));
+      return b;
+    };
+    std::string wav = "RIFF" + le(2036, 4) + "WAVEfmt " + le(16, 4) + le(1, 2) + le(1, 2) + le(c.rate, 4) +
+                      le(c.rate * 2, 4) + le(2, 2) + le(16, 2) + "data" + le(2000, 4) + std::string(2000, '\x20');
+    std::ofstream(g_dir + "/rate.wav", std::ios::binary) << wav;
+    const auto start = std::chrono::steady_clock::now();
+    Movie m("rate.wav");
+    ASSERT_EQ(m.openResult, S_OK) << c.rate;
+    EXPECT_EQ(m.format.dwWidth, 0u) << c.rate;
+    EXPECT_EQ(m.audio != nullptr, c.sound) << c.rate;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << c.rate;
+  }
 }
 
 TEST(MultiMediaStream, CreationChecks) {
