@@ -51,11 +51,13 @@ struct Game {
     g_pOutputBuffer = static_cast<char*>(calloc(kOutputBufferSize, 1));
     g_pszPageText = static_cast<char*>(calloc(65536, 1));
     g_app.m_pEngine = new CKivBase();
-    // The engine's records come from a heap of 16 MB. The program meets a
-    // script's count of buttons until its 2 GiB are gone, and a run that
-    // made half a million of them took seconds; a count over the bound
-    // takes the same way as one over the 2 GiB.
-    g_app.m_hHeap = HeapCreate(0, 0, 16 << 20);
+    // The engine's records come from a heap of 4 MB: room for thousands of
+    // lines, and for more buttons than a screen has. The program meets a
+    // script's count of buttons until its 2 GiB are gone; a run that made
+    // half a million of them took seconds, and one of ten thousand as long
+    // as dozens of other runs. A count over the bound takes the same way
+    // as one over the 2 GiB.
+    g_app.m_hHeap = HeapCreate(0, 0, 4 << 20);
     dir = MakeScratchDir("script");
     mkdir((dir + "/txt").c_str(), 0700);
     mkdir((dir + "/SCR").c_str(), 0700);
