@@ -191,7 +191,11 @@ struct Converter {
 // short track.
 Converter g_spareConverter;  // g_spareMutex
 
-int64_t To100ns(int64_t t, AVRational base) { return Ff().av_rescale_q(t, base, AVRational{1, 10000000}); }
+// A time of the file in 100 ns units, held within kMaxStreamTime either
+// way (the library gives INT64_MIN for one it cannot express).
+int64_t To100ns(int64_t t, AVRational base) {
+  return std::clamp<int64_t>(Ff().av_rescale_q(t, base, AVRational{1, 10000000}), -kMaxStreamTime, kMaxStreamTime);
+}
 
 }  // namespace
 
@@ -255,14 +259,19 @@ bool MovieFile::Open(const std::string& name) {
     width_ = videoCodec_->width;
     height_ = videoCodec_->height;
     AVRational rate = Ff().av_guess_frame_rate(ctx_, s, nullptr);
-    timePerFrame_ = rate.num > 0 && rate.den > 0 ? Ff().av_rescale(10000000, rate.den, rate.num) : 0;
+    timePerFrame_ =
+        rate.num > 0 && rate.den > 0 ? std::min(Ff().av_rescale(10000000, rate.den, rate.num), kMaxStreamTime) : 0;
     // Only the picture stream is read from this context.
     for (unsigned i = 0; i < ctx_->nb_streams; i++)
       if ((int)i != video_) ctx_->streams[i]->discard = AVDISCARD_ALL;
   } else {
     width_ = height_ = 0;
   }
-  duration_ = ctx_->duration != AV_NOPTS_VALUE && ctx_->duration > 0 ? ctx_->duration * 10 : 0;
+  // Microseconds to 100 ns units.
+  if (ctx_->duration == AV_NOPTS_VALUE || ctx_->duration <= 0)
+    duration_ = 0;
+  else
+    duration_ = ctx_->duration > kMaxStreamTime / 10 ? kMaxStreamTime : ctx_->duration * 10;
   draining_ = ended_ = haveFrame_ = false;
   lastTime_ = 0;
   return true;
@@ -305,7 +314,7 @@ bool MovieFile::NextFrame(int64_t* time) {
       int64_t pts = frame_->best_effort_timestamp;
       int64_t t = pts == AV_NOPTS_VALUE ? lastTime_ + timePerFrame_ : To100ns(pts, s->time_base);
       if (s->start_time != AV_NOPTS_VALUE) t -= To100ns(s->start_time, s->time_base);
-      lastTime_ = t = std::max<int64_t>(t, 0);
+      lastTime_ = t = std::clamp<int64_t>(t, 0, kMaxStreamTime);
       *time = t;
       return true;
     }
@@ -335,8 +344,10 @@ bool MovieFile::NextFrame(int64_t* time) {
 void MovieFile::SeekVideo(int64_t time) {
   if (video_ < 0) return;
   AVStream* s = ctx_->streams[video_];
-  int64_t ts = Ff().av_rescale_q(std::max<int64_t>(time, 0), AVRational{1, 10000000}, s->time_base);
-  if (s->start_time != AV_NOPTS_VALUE) ts += s->start_time;
+  int64_t ts = Ff().av_rescale_q(std::clamp<int64_t>(time, 0, kMaxStreamTime), AVRational{1, 10000000}, s->time_base);
+  // A start past what the sum can hold: the furthest the stream can seek.
+  if (s->start_time != AV_NOPTS_VALUE && __builtin_add_overflow(ts, s->start_time, &ts))
+    ts = s->start_time > 0 ? INT64_MAX : INT64_MIN;
   if (Ff().av_seek_frame(ctx_, video_, ts, AVSEEK_FLAG_BACKWARD) < 0) {
     // Streams without an index: from the very beginning.
     Ff().avio_seek(ctx_->pb, 0, SEEK_SET);

@@ -20,6 +20,10 @@ namespace plat::media {
 constexpr int kSoundRate = 44100;
 // The longest sound track kept; the rest of a longer one stays silent.
 constexpr int64_t kMaxSoundSeconds = 10 * 60;
+// The latest stream time (100 ns units, about three and a half years): a
+// damaged header's duration or frame time past it is held at it, and so is
+// a position sought past it, so that the clock's sums stay in range.
+constexpr int64_t kMaxStreamTime = int64_t{1} << 50;
 // A movie file of up to this many bytes is read whole when it is opened,
 // and its contexts read it from memory.
 constexpr DWORD kWholeFile = 1 << 20;

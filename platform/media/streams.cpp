@@ -397,7 +397,7 @@ class MultiMediaStream : public Counted<IAMMultiMediaStream> {
     std::lock_guard<std::mutex> lock(core_->mutex);
     Core& c = *core_;
     if (!c.open) return MS_E_NOTINIT;
-    time = std::max<STREAM_TIME>(time, 0);
+    time = std::clamp<STREAM_TIME>(time, 0, kMaxStreamTime);
     // Backwards the file is read again from the key frame before; forwards
     // the frames up to the time are decoded on (and not drawn).
     if (time < c.shownTime) {

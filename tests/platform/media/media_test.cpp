@@ -18,6 +18,7 @@
 
 #include "platform/internal/backend.h"
 #include "platform/internal/env.h"
+#include "platform/media/movie_file.h"
 #include "platform/win.h"
 
 namespace {
@@ -290,6 +291,44 @@ TEST(MultiMediaStream, SoundAtARateNoBufferTakesIsSkipped) {
     EXPECT_EQ(m.audio != nullptr, c.sound) << c.rate;
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << c.rate;
   }
+}
+
+// An AVI whose picture stream claims 32536 frames, one every 169 million
+// seconds (a header damaged as a fuzzed one was): its duration, frame times
+// and the positions sought past them stay within what stream time holds,
+// and the movie plays and seeks as any other.
+TEST(MultiMediaStream, TimesPastWhatStreamTimeHolds) {
+  std::ifstream in(g_dir + "/avi.movie", std::ios::binary);
+  std::string avi((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // The picture's stream header: "strh", its size, then "vids".
+  const size_t vids = avi.find("vids");
+  ASSERT_NE(vids, std::string::npos);
+  ASSERT_EQ(avi.compare(vids - 8, 4, "strh"), 0);
+  const uint32_t scale = 0xFC000000u, length = 32536;  // dwScale, over a dwRate of 25; dwLength
+  memcpy(&avi[vids + 20], &scale, 4);
+  memcpy(&avi[vids + 32], &length, 4);
+  std::ofstream(g_dir + "/ages.avi", std::ios::binary) << avi;
+
+  Movie m("ages.avi");
+  ASSERT_EQ(m.openResult, S_OK);
+  ASSERT_NE(m.sample, nullptr);
+  STREAM_TIME duration = 0;
+  EXPECT_EQ(m.mms->GetDuration(&duration), S_OK);
+  EXPECT_EQ(duration, plat::media::kMaxStreamTime);
+  ASSERT_EQ(m.mms->SetState(STREAMSTATE_RUN), S_OK);
+  EXPECT_EQ(m.sample->Update(0, nullptr, nullptr, 0), S_OK);
+  for (STREAM_TIME to : {duration + 10000000, INT64_MAX}) {
+    ASSERT_EQ(m.mms->Seek(to), S_OK);
+    Sleep(100);
+    const STREAM_TIME now = m.Time();
+    EXPECT_GE(now, plat::media::kMaxStreamTime);
+    EXPECT_LE(now, plat::media::kMaxStreamTime + 2000000);
+    HRESULT hr = m.sample->Update(0, nullptr, nullptr, 0);
+    EXPECT_TRUE(hr == S_OK || hr == MS_S_PENDING || hr == MS_S_ENDOFSTREAM) << std::hex << hr;
+  }
+  ASSERT_EQ(m.mms->Seek(0), S_OK);
+  EXPECT_EQ(m.sample->Update(0, nullptr, nullptr, 0), S_OK);
+  EXPECT_TRUE(m.MarkerOn());
 }
 
 TEST(MultiMediaStream, CreationChecks) {
