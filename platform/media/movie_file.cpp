@@ -25,6 +25,8 @@ struct Source {
 namespace {
 
 constexpr int kIoBuffer = 65536;
+// Bytes after the scaler's last row, beyond its padding.
+constexpr size_t kScratchSlack = 1024;
 // The converters a sound track keeps for the inputs its frames brought.
 constexpr size_t kConverters = 4;
 
@@ -376,9 +378,17 @@ void MovieFile::DrawFrame(uint8_t* dst, int pitch, int w, int h) {
                      held_->width, held_->height, format, w, h};
     if (!scaler_.sws) return;
   }
-  uint8_t* planes[4] = {dst, nullptr, nullptr, nullptr};
-  int pitches[4] = {pitch, 0, 0, 0};
+  // The scaler's vector code writes whole blocks of pixels: up to 60 bytes
+  // past the end of a row a few pixels wide, into the pixels right of the
+  // block, and past the end of the destination after its last row (which
+  // corrupted the heap). It scales into rows of its own padded to 64 bytes,
+  // with room after them, which are copied into the block.
+  const size_t rowBytes = (size_t)w * 4, scratchPitch = (rowBytes + 63) & ~(size_t)63;
+  scratch_.resize(scratchPitch * h + kScratchSlack);
+  uint8_t* planes[4] = {scratch_.data(), nullptr, nullptr, nullptr};
+  int pitches[4] = {(int)scratchPitch, 0, 0, 0};
   Ff().sws_scale(scaler_.sws, held_->data, held_->linesize, 0, held_->height, planes, pitches);
+  for (int y = 0; y < h; y++) memcpy(dst + (size_t)y * pitch, scratch_.data() + scratchPitch * y, rowBytes);
 }
 
 bool MovieFile::DecodeSound(std::vector<int16_t>* pcm) {

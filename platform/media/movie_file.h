@@ -90,6 +90,7 @@ class MovieFile {
   AVFrame* held_ = nullptr;
   AVPacket* packet_ = nullptr;
   Scaler scaler_;
+  std::vector<uint8_t> scratch_;  // the scaled picture, before it is copied out
   int video_ = -1;
   int audio_ = -1;
   int width_ = 0;

@@ -293,6 +293,46 @@ TEST(MultiMediaStream, SoundAtARateNoBufferTakesIsSkipped) {
   }
 }
 
+// Frames drawn into narrow rectangles of a larger surface, 1 to 3 pixels
+// wide: the pixels around each rectangle stay as they were. (The scaler's
+// vector code writes up to 60 bytes past the end of such a row; on a
+// surface just the picture's size, the last row's excess went past the
+// block and corrupted the heap.)
+TEST(MultiMediaStream, FramesStayInsideTheirRectangle) {
+  Movie m("mpg.movie");
+  ASSERT_EQ(m.openResult, S_OK);
+  ASSERT_NE(m.surface, nullptr);
+  DDSURFACEDESC d{};
+  d.dwSize = sizeof d;
+  ASSERT_EQ(m.surface->Lock(nullptr, &d, DDLOCK_WAIT, nullptr), DD_OK);
+  for (DWORD y = 0; y < d.dwHeight; y++) memset((uint8_t*)d.lpSurface + y * d.lPitch, 0x5A, d.dwWidth * 4);
+  m.surface->Unlock(nullptr);
+  const RECT rects[] = {{4, 4, 5, 20}, {20, 4, 22, 20}, {40, 4, 43, 20}};
+  std::vector<IDirectDrawStreamSample*> samples;
+  for (const RECT& r : rects) {
+    IDirectDrawStreamSample* s = nullptr;
+    ASSERT_EQ(m.dds->CreateSample(m.surface, &r, DDSFF_PROGRESSIVERENDER, &s), S_OK);
+    samples.push_back(s);
+  }
+  ASSERT_EQ(m.mms->SetState(STREAMSTATE_RUN), S_OK);
+  for (IDirectDrawStreamSample* s : samples) {
+    EXPECT_EQ(s->Update(0, nullptr, nullptr, 0), S_OK);
+    Sleep(50);  // the next frame comes due
+  }
+  int outside = 0, inside = 0;
+  for (LONG y = 0; y < (LONG)m.format.dwHeight; y++)
+    for (LONG x = 0; x < (LONG)m.format.dwWidth; x++) {
+      bool in = false;
+      for (const RECT& r : rects) in = in || (x >= r.left && x < r.right && y >= r.top && y < r.bottom);
+      const bool untouched = m.Pixel(x, y) == 0x5A5A5A;
+      if (in && !untouched) inside++;
+      if (!in && !untouched) outside++;
+    }
+  EXPECT_GT(inside, 0);  // the frames were drawn
+  EXPECT_EQ(outside, 0);
+  for (IDirectDrawStreamSample* s : samples) s->Release();
+}
+
 // An AVI whose picture stream claims 32536 frames, one every 169 million
 // seconds (a header damaged as a fuzzed one was): its duration, frame times
 // and the positions sought past them stay within what stream time holds,
