@@ -190,8 +190,9 @@ int CArc::Read(const char* name, void* buffer, DWORD capacity) {
   m_nLastHit.store(index, std::memory_order_relaxed);
   if (index < 0) return -1;
   const KvaEntry& e = m_pIndex[index];
-  if (e.size > capacity || buffer == nullptr) return -1;
-  return ReadAt(GetPosition(e), buffer, e.size);
+  DWORD p = 0;
+  if (e.size > capacity || buffer == nullptr || !GetPosition(e, &p)) return -1;
+  return ReadAt(p, buffer, e.size);
 }
 
 HANDLE CArc::Seek(const char* name) {
@@ -199,7 +200,8 @@ HANDLE CArc::Seek(const char* name) {
   m_nLastHit.store(index, std::memory_order_relaxed);
   if (index < 0) return nullptr;
   // The position is below 4 GB; the high half of the distance is 0.
-  DWORD p = GetPosition(m_pIndex[index]);
+  DWORD p = 0;
+  if (!GetPosition(m_pIndex[index], &p)) return nullptr;
   LONG high = 0;
   SetLastError(NO_ERROR);
   DWORD r = SetFilePointer(m_hFile, static_cast<LONG>(p), &high, FILE_BEGIN);

@@ -1,7 +1,7 @@
 // Reader of one KVA archive. The file holds a 273-byte header (the data base
 // at byte 4 and the index size at byte 8, both unsigned 32-bit little-endian;
 // the rest is reserved), the index from byte 273 on (40-byte entries), and the
-// members' bytes, each at data base + entry offset (a 32-bit sum).
+// members' bytes, each at data base + entry offset (a position below 4 GB).
 #pragma once
 
 #include <atomic>
@@ -53,12 +53,12 @@ class CArc {
   // The member's size, -1 when absent. Sets the last hit.
   virtual int GetSize(const char* name);
   // Reads the whole member into the buffer of `capacity` bytes: its size, or
-  // -1 when absent, larger than the buffer, of size 0, or not wholly in the
-  // file. Sets the last hit.
+  // -1 when absent, larger than the buffer, of size 0, not wholly in the file
+  // or damaged (GetPosition). Sets the last hit.
   virtual int Read(const char* name, void* buffer, DWORD capacity);
   // Moves the file pointer to the member's first byte and returns the file
-  // handle (the caller must not close it), or null when absent. Sets the last
-  // hit.
+  // handle (the caller must not close it), or null when absent or damaged.
+  // Sets the last hit.
   virtual HANDLE Seek(const char* name);
   // Takes the chunk size from the bytes per sector of the drive with this
   // letter: that size, or 0 when the drive gives none (the chunk size stays).
@@ -69,9 +69,14 @@ class CArc {
   int ReadAt(uint64_t position, void* buffer, DWORD n) const;
   // The loaded entry, or null when the index is out of range.
   const KvaEntry* GetEntry(int index) const;
-  // The file position of an entry's first byte: data base + offset, as an
-  // unsigned 32-bit sum.
-  DWORD GetPosition(const KvaEntry& entry) const { return m_dwDataBase + entry.offset; }
+  // The file position of an entry's first byte: data base + offset. False
+  // when the sum passes 4 GB: positions are 32-bit, and the entry is damaged
+  // (wrapped round, it would name other bytes of the archive).
+  bool GetPosition(const KvaEntry& entry, DWORD* position) const {
+    if (entry.offset > 0xFFFFFFFFu - m_dwDataBase) return false;
+    *position = m_dwDataBase + entry.offset;
+    return true;
+  }
   DWORD GetDataBase() const { return m_dwDataBase; }
   // The open file, or null.
   HANDLE GetFile() const { return m_hFile; }

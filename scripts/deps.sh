@@ -8,13 +8,15 @@
 set -eu
 
 # Building the program and its tools, and running it: the compiler and the
-# build tools, the libraries it links, the font its text is drawn in.
+# build tools, the libraries it links (and libpng, which the picture
+# converter reads PNG with), the font its text is drawn in.
 PACKAGES=(
   build-essential cmake ninja-build pkg-config
   libsdl2-dev
   libvorbis-dev libogg-dev
   libfreetype-dev libfontconfig-dev fonts-ipafont-gothic
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
+  libpng-dev
 )
 
 # The tests: GoogleTest, Google Benchmark and pixman (the benchmarks'

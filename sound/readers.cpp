@@ -117,10 +117,11 @@ int OpenArchiveOggRegion(int ch, const char* name) {
   if (size == -1) return 0;
   HANDLE file = arc->Seek(name);
   const KvaEntry* entry = arc->GetEntry(arc->Find(name));
-  if (!file || !entry) return 0;
+  DWORD base = 0;
+  if (!file || !entry || !arc->GetPosition(*entry, &base)) return 0;
   r.m_dwSize = (DWORD)size;
   r.m_hFile = file;
-  r.m_dwBase = arc->GetPosition(*entry);
+  r.m_dwBase = base;
   r.m_dwPos = 0;
   return 1;
 }

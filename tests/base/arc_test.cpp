@@ -220,7 +220,9 @@ TEST(CArc, ReadsAcrossChunkBordersAndAtTheEnd) {
   const KvaEntry* e = arc.GetEntry(i);
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(e->size, 513u);
-  ASSERT_EQ(arc.ReadAt(arc.GetPosition(*e) + 13, buf.data(), 500), 500);
+  DWORD position = 0;
+  ASSERT_TRUE(arc.GetPosition(*e, &position));
+  ASSERT_EQ(arc.ReadAt(position + 13, buf.data(), 500), 500);
   EXPECT_TRUE(std::equal(buf.begin(), buf.begin() + 500, a.members[3].data.begin() + 13));
   EXPECT_EQ(arc.GetEntry(-1), nullptr);
   EXPECT_EQ(arc.GetEntry(static_cast<int>(arc.GetCount())), nullptr);
@@ -314,8 +316,9 @@ TEST(CArc, IncompleteLastEntryIsIgnored) {
   EXPECT_EQ(arc.Read("b.bin", buf.data(), 100), 50);
 }
 
-// Positions are data base + offset as a 32-bit sum: above 2 GB, and wrapped.
-TEST(CArc, PositionsAbove2GBAndWrapped) {
+// Positions are data base + offset: above 2 GB they are read where they lie;
+// a sum that passes 4 GB is damage, not a position below it.
+TEST(CArc, PositionsAbove2GBAndPast4GB) {
   const uint32_t far = 2415919104u;  // 0x90000000
   Bytes b(273 + 80 + 16, 0);
   PutLe32(b, 4, far);
@@ -335,12 +338,25 @@ TEST(CArc, PositionsAbove2GBAndWrapped) {
   char buf[9] = {};
   EXPECT_EQ(arc.Read("far.bin", buf, 8), 8);
   EXPECT_STREQ(buf, "FAR AWAY");
-  EXPECT_EQ(arc.Read("wrap.bin", buf, 8), 8);
-  EXPECT_STREQ(buf, "WRAPPED!");
   ASSERT_NE(arc.Seek("far.bin"), nullptr);
   memset(buf, 0, sizeof buf);
   EXPECT_EQ(arc.ReadChunked(buf, 8), 8);
   EXPECT_STREQ(buf, "FAR AWAY");
+  // The wrapped member is refused, by read and by seek, and does not read
+  // the bytes at its wrapped position.
+  memset(buf, 0, sizeof buf);
+  EXPECT_EQ(arc.Read("wrap.bin", buf, 8), -1);
+  EXPECT_STRNE(buf, "WRAPPED!");
+  EXPECT_EQ(arc.Seek("wrap.bin"), nullptr);
+  DWORD position = 0;
+  EXPECT_FALSE(arc.GetPosition(*arc.GetEntry(arc.Find("wrap.bin")), &position));
+  // The last byte below 4 GB is still a position.
+  KvaEntry edge = *arc.GetEntry(arc.Find("far.bin"));
+  edge.offset = 0xFFFFFFFFu - far;
+  EXPECT_TRUE(arc.GetPosition(edge, &position));
+  EXPECT_EQ(position, 0xFFFFFFFFu);
+  edge.offset++;
+  EXPECT_FALSE(arc.GetPosition(edge, &position));
   unlink(path.c_str());
 }
 
@@ -359,7 +375,9 @@ TEST(CArc, ReadsFromSeveralThreads) {
         const auto& m = a.members[static_cast<size_t>((t * 3 + round) % 9)];
         int i = arc.Find(m.name.c_str());
         const KvaEntry* e = arc.GetEntry(i);
-        if (e == nullptr || arc.ReadAt(arc.GetPosition(*e), buf.data(), e->size) != static_cast<int>(m.data.size()) ||
+        DWORD position = 0;
+        if (e == nullptr || !arc.GetPosition(*e, &position) ||
+            arc.ReadAt(position, buf.data(), e->size) != static_cast<int>(m.data.size()) ||
             !std::equal(m.data.begin(), m.data.end(), buf.begin())) {
           bad++;
         }

@@ -93,8 +93,10 @@ TEST_F(Readers, AnArchiveEntryReadInPlace) {
   for (int i = 0; i < 8; i++) {
     const KvaEntry* e = shared.GetEntry(shared.Find(files[i].first.c_str()));
     ASSERT_NE(e, nullptr);
-    threads.emplace_back([&, i, e] {
-      OggRegion region{shared.GetFile(), shared.GetPosition(*e), 0, e->size};
+    DWORD position = 0;
+    ASSERT_TRUE(shared.GetPosition(*e, &position));
+    threads.emplace_back([&, i, e, position] {
+      OggRegion region{shared.GetFile(), position, 0, e->size};
       uint8_t chunk[97];
       size_t n;
       while ((n = OggReadCallback(chunk, 1, sizeof chunk, &region)) > 0) read[i].insert(read[i].end(), chunk, chunk + n);

@@ -139,17 +139,25 @@ TEST_F(Kvatool, RefusesWhatTheReaderCannotUse) {
   EXPECT_NE(huffHelp.find(".dat"), std::string::npos) << usage;
   EXPECT_EQ(Run("list " + a), 1);  // not an archive
 
-  // An archive from elsewhere with names that are no plain file names and a
-  // member past its end: those are skipped, the rest is extracted.
-  Bytes arc = kvatool::BuildKva({{"ok.bin", {7, 7}}, {"xx.bin", {1}}, {"yy.bin", {2}}, {"zz.bin", {3}}});
+  // An archive from elsewhere with names that are no plain file names, a
+  // member past its end and one whose position passes 4 GB (wrapped round it
+  // would be the archive's first bytes): those are skipped, the rest is
+  // extracted.
+  Bytes arc = kvatool::BuildKva(
+      {{"ok.bin", {7, 7}}, {"xx.bin", {1}}, {"yy.bin", {2}}, {"zz.bin", {3}}, {"ww.bin", {4, 4, 4, 4}}});
   memcpy(&arc[273 + 40], "../evil", 8);
   memcpy(&arc[273 + 80], "a/b\0", 4);
   arc[273 + 120 + 36] = 200;
+  const uint32_t dataBase = 273 + 200;
+  for (int i = 0; i < 4; i++) arc[273 + 160 + 32 + i] = static_cast<uint8_t>((0u - dataBase) >> (8 * i));
   std::string bad = Put("bad.kva", arc);
   EXPECT_EQ(Run("extract " + bad + " " + dir_ + "/out"), 1);
   EXPECT_EQ(Get(dir_ + "/out/ok.bin"), (Bytes{7, 7}));
   EXPECT_NE(access((dir_ + "/evil").c_str(), F_OK), 0);
   EXPECT_NE(access((dir_ + "/out/zz.bin").c_str(), F_OK), 0);
+  EXPECT_NE(access((dir_ + "/out/ww.bin").c_str(), F_OK), 0);
+  EXPECT_NE(ReadStderr().find("member ww.bin is damaged: its position passes 4 GB"), std::string::npos)
+      << ReadStderr();
 }
 
 // File names are UTF-8 on this system; the engine looks members up by their

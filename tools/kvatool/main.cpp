@@ -157,7 +157,12 @@ int Extract(const std::string& path, const std::string& dir) {
       result = Fail("member " + name + " is too large");
       continue;
     }
-    if (e->size > 0 && arc.ReadAt(arc.GetPosition(*e), buffer.get(), e->size) != static_cast<int>(e->size)) {
+    DWORD position = 0;
+    if (!arc.GetPosition(*e, &position)) {
+      result = Fail("member " + name + " is damaged: its position passes 4 GB");
+      continue;
+    }
+    if (e->size > 0 && arc.ReadAt(position, buffer.get(), e->size) != static_cast<int>(e->size)) {
       result = Fail("member " + name + " lies past the end of the archive");
       continue;
     }
