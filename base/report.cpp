@@ -20,8 +20,7 @@ void Append(std::u16string* out, const std::string& text, UINT codePage) {
   if (n <= 0) return;
   const size_t at = out->size();
   out->resize(at + static_cast<size_t>(n));
-  MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), out->data() + at,
-                      n);
+  MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), out->data() + at, n);
 }
 
 void Append(std::u16string* out, const char* ascii) {

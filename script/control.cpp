@@ -79,8 +79,8 @@ void SetBlockTag(ScriptFrame* frame, const char* keyword, int32_t no) {
 void ShowMissingEnd(int open, int end) {
   char text[96];
   snprintf(text, sizeof text, "^%s に対応する ^%s がありません。", ControlKeywordTable[open], ControlKeywordTable[end]);
-  const std::string expected = std::string("a line ^") + ControlKeywordTable[end] + " that ends the ^" +
-                               ControlKeywordTable[open] + " block";
+  const std::string expected =
+      std::string("a line ^") + ControlKeywordTable[end] + " that ends the ^" + ControlKeywordTable[open] + " block";
   ShowScriptBox(text, kDebug, expected.c_str());
 }
 
@@ -91,8 +91,8 @@ void ShowMissingLabel(const std::string& label, const char* colons) {
   CopyCut(shown, sizeof shown, label.c_str());
   char text[kTokenSize + 64];
   snprintf(text, sizeof text, "「 %s 」ラベルは存在しません。", shown);
-  const std::string expected =
-      std::string("a line ") + colons + shown + (colons[1] ? " in this file" : " in this section (up to the next ::label)");
+  const std::string expected = std::string("a line ") + colons + shown +
+                               (colons[1] ? " in this file" : " in this section (up to the next ::label)");
   ShowScriptBox(text, kScriptError, expected.c_str());
 }
 

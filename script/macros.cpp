@@ -156,7 +156,8 @@ void DefineMacro(const char* name, const char** cursor, char* line) {
     }
     return;
   }
-  if (!ended) ShowNamed("^macro %s に対応する ^endm がありません。", macroName, "a line ^endm that ends the body", "デバッグ");
+  if (!ended)
+    ShowNamed("^macro %s に対応する ^endm がありません。", macroName, "a line ^endm that ends the body", "デバッグ");
   NamedValue* macro = ListAppend(macroName.c_str(), &g_pMacroList, '*', nullptr, nullptr);
   if (!macro) {
     ListClear(&body);

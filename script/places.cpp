@@ -95,7 +95,8 @@ std::string NoteOf(const Source& s) {
   std::string note;
   const bool bom = s.text.compare(0, 3, "\xEF\xBB\xBF") == 0;
   if (bom || s.utf8) {
-    note = s.file + " is UTF-8 text, but scripts are read as CP932 (Shift_JIS): save it as CP932 (scriptconv converts it)";
+    note =
+        s.file + " is UTF-8 text, but scripts are read as CP932 (Shift_JIS): save it as CP932 (scriptconv converts it)";
   } else if (!IsCp932(s.text)) {
     note = s.file + " is not CP932 (Shift_JIS) text, which scripts are read as";
   }

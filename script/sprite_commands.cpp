@@ -605,7 +605,8 @@ void CmdRaster() {
 void CmdBmp() {
   const char* name = TextArg(0);
   if (!name) {
-    ShowScriptBox("bmpコマンドに不正な引数が渡されました。", kDebug, "bmp(image) with the picture's name in double quotes");
+    ShowScriptBox("bmpコマンドに不正な引数が渡されました。", kDebug,
+                  "bmp(image) with the picture's name in double quotes");
     return;
   }
   ExportGraphicFile(name, GraphicsArchive());
