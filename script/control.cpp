@@ -270,7 +270,7 @@ void RunReturn() {
       g_ScriptFrame.curLine = nullptr;
       return;
     }
-    EndScript("^gsb / ^jsb のない ^ret が発行されました。", kDebug, "a ^gsb or ^jsb that called this part");
+    EndScript("^gsb / ^jsb のない ^ret が発行されました。", kDebug, "a ^gsb or ^jsb that called this subroutine");
     return;
   }
   bool gsb = strcmp(entry->name, "gsb") == 0;
@@ -294,7 +294,7 @@ void RunReturn() {
   }
   NamedValue* node = FindLine(g_pLineList, no);
   if (!node) {
-    EndScript("^ret の戻り先の行がありません。", kScriptError, "the line of the ^gsb that called this part");
+    EndScript("^ret の戻り先の行がありません。", kScriptError, "the line of the ^gsb that called this subroutine");
     return;
   }
   MoveTo(&f, node);
