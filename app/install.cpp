@@ -7,6 +7,7 @@
 #include "app/app_base.h"
 #include "app/kiv_base.h"
 #include "base/path.h"
+#include "base/report.h"
 
 namespace {
 
@@ -127,7 +128,8 @@ void CKivBase::ReadSetupIni() {
   if (onCd) {
     if (!local) strcpy(m_szSetupIniPath, cdPath);
   } else if (!local) {
-    ShowWarning("初期化ファイルが開けませんでした。");
+    ShowWarning("初期化ファイルが開けませんでした。", "the file setup.ini beside the program",
+                {ShownPath(m_szSetupIniPath), "setup.ini at the root of each CD-ROM drive"});
     InstalledIsRunning(this);
     return;
   }
@@ -135,7 +137,8 @@ void CKivBase::ReadSetupIni() {
   char subKey[4096] = {};
   GetPrivateProfileStringA("Reg", "SubKey", "0", subKey, sizeof subKey, m_szSetupIniPath);
   if (strcmp(subKey, "0") == 0) {
-    ShowWarning("初期化ファイルのレジストリ指定で失敗しました。");
+    const std::string expected = "a line SubKey=NAME in the section [Reg] of " + ShownPath(m_szSetupIniPath);
+    ShowWarning("初期化ファイルのレジストリ指定で失敗しました。", expected.c_str());
     InstalledIsRunning(this);
     return;
   }

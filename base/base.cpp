@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "base/report.h"
+
 // The defaults, in use before the application object exists and after it is gone.
 static constinit CAppGround s_NoApp;
 CAppGround* g_pGround = &s_NoApp;
@@ -18,7 +20,8 @@ void EngineFree(void* block) {
   if (block) HeapFree(g_pGround->m_hHeap ? g_pGround->m_hHeap : GetProcessHeap(), 0, block);
 }
 
-void ShowWarning(const char* text) {
+void ShowWarning(const char* text, const char* expected, const std::vector<std::string>& tried) {
+  ReportFault(FaultTopic::kFile, text, expected, tried);
   HWND owner = g_pGround->GetWarningOwner();
   if (owner) {
     SetForegroundWindow(owner);

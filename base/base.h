@@ -8,6 +8,8 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
+#include <vector>
 
 #include "platform/win.h"
 
@@ -34,7 +36,9 @@ void SetGround(CAppGround* ground);
 // The program clock: GetTickCount or timeGetTime, chosen once at start-up.
 DWORD GetProgramTime();
 
-void ShowWarning(const char* text);
+// A warning box on the owner window; beside it, a line on the standard error
+// stream (base/report.h) with what was expected and the paths tried.
+void ShowWarning(const char* text, const char* expected = nullptr, const std::vector<std::string>& tried = {});
 void ShowLastError();
 
 // The private heap of engine records (the process heap when there is none);

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
+#include <vector>
 
 #include "platform/win.h"
 
@@ -31,8 +33,9 @@ BYTE* ReadMemberBlock(CArc* archive, const char* name, DWORD capacity, DWORD* si
 // The engine's graphics archive, or null before the engine exists.
 CArc* EngineGrpArchive();
 
-// "不正なグラフィック指定：<name>" captioned "ファイルオープンエラー".
-void ShowGraphicNotFound(const char* name);
+// "不正なグラフィック指定：<name>" captioned "ファイルオープンエラー"; the
+// report beside it (base/report.h) lists the places tried.
+void ShowGraphicNotFound(const char* name, const std::vector<std::string>& tried = {});
 // The same text followed by the path (or member name), captioned
 // "ファイルリードエラー".
 void ShowGraphicReadError(const char* path);

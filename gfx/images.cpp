@@ -12,6 +12,7 @@
 #include "base/base.h"
 #include "base/globals.h"
 #include "base/path.h"
+#include "base/report.h"
 #include "gfx/grp_files.h"
 #include "gfx/huffman.h"
 #include "gfx/sprites.h"
@@ -52,13 +53,19 @@ HANDLE OpenLoose(const char* path) {
 // Box texts name at most this much of a name or path.
 constexpr size_t kShownMax = 300;
 
-void ShowGraphicBox(const char* what, const char* caption) {
+void ShowGraphicBox(const char* what, const char* caption, const char* expected,
+                    const std::vector<std::string>& tried = {}) {
   char text[kShownMax + 64];
   snprintf(text, sizeof text, "不正なグラフィック指定：%.*s", static_cast<int>(kShownMax), what ? what : "");
+  ReportFault(FaultTopic::kFile, text, expected, tried);
   MessageBoxA(g_hWnd, text, caption, MB_OK);
 }
 
-void ShowMessageBox(HWND hWnd, const char* text) { MessageBoxA(hWnd, text, "メッセージ", MB_OK); }
+// A box about the message windows' pictures.
+void ShowMessageBox(HWND hWnd, const char* text) {
+  ReportFault(FaultTopic::kFile, text);
+  MessageBoxA(hWnd, text, "メッセージ", MB_OK);
+}
 
 }  // namespace
 
@@ -106,9 +113,16 @@ BYTE* ReadMemberBlock(CArc* archive, const char* name, DWORD capacity, DWORD* si
 
 CArc* EngineGrpArchive() { return g_app.m_pEngine ? &g_app.m_pEngine->m_GrpArc : nullptr; }
 
-void ShowGraphicNotFound(const char* name) { ShowGraphicBox(name, "ファイルオープンエラー"); }
+void ShowGraphicNotFound(const char* name, const std::vector<std::string>& tried) {
+  ShowGraphicBox(name, "ファイルオープンエラー",
+                 "a picture of a plain file name: NAME.abm, NAME.bmp or NAME.dat (packed) in GRP/ or the graphics "
+                 "archive",
+                 tried);
+}
 
-void ShowGraphicReadError(const char* path) { ShowGraphicBox(path, "ファイルリードエラー"); }
+void ShowGraphicReadError(const char* path) {
+  ShowGraphicBox(path, "ファイルリードエラー", "a picture file the program reads: a BMP or an ABM picture");
+}
 
 // ---- the three readers --------------------------------------------------------
 

@@ -11,6 +11,7 @@
 #include "base/base.h"
 #include "base/globals.h"
 #include "base/path.h"
+#include "base/report.h"
 #include "gfx/buffer.h"
 #include "gfx/grp_files.h"
 #include "gfx/huffman.h"
@@ -377,8 +378,10 @@ int LoadSpriteImage(SpriteRecord* s, const char* name, int mode, CArc* archive, 
   char where[MAX_PATH + sizeof g_szBaseDir];
   DWORD size = 0;
   int found = -1;
+  std::vector<std::string> tried;
   for (int i = 0; i < count && found < 0; i++) {
     if (!GrpPath(where, sizeof where, "GRP", candidates[i])) continue;
+    tried.push_back(ShownPath(where));
     BYTE* buffer = packed[i] ? g_pPackBuf : g_pFileBuf;
     DWORD capacity = static_cast<DWORD>(packed[i] ? kPackBufSize : kFileBufSize);
     LooseRead r = ReadLooseInto(where, buffer, capacity, &size);
@@ -389,6 +392,7 @@ int LoadSpriteImage(SpriteRecord* s, const char* name, int mode, CArc* archive, 
     if (r == LooseRead::kRead) found = i;
   }
   for (int i = 0; i < count && found < 0 && archive; i++) {
+    tried.push_back(ShownPath(archive->GetPath()) + " (member " + candidates[i] + ")");
     int n = archive->GetSize(candidates[i]);
     if (n < 0) continue;
     BYTE* buffer = packed[i] ? g_pPackBuf : g_pFileBuf;
@@ -402,7 +406,7 @@ int LoadSpriteImage(SpriteRecord* s, const char* name, int mode, CArc* archive, 
     found = i;
   }
   if (found < 0) {
-    ShowGraphicNotFound(name);
+    ShowGraphicNotFound(name, tried);
     return 0;
   }
   if (packed[found]) {

@@ -350,6 +350,11 @@ struct OSVERSIONINFOA {
 typedef OSVERSIONINFOA* LPOSVERSIONINFOA;
 BOOL GetVersionExA(LPOSVERSIONINFOA info);
 
+// ---- debugging output -------------------------------------------------------
+// The text goes to the standard error stream, in UTF-8, as it is (an unpaired
+// surrogate becomes U+FFFD); null writes nothing.
+void OutputDebugStringW(LPCWSTR text);
+
 // ---- COM start-up -----------------------------------------------------------
 HRESULT CoInitialize(LPVOID reserved);
 void CoUninitialize();

@@ -10,10 +10,6 @@
 #include "platform/ddraw.h"
 #include "platform/wintypes.h"
 
-typedef char16_t WCHAR;
-typedef WCHAR* LPWSTR;
-typedef const WCHAR* LPCWSTR;
-
 // ---- COM objects ------------------------------------------------------------
 #define CLSCTX_INPROC_SERVER 0x1u
 #define E_NOINTERFACE ((HRESULT)0x80004002L)
@@ -230,6 +226,8 @@ MCIERROR mciSendCommandA(MCIDEVICEID device, UINT message, DWORD_PTR flags, DWOR
 
 // ---- wide text ------------------------------------------------------------------
 #define CP_ACP 0u
-// CP932 bytes (srcBytes -1: up to and with the NUL) into UTF-16 characters;
-// the count written (or needed, with dstChars 0), 0 when they do not fit.
+#define CP_UTF8 65001u
+// CP932 bytes (CP_UTF8: UTF-8 bytes) into UTF-16 characters (srcBytes -1: up
+// to and with the NUL); the count written (or needed, with dstChars 0), 0
+// when they do not fit. Bytes that do not convert become U+FFFD.
 int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR src, int srcBytes, LPWSTR dst, int dstChars);

@@ -2,11 +2,14 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "app/app_base.h"
 #include "app/display.h"
 #include "app/key_manager.h"
 #include "app/kiv_base.h"
+#include "base/report.h"
 #include "gfx/blit.h"
 #include "gfx/images.h"
 #include "script/lists.h"
@@ -105,6 +108,11 @@ BYTE* LoadGalleryList(HWND hWnd, const char* name, DWORD* size, const char* miss
   CKivBase* engine = g_app.m_pEngine;
   int bytes = engine ? engine->m_ScrArc.GetSize(name) : -1;
   if (bytes == -1) {
+    char path[1024];
+    std::vector<std::string> tried;
+    if (ListPath(path, sizeof path, name)) tried.push_back(ShownPath(path));
+    if (engine) tried.push_back(ShownPath(engine->m_ScrArc.GetPath()) + " (member " + name + ")");
+    ReportFault(FaultTopic::kFile, missingText, "the list file at one of the places tried", tried);
     MessageBoxA(hWnd, missingText, "メッセージ", MB_OK);
     return nullptr;
   }

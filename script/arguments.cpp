@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "script/expression.h"
 #include "script/line_step.h"
 #include "script/lists.h"
 #include "script/tokens.h"
@@ -80,7 +81,7 @@ void ParseArgList(char** slots, const char** cursor, int32_t* types) {
       char text[kTokenSize + 64];
       if (!node) {
         snprintf(text, sizeof text, "引数リスト中の変数%c%sは宣言されていません。", c, token);
-        ShowScriptBox(text, kDebug);
+        ShowScriptBox(text, kDebug, kDeclaredExpected);
       } else if (!FillSlot(slot, node)) {
         snprintf(text, sizeof text, "引数リスト中の変数%c%sの型が不正です。", c, token);
         ShowScriptBox(text, kDebug);
@@ -106,7 +107,7 @@ void ParseArgList(char** slots, const char** cursor, int32_t* types) {
       char text[kTokenSize + 64];
       if (!constant) {
         snprintf(text, sizeof text, "名前付き定数 %s は定義されていません。", token);
-        ShowScriptBox(text, kDebug);
+        ShowScriptBox(text, kDebug, kNamedConstantExpected);
         p += strlen(p);
         break;
       }

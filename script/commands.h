@@ -26,6 +26,9 @@ struct CommandRow {
   const char* name;
   CommandHandler handler;
   unsigned flags;
+  // The argument list, "(image, x, y)", of a command that needs every one of
+  // its arguments: a line that gives fewer is reported (base/report.h).
+  const char* arguments = nullptr;
 };
 
 // One row a code, in code order.

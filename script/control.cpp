@@ -15,11 +15,13 @@
 #include "app/app_base.h"
 #include "app/kiv_base.h"
 #include "base/globals.h"
+#include "base/report.h"
 #include "scene/scene.h"
 #include "script/expression.h"
 #include "script/line_step.h"
 #include "script/loader.h"
 #include "script/macros.h"
+#include "script/places.h"
 #include "script/script.h"
 #include "script/tokens.h"
 
@@ -77,27 +79,33 @@ void SetBlockTag(ScriptFrame* frame, const char* keyword, int32_t no) {
 void ShowMissingEnd(int open, int end) {
   char text[96];
   snprintf(text, sizeof text, "^%s に対応する ^%s がありません。", ControlKeywordTable[open], ControlKeywordTable[end]);
-  ShowScriptBox(text, kDebug);
+  const std::string expected =
+      std::string("a line ^") + ControlKeywordTable[end] + " that ends the ^" + ControlKeywordTable[open] + " block";
+  ShowScriptBox(text, kDebug, expected.c_str());
 }
 
-void ShowMissingLabel(const std::string& label) {
+// `colons`: "::" for a file label of this file, ":" for a local label of
+// this section.
+void ShowMissingLabel(const std::string& label, const char* colons) {
   char shown[kTokenSize];
   CopyCut(shown, sizeof shown, label.c_str());
   char text[kTokenSize + 64];
   snprintf(text, sizeof text, "「 %s 」ラベルは存在しません。", shown);
-  ShowScriptBox(text, kScriptError);
+  const std::string expected = std::string("a line ") + colons + shown +
+                               (colons[1] ? " in this file" : " in this section (up to the next ::label)");
+  ShowScriptBox(text, kScriptError, expected.c_str());
 }
 
 void ShowNoLoop(int keyword) {
   char text[96];
   snprintf(text, sizeof text, "^wh のない ^%s が発行されました。", ControlKeywordTable[keyword]);
-  ShowScriptBox(text, kDebug);
+  ShowScriptBox(text, kDebug, "a ^wh ... ^endw loop around this line");
 }
 
 // The script ends: no line runs until a script is loaded.
-void EndScript(const char* firstLine, const char* caption) {
+void EndScript(const char* firstLine, const char* caption, const char* expected) {
   std::string text = std::string(firstLine) + kEndedLine;
-  ShowScriptBox(text.c_str(), caption);
+  ShowScriptBox(text.c_str(), caption, expected);
   g_ScriptFrame.curLine = nullptr;
 }
 
@@ -162,7 +170,9 @@ bool ParseFileTarget(const char* p, bool fromText, FileTarget* t) {
     ok = !t->file.empty() && (*p == ')' || (fromText && *p == 0));
   }
   if (t->label.empty()) t->label = "START";
-  if (!ok) ShowScriptBox("^go のジャンプ先指定が間違っています。", kScriptError);
+  if (!ok)
+    ShowScriptBox("^go のジャンプ先指定が間違っています。", kScriptError,
+                  "(file), (file.label), (.label) or ($variable) after the keyword");
   return ok;
 }
 
@@ -208,7 +218,7 @@ bool JumpToLocalLabel(const std::string& label, bool pushJsb) {
   NamedValue* local = label.size() <= kNameMax ? ListFind(g_ScriptFrame.localLabels, label.c_str()) : nullptr;
   NamedValue* node = local ? FindLine(g_pLineList, NodeInt(local)) : nullptr;
   if (!node) {
-    ShowMissingLabel(label);
+    ShowMissingLabel(label, ":");
     return false;
   }
   if (pushJsb && !RoomForACall()) return false;
@@ -227,7 +237,7 @@ bool JumpToFileLabel(const FileTarget& t, bool pushGsb) {
     NamedValue* label = t.label.size() < kLabelNameSize ? ListFind(f.labels, t.label.c_str()) : nullptr;
     NamedValue* node = label ? FindLine(g_pLineList, NodeInt(label)) : nullptr;
     if (!node) {
-      ShowMissingLabel(t.label);
+      ShowMissingLabel(t.label, "::");
       return false;
     }
     if (pushGsb && !RoomForACall()) return false;
@@ -252,7 +262,15 @@ void RunReturn() {
   static const char* const kCalls[] = {"jsb", "gsb", nullptr};
   NamedValue* entry = NearestEntry(f.controlStack, kCalls);
   if (!entry) {
-    EndScript("^gsb / ^jsb のない ^ret が発行されました。", kDebug);
+    if (RunningBuiltInText()) {
+      // The built-in text stands for a missing script or label, whose box
+      // was shown; its ^ret is no line of the author's, so the script ends
+      // without a second box about it.
+      ReportFault(FaultTopic::kScript, "the script ends here: no ^gsb called the missing script or label");
+      g_ScriptFrame.curLine = nullptr;
+      return;
+    }
+    EndScript("^gsb / ^jsb のない ^ret が発行されました。", kDebug, "a ^gsb or ^jsb that called this subroutine");
     return;
   }
   bool gsb = strcmp(entry->name, "gsb") == 0;
@@ -276,7 +294,7 @@ void RunReturn() {
   }
   NamedValue* node = FindLine(g_pLineList, no);
   if (!node) {
-    EndScript("^ret の戻り先の行がありません。", kScriptError);
+    EndScript("^ret の戻り先の行がありません。", kScriptError, "the line of the ^gsb that called this subroutine");
     return;
   }
   MoveTo(&f, node);

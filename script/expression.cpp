@@ -12,6 +12,11 @@
 #include "script/script.h"
 #include "script/tokens.h"
 
+const char kDeclaredExpected[] = "a variable declared before this line (var, def, array, global and the like)";
+const char kNamedConstantExpected[] =
+    "a named constant (LEFT, CENTER, SIZE, POS and the others), a number, a quoted string or a variable after its "
+    "sign";
+
 namespace {
 
 typedef unsigned char uchar;
@@ -289,7 +294,7 @@ NamedValue* AssignmentTarget(ScriptFrame* frame, const char** cursor, char tag) 
 void ShowUndeclaredVariable(const char* name, const char* caption) {
   char text[kTokenSize + 64];
   snprintf(text, sizeof text, "変数 %s が宣言されていません。", name);
-  ShowScriptBox(text, caption);
+  ShowScriptBox(text, caption, kDeclaredExpected);
 }
 
 int32_t ReadIntVariable(NamedValue* node, const char* name, const char* caption) {
@@ -500,7 +505,7 @@ void RunStringAssignment(ScriptFrame* frame, const char* text) {
       if (!constant) {
         char message[kTokenSize + 64];
         snprintf(message, sizeof message, "名前付き定数 %s は定義されていません。", token);
-        ShowScriptBox(message, kDebug);
+        ShowScriptBox(message, kDebug, kNamedConstantExpected);
       } else if (constant->tag == '%') {
         char number[16];
         snprintf(number, sizeof number, "%d", NodeInt(constant));

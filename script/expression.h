@@ -30,3 +30,6 @@ double ReadFloatVariable(NamedValue* node, const char* name, const char* caption
 const char* ReadTextVariable(NamedValue* node, const char* name, const char* caption);
 // "変数 %s が宣言されていません。" with `caption`.
 void ShowUndeclaredVariable(const char* name, const char* caption);
+// What a report says is expected where a variable or a named constant is missing.
+extern const char kDeclaredExpected[];
+extern const char kNamedConstantExpected[];

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "base/globals.h"
+#include "base/report.h"
 #include "platform/win.h"
 #include "script/script.h"
 
@@ -16,7 +17,10 @@ NamedValue* FindFrameVariable(ScriptFrame* frame, const char* name) {
   return node;
 }
 
-void ShowScriptBox(const char* text, const char* caption) { MessageBoxA(g_hWnd, text, caption, MB_OK); }
+void ShowScriptBox(const char* text, const char* caption, const char* expected, const std::vector<std::string>& tried) {
+  ReportFault(FaultTopic::kScript, text, expected, tried);
+  MessageBoxA(g_hWnd, text, caption, MB_OK);
+}
 
 void SetScriptPosition(const char* file, const char* label, const char* blockTag) {
   CopyCut(g_ScriptFrame.fileName, sizeof g_ScriptFrame.fileName, file ? file : "");

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "script/lists.h"
 
@@ -42,5 +44,8 @@ extern int g_nScriptMode;
 // The variable of that name: the running frame's first, then the main frame's.
 NamedValue* FindFrameVariable(ScriptFrame* frame, const char* name);
 
-// A modal box on the main window, for script misuse ("デバッグ" and the like).
-void ShowScriptBox(const char* text, const char* caption);
+// A modal box on the main window, for script misuse ("デバッグ" and the like);
+// beside it, a line on the standard error stream (base/report.h) with the
+// script line, what was expected and the paths tried.
+void ShowScriptBox(const char* text, const char* caption, const char* expected = nullptr,
+                   const std::vector<std::string>& tried = {});

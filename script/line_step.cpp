@@ -3,13 +3,16 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "app/app_base.h"
 #include "app/kiv_base.h"
 #include "base/globals.h"
+#include "base/report.h"
 #include "scene/scene.h"
 #include "script/commands.h"
 #include "script/macros.h"
+#include "script/places.h"
 
 namespace {
 
@@ -71,6 +74,21 @@ int32_t ReadNumber(const char* p) {
   return static_cast<int32_t>(value);
 }
 
+// A command that needs all of its arguments and was given fewer: the
+// missing ones read as 0 or empty, which the command takes without a box.
+void CheckArgumentCount(const char* word, const char* arguments) {
+  int needed = 1;
+  for (const char* p = arguments; *p; p++) needed += *p == ',';
+  int given = 0;
+  for (int32_t type : g_ArgTypes) given += type != 0;
+  if (given >= needed) return;
+  char text[kCommandWordMax + 96];
+  snprintf(text, sizeof text, "%s: %d of its %d arguments given; the missing ones read as 0 or empty", word, given,
+           needed);
+  const std::string expected = std::string(word) + arguments;
+  ReportFault(FaultTopic::kScript, text, expected.c_str());
+}
+
 // ">" followed by a number, "%" and an integer variable, or a named constant.
 void RunWindowSelect(ScriptFrame* frame, const char* text) {
   const char* p = text + 1;
@@ -108,7 +126,7 @@ void RunCommand(ScriptFrame* frame, const char* text) {
     } else {
       char message[kCommandWordMax + 64];
       snprintf(message, sizeof message, "コマンド %s は定義されていません。", word);
-      ShowScriptBox(message, "デバッグ");
+      ShowScriptBox(message, "デバッグ", "a command word, or the name of a macro defined before this line");
     }
     return;
   }
@@ -117,6 +135,7 @@ void RunCommand(ScriptFrame* frame, const char* text) {
     frame->outCursor = g_pOutputBuffer;
   } else {
     ParseArgList(g_ArgSlots, &p, g_ArgTypes);
+    if (const char* arguments = kCommandRows[code].arguments) CheckArgumentCount(word, arguments);
   }
   CommandHandlerTable[code]();
 }
@@ -161,13 +180,16 @@ void ExecScriptLine(ScriptFrame* frame) {
     } else if (frame && frame->curLine) {
       // Past the script's last line: the script ends.
       frame->curLine = nullptr;
-      ShowScriptBox("::END を越えて実行されました。\n        スクリプトの実行を終了します。", "デバッグ");
+      ShowScriptBox("::END を越えて実行されました。\n        スクリプトの実行を終了します。", "デバッグ",
+                    "a jump, a return or a wait before the line ::END");
     }
     return;
   }
   SetRepeat(1);
   frame->lineNo++;
   frame->curLine = frame->curLine->next;
+  NoteLineRun(frame);
+  RunningLine running;
   frame->outCursor = g_pOutputBuffer;
   if (!g_pszPageText || !g_pszPageText[0]) frame->typeCursor = frame->outCursor;
   MarkTextRead();

@@ -4,13 +4,17 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "app/app_base.h"
 #include "app/kiv_base.h"
 #include "base/globals.h"
+#include "base/report.h"
 #include "gfx/huffman.h"
 #include "platform/win.h"
 #include "script/frame.h"
+#include "script/places.h"
 #include "script/script.h"
 
 const char ScriptFallbackText[] = "::START\r\n^ret\r\n::END\r\n";
@@ -159,6 +163,13 @@ void CopyEscapeRun(LineOut& out, const char*& p) {
 bool IsPlainEscape(uchar e) { return (e >= '0' && e <= '9') || (e != 0 && strchr("fFiInNpPhHtTvV", e) != nullptr); }
 
 const char kBadNameText[] = "名前表示指定が不正です。";
+const char kNameExpected[] = "a speaker name [NAME] closed on its line and followed by the message or the line end";
+
+// A box about the text being read at p.
+void ShowMarkupBox(const char* p, const char* text, const char* caption, const char* expected) {
+  NoteReadPosition(p);
+  ShowScriptBox(text, caption, expected);
+}
 
 // The single bytes a speaker name copies as they are: all but NUL, CR, "]",
 // a blank and a lead byte.
@@ -176,7 +187,7 @@ bool ReadSpeakerName(LineOut& out, const char*& p) {
     }
     uchar c = static_cast<uchar>(*p);
     if (c == 0 || AtLineEnd(p)) {
-      ShowScriptBox(kBadNameText, "デバッグ");
+      ShowMarkupBox(p, kBadNameText, "デバッグ", kNameExpected);
       if (AtLineEnd(p)) p += 2;
       return false;
     }
@@ -200,7 +211,7 @@ bool ReadSpeakerName(LineOut& out, const char*& p) {
   if (c == 0 || IsSjisLeadByte(c) || c == '\\' || c == '@') return true;
   // A stray single byte after the name: the line ends with the name and the
   // rest of the source line is dropped.
-  ShowScriptBox(kBadNameText, "デバッグ");
+  ShowMarkupBox(p, kBadNameText, "デバッグ", kNameExpected);
   SkipSourceLine(p);
   return false;
 }
@@ -242,7 +253,8 @@ void ReadTextLine(LineOut& out, const char*& p) {
         // A voice escape at the line end runs on into the next source line.
         if ((e == 'c' || e == 'C') && AtLineEnd(p)) p += 2;
       } else {
-        ShowScriptBox(out.Text(), "表示文字列が不正です");
+        ShowMarkupBox(p, out.Text(), "表示文字列が不正です",
+                      "an escape \\0-\\9, \\f, \\i, \\n, \\p, \\c, \\s, \\h, \\t or \\v (or the same after @)");
         SkipSourceLine(p);
         return;
       }
@@ -251,8 +263,9 @@ void ReadTextLine(LineOut& out, const char*& p) {
       join = true;
     } else {
       out.Put(*p);
+      ShowMarkupBox(p, out.Text(), "表示文字列が不正です。",
+                    "two-byte (CP932) characters, escapes and speaker names; a single-byte character is no text");
       p++;
-      ShowScriptBox(out.Text(), "表示文字列が不正です。");
       return;
     }
   }
@@ -260,11 +273,12 @@ void ReadTextLine(LineOut& out, const char*& p) {
 
 }  // namespace
 
-char* ReadScriptLine(char* buffer, const char** cursor) {
+char* ReadScriptLine(char* buffer, const char** cursor, const char** start) {
   const char* p = *cursor;
   LineOut out{buffer};
   for (;;) {
     SkipBlanks(&p);
+    if (start) *start = p;
     uchar c = static_cast<uchar>(*p);
     if (c == 0) {
       buffer[0] = 0;
@@ -338,54 +352,73 @@ int ReadLooseFile(const char* path, BYTE* buffer, DWORD size) {
   return static_cast<int>(read);
 }
 
+// Where a script was looked for and which of the places had it.
+struct ScriptFile {
+  std::string shown;               // the file as its author finds it, "txt/NAME.TXT"
+  size_t size = 0;                 // the bytes of text read
+  std::vector<std::string> tried;  // the places looked at, in order
+};
+
 // The script's text in g_pPackBuf, NUL-terminated (one byte of the block is
 // kept for the NUL), or null when the script is missing or cannot be unpacked.
-const char* ReadScriptSource(const char* name) {
+const char* ReadScriptSource(const char* name, ScriptFile* file) {
   if (!g_pPackBuf || !g_pFileBuf || !IsPlainName(name, kFileNameSize - 1)) return nullptr;
   const DWORD textMax = kPackBufSize - 1;
   char path[sizeof g_szBaseDir + 64];
 
   snprintf(path, sizeof path, "%s\\txt\\%s.TXT", g_szBaseDir, name);
+  file->tried.push_back(ShownPath(path));
   int n = ReadLooseFile(path, g_pPackBuf, textMax);
   if (n >= 0) {
     g_pPackBuf[n] = 0;
+    file->shown = std::string("txt/") + name + ".TXT";
+    file->size = static_cast<size_t>(n);
     return reinterpret_cast<const char*>(g_pPackBuf);
   }
 
   int packed = -1;
   snprintf(path, sizeof path, "%s\\SCR\\%s.scr", g_szBaseDir, name);
+  file->tried.push_back(ShownPath(path));
+  file->shown = std::string("SCR/") + name + ".scr";
   packed = ReadLooseFile(path, g_pFileBuf, kPackBufSize);
   if (packed < 0 && g_app.m_pEngine) {
     char member[kFileNameSize + 8];
     snprintf(member, sizeof member, "%s.SCR", name);
+    snprintf(path, sizeof path, "%s\\SCR.KVA", g_szBaseDir);
+    file->tried.push_back(ShownPath(path) + " (member " + member + ")");
+    file->shown = std::string("SCR.KVA/") + member;
     packed = g_app.m_pEngine->m_ScrArc.Read(member, g_pFileBuf, static_cast<DWORD>(kFileBufSize));
   }
   if (packed < 0) return nullptr;
   int size = HuffmanDecode(g_pFileBuf, static_cast<size_t>(packed), g_pPackBuf, textMax);
   if (size < 0) return nullptr;
   g_pPackBuf[size] = 0;
+  file->size = static_cast<size_t>(size);
   return reinterpret_cast<const char*>(g_pPackBuf);
 }
 
 // Names shown in boxes are cut to a readable length.
 constexpr size_t kBoxNameMax = 255;
 
-void ShowMissingFile(const char* name) {
+void ShowMissingFile(const char* name, const ScriptFile& file) {
   char shown[kBoxNameMax + 1];
   CopyCut(shown, sizeof shown, name);
   char text[sizeof shown + 128];
   snprintf(text, sizeof text, "「 %s 」スクリプトファイルは存在しません。", shown);
-  ShowScriptBox(text, "エラー");
+  const std::string expected = file.tried.empty() ? std::string("a script name of 1 to 15 bytes, a plain file name")
+                                                  : std::string("a script ") + shown + " at one of the places tried";
+  ShowScriptBox(text, "エラー", expected.c_str(), file.tried);
 }
 
-void ShowMissingLabel(const char* label, const char* name) {
+void ShowMissingLabel(const char* label, const char* name, const ScriptFile& file) {
   char shownLabel[kBoxNameMax + 1];
   char shownName[kBoxNameMax + 1];
   CopyCut(shownLabel, sizeof shownLabel, label);
   CopyCut(shownName, sizeof shownName, name);
   char text[2 * kBoxNameMax + 128];
   snprintf(text, sizeof text, "「 %s 」ラベルは存在しません。\n「 %s 」ファイルを無効化します。", shownLabel, shownName);
-  ShowScriptBox(text, "エラー");
+  const std::string expected = std::string("a line ::") + shownLabel + " in " + file.shown;
+  ShowScriptBox(text, "エラー", expected.c_str());
 }
 
 // Steps 3 and 4 of a load: the line and label lists from the text.
@@ -397,8 +430,10 @@ void BuildLines(const char* text, char* line) {
   NamedValue* lastLabel = nullptr;
   int32_t no = 0;
   const char* p = text;
-  while (ReadScriptLine(line, &p)) {
+  const char* start = p;
+  while (ReadScriptLine(line, &p, &start)) {
     if (strncmp(line, "^macro", 6) == 0) {
+      NoteReadPosition(start);
       // ^macro("name"): the name starts after the opening quote.
       const char* start = strlen(line) >= 8 ? line + 8 : "";
       char name[kNameMax + 1];
@@ -410,6 +445,7 @@ void BuildLines(const char* text, char* line) {
       continue;
     }
     no++;
+    NoteScriptLine(no, start);
     char number[16];
     snprintf(number, sizeof number, "%d", no);
     NamedValue* node = ListAppendAfter(lastLine, number, &g_pLineList, '$', line, nullptr);
@@ -432,19 +468,25 @@ int LoadScript(const char* name, const char* label) {
   // and every line is written before it is read.
   static char line[kLineBufferSize];
 
-  const char* text = ReadScriptSource(name);
+  ScriptFile file;
+  const char* text = ReadScriptSource(name, &file);
   if (!text) {
-    ShowMissingFile(name);
+    ShowMissingFile(name, file);
     text = ScriptFallbackText;
   }
   NamedValue* found = nullptr;
   for (;;) {
+    if (text == ScriptFallbackText)
+      BeginScriptRead("", text, strlen(text));
+    else
+      BeginScriptRead(file.shown.c_str(), text, file.size);
     BuildLines(text, line);
+    NoteReadPosition(nullptr);
     if (strlen(want) < kLabelNameSize) found = ListFind(g_ScriptFrame.labels, want);
     if (found || (text == ScriptFallbackText && strcmp(want, "START") == 0)) break;
     // Nothing of the file stays reachable; the fallback is entered at its
     // own label, so a missing label cannot send the load round for ever.
-    ShowMissingLabel(want, name);
+    ShowMissingLabel(want, name, file);
     text = ScriptFallbackText;
     want = "START";
   }
@@ -457,5 +499,6 @@ int LoadScript(const char* name, const char* label) {
     g_ScriptFrame.curLine = ListFind(g_pLineList, number);
   }
   IndexLocalLabels(g_ScriptFrame.curLine, g_ScriptFrame.lineNo);
+  EndScriptRead();
   return 1;
 }

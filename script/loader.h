@@ -21,7 +21,8 @@ extern const char ScriptFallbackText[];
 // buffer, or null when the text ends before another line begins. Comment
 // lines are skipped; text lines are joined with the following source lines
 // as g_nScriptMode says. Faulty text markup shows its box and cuts the line.
-char* ReadScriptLine(char* buffer, const char** cursor);
+// *start, when given, receives where the line read begins.
+char* ReadScriptLine(char* buffer, const char** cursor, const char** start = nullptr);
 
 // LoadScript (script.h) reads the first of "<base>\txt\NAME.TXT",
 // "<base>\SCR\NAME.scr" (packed) and the member "NAME.SCR" of the script

@@ -11,6 +11,7 @@
 #include "script/expression.h"
 #include "script/line_step.h"
 #include "script/loader.h"
+#include "script/places.h"
 #include "script/script.h"
 
 namespace {
@@ -43,11 +44,11 @@ bool SameBody(const NamedValue* a, const NamedValue* b) {
   return !a && !b;
 }
 
-void ShowNamed(const char* format, const std::string& name, const char* caption = kMacroCaption) {
+void ShowNamed(const char* format, const std::string& name, const char* expected, const char* caption = kMacroCaption) {
   std::string text(strlen(format) + name.size(), 0);
   int n = snprintf(text.data(), text.size(), format, name.c_str());
   text.resize(n > 0 ? static_cast<size_t>(n) : 0);
-  ShowScriptBox(text.c_str(), caption);
+  ShowScriptBox(text.c_str(), caption, expected);
 }
 
 }  // namespace
@@ -106,7 +107,7 @@ void DefineMacro(const char* name, const char** cursor, char* line) {
     macroName = ReadTextVariable(var, name + 1, kMacroCaption);
   }
   if (FindCommandWord(macroName.c_str()) >= 0) {
-    ShowNamed("マクロ名にキーワード %s は使用できません。", macroName);
+    ShowNamed("マクロ名にキーワード %s は使用できません。", macroName, "a macro name that is no command word");
     return;
   }
 
@@ -120,11 +121,13 @@ void DefineMacro(const char* name, const char** cursor, char* line) {
   const char* p = *cursor;
   for (;;) {
     const char* before = p;
-    if (!ReadScriptLine(line, &p)) break;
+    const char* start = p;
+    if (!ReadScriptLine(line, &p, &start)) break;
     if (strcmp(line, "::END") == 0) {
       p = before;
       break;
     }
+    NoteMacroLine(count + 1, start);
     char number[16];
     snprintf(number, sizeof number, "%d", ++count);
     if (NamedValue* node = ListAppendAfter(last, number, &body, '$', line, nullptr)) last = node;
@@ -145,19 +148,23 @@ void DefineMacro(const char* name, const char** cursor, char* line) {
     // under a name in use is refused and stays in the script.
     bool same = SameBody(existing->sub, body);
     ListClear(&body);
+    KeepMacroLines(nullptr);
     if (same) {
       *cursor = p;
     } else {
-      ShowNamed("マクロ名 %s は既に使用されています。", macroName);
+      ShowNamed("マクロ名 %s は既に使用されています。", macroName, "a macro name not defined before, or the same body");
     }
     return;
   }
-  if (!ended) ShowNamed("^macro %s に対応する ^endm がありません。", macroName, "デバッグ");
+  if (!ended)
+    ShowNamed("^macro %s に対応する ^endm がありません。", macroName, "a line ^endm that ends the body", "デバッグ");
   NamedValue* macro = ListAppend(macroName.c_str(), &g_pMacroList, '*', nullptr, nullptr);
   if (!macro) {
     ListClear(&body);
+    KeepMacroLines(nullptr);
     return;
   }
   macro->sub = body;
+  KeepMacroLines(body);
   *cursor = p;
 }

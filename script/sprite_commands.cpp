@@ -165,7 +165,9 @@ void ShowBackground(bool cg) {
   if (background && IsLayerShown(0)) KeepCurrentFrame();
   const char* image = TextArg(0);
   if (!image) {
-    ShowScriptBox(cg ? "cgonコマンドに不正な引数が渡されました。" : "bgonコマンドに不正な引数が渡されました。", kDebug);
+    ShowScriptBox(cg ? "cgonコマンドに不正な引数が渡されました。" : "bgonコマンドに不正な引数が渡されました。", kDebug,
+                  cg ? "cgon(image, x, y) with the picture's name in double quotes"
+                     : "bgon(image, x, y) with the picture's name in double quotes");
     return;
   }
   if (!background) return;
@@ -366,7 +368,7 @@ void CmdCh() {
   } else if (count > 1 && sprite >= 0 && sprite < count) {
     apply(g_ppSprites[sprite]);
   } else {
-    ShowScriptBox("ch コマンドのスプライト指定が間違っています。", kDebug);
+    ShowScriptBox("ch コマンドのスプライト指定が間違っています。", kDebug, "a sprite that spr made, or -1 for all");
   }
 }
 
@@ -531,7 +533,9 @@ void CmdReadal() {
 void CmdChOn() {
   const char* image = TextArg(1);
   if (!image || !Sprite(IntArg(0))) {
-    ShowScriptBox("chonコマンドに不正な引数が渡されました。", kDebug);
+    ShowScriptBox("chonコマンドに不正な引数が渡されました。", kDebug,
+                  "chon(sprite, image, x, y, cell, cells) with the picture's name in double quotes and a sprite that "
+                  "spr made");
     return;
   }
   ShowSprite(IntArg(0), IntArg(2), image, IntArg(3), IntArg(4), IntArg(5));
@@ -601,7 +605,8 @@ void CmdRaster() {
 void CmdBmp() {
   const char* name = TextArg(0);
   if (!name) {
-    ShowScriptBox("bmpコマンドに不正な引数が渡されました。", kDebug);
+    ShowScriptBox("bmpコマンドに不正な引数が渡されました。", kDebug,
+                  "bmp(image) with the picture's name in double quotes");
     return;
   }
   ExportGraphicFile(name, GraphicsArchive());

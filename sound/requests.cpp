@@ -6,12 +6,15 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "app/app_base.h"
 #include "app/kiv_base.h"
 #include "base/arc.h"
 #include "base/base.h"
 #include "base/globals.h"
+#include "base/report.h"
 #include "gfx/sprite_record.h"
 #include "scene/scene.h"
 #include "screens/config.h"
@@ -308,6 +311,10 @@ int PlaySoundByCategory(int mode, char* name, const char* category, int slot) {
   }
   char text[600];
   snprintf(text, sizeof text, "「 %s 」　サウンドファイルオープンに失敗しました。", name);
+  std::vector<std::string> tried;
+  if (loose) tried = {ShownPath(oggPath), ShownPath(wavePath)};
+  tried.push_back(ShownPath(arc->GetPath()) + " (member " + oggName + ")");
+  ReportFault(FaultTopic::kFile, text, "an Ogg Vorbis or RIFF WAVE sound at one of the places tried", tried);
   MessageBoxA(g_hWnd, text, "警告", MB_OK);
   return 0;
 }

@@ -433,13 +433,13 @@ HRESULT CoCreateInstance(REFCLSID clsid, LPVOID outer, DWORD context, REFIID iid
   return hr;
 }
 
-int MultiByteToWideChar(UINT, DWORD, LPCSTR src, int srcBytes, LPWSTR dst, int dstChars) {
+int MultiByteToWideChar(UINT codePage, DWORD, LPCSTR src, int srcBytes, LPWSTR dst, int dstChars) {
   if (!src || srcBytes < -1 || dstChars < 0) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
   size_t n = srcBytes == -1 ? strlen(src) + 1 : (size_t)srcBytes;
-  std::string utf8 = plat::Cp932ToUtf8(std::string_view(src, n));
+  std::string utf8 = codePage == CP_UTF8 ? std::string(src, n) : plat::Cp932ToUtf8(std::string_view(src, n));
   std::u16string wide;
   for (size_t pos = 0; pos < utf8.size();) {
     uint32_t c = plat::DecodeUtf8(utf8, &pos);

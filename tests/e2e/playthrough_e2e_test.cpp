@@ -160,6 +160,7 @@ TEST(PlayThrough, BothEndingsFromTheBrandLogoWithAQuickSaveAndLoad) {
   ASSERT_EQ(first.exitCode, 0) << first.log;
   EXPECT_EQ(Last(first.log), "exit 0");
   EXPECT_TRUE(Boxes(first.log).empty()) << first.log;
+  EXPECT_EQ(first.errors, "");  // nor a line for the author (a command short of arguments, say)
   EXPECT_FALSE(Has(first.log, "session end")) << first.log;
   const std::string dir1 = first.workDir + "/";
 
@@ -226,6 +227,7 @@ TEST(PlayThrough, BothEndingsFromTheBrandLogoWithAQuickSaveAndLoad) {
   ASSERT_EQ(second.exitCode, 0) << second.log;
   EXPECT_EQ(Last(second.log), "exit 0");
   EXPECT_TRUE(Boxes(second.log).empty()) << second.log;
+  EXPECT_EQ(second.errors, "");
   const std::string dir2 = second.workDir + "/";
   // The display modes as the settings switched them.
   const std::vector<std::string> modes = WithPrefix(second.log, "mode ");

@@ -1,11 +1,13 @@
 #include "e2e/run_kiv.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -52,6 +54,7 @@ KivProcess StartKiv(const std::string& name, const std::string& scenario, const 
   p.workDir = WorkDir(name);
   p.gameDir = options.gameDir.empty() ? CopyGame(name) : options.gameDir;
   p.logPath = p.workDir + "/events.log";
+  p.errorsPath = p.workDir + "/stderr.txt";
   std::string scenarioPath = p.workDir + "/scenario.txt";
   std::ofstream(scenarioPath) << scenario;
   std::map<std::string, std::string> env = {
@@ -69,6 +72,9 @@ KivProcess StartKiv(const std::string& name, const std::string& scenario, const 
   if (pid == 0) {
     for (auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
     if (chdir(p.workDir.c_str()) != 0) _exit(126);
+    int errors = open(p.errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (errors < 0 || dup2(errors, 2) < 0) _exit(126);
+    close(errors);
     std::string exe = p.gameDir + "/kiv";
     execl(exe.c_str(), exe.c_str(), (char*)nullptr);
     _exit(127);
@@ -90,6 +96,7 @@ KivRun WaitKiv(const KivProcess& p, int timeoutSeconds) {
       kill(p.pid, SIGKILL);
       waitpid(p.pid, &status, 0);
       r.log = ReadFile(p.logPath);
+      r.errors = ReadFile(p.errorsPath);
       r.exitCode = -2;  // timed out
       return r;
     }
@@ -97,6 +104,10 @@ KivRun WaitKiv(const KivProcess& p, int timeoutSeconds) {
   }
   r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   r.log = ReadFile(p.logPath);
+  r.errors = ReadFile(p.errorsPath);
+  // A crash (a sanitizer's report among them) is shown where the test's own
+  // output goes.
+  if (r.exitCode >= 128) fprintf(stderr, "%s", r.errors.c_str());
   return r;
 }
 

@@ -1,5 +1,5 @@
 // Runs the real program on a copy of the sample game, headless, with a
-// scenario, and collects its event log.
+// scenario, and collects its event log and its standard error stream.
 #pragma once
 
 #include <map>
@@ -9,6 +9,7 @@
 struct KivRun {
   int exitCode = -1;
   std::string log;      // the event log
+  std::string errors;   // what the program wrote to its standard error stream
   std::string gameDir;  // the copy of the game the program ran in
   std::string workDir;  // scenario, log, captures
 };
@@ -29,6 +30,7 @@ std::string WorkDir(const std::string& name);
 struct KivProcess {
   int pid = -1;
   std::string logPath;
+  std::string errorsPath;
   std::string gameDir;
   std::string workDir;
 };

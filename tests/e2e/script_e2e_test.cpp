@@ -91,24 +91,29 @@ TEST(Script, FaultyLinesShowTheirBoxesInOrderAndTheProgramCarriesOn) {
   EXPECT_EQ(lines.back(), "exit 0");
 }
 
+// The built-in text's ^ret is no line of the author's: it ends the script
+// without a box about a ^ret, and the author's line says where it ended.
 TEST(Script, AJumpToAMissingFileEndsTheScriptThroughTheBuiltInText) {
   KivOptions o;
   o.gameDir = GameWithStart("script-nofile", "::START\n^go(NOFILE)\nnop\n::END\n");
   KivRun r = RunKiv("script-nofile", std::string(kAfterLogo) + "wait 300\n" + kQuitByYes, o);
   EXPECT_EQ(r.exitCode, 0) << r.log;
   const std::string first = Box("エラー", "「 NOFILE 」スクリプトファイルは存在しません。");
-  EXPECT_EQ(BoxesFrom(r.log, first),
-            (std::vector<std::string>{first,
-                                      Box("デバッグ",
-                                          "^gsb / ^jsb のない ^ret が発行されました。\\n        "
-                                          "スクリプトの実行を終了します。")}))
-      << r.log;
+  EXPECT_EQ(BoxesFrom(r.log, first), std::vector<std::string>{first}) << r.log;
+  const std::vector<std::string> lines = Lines(r.errors);
+  ASSERT_FALSE(lines.empty()) << r.errors;
+  EXPECT_EQ(lines.back(),
+            "kiv: txt/START.TXT:2: the script ends here: no ^gsb called the missing script or label | line: "
+            "^go(NOFILE)")
+      << r.errors;
 }
 
 TEST(Script, TheSampleGameRunsWithoutABox) {
   KivRun r = RunKiv("script-sample", std::string(kAfterLogo) + "wait 1000\n" + kQuitByYes);
   EXPECT_EQ(r.exitCode, 0) << r.log;
   EXPECT_TRUE(Boxes(r.log).empty()) << r.log;
+  // Nor a line for the author: no note about its scripts, no command short of arguments.
+  EXPECT_EQ(r.errors, "");
   std::vector<std::string> lines = Lines(r.log);
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back(), "exit 0");

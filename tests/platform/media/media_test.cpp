@@ -396,6 +396,10 @@ TEST(MultiMediaStream, CreationChecks) {
   EXPECT_EQ(wide[0], u'ム');
   EXPECT_EQ(wide[1], u'ー');
   EXPECT_EQ(MultiByteToWideChar(CP_ACP, 0, "abcdef", -1, wide, 4), 0);
+  // UTF-8 is taken as UTF-8 (the same bytes read as CP932 are other characters).
+  EXPECT_EQ(MultiByteToWideChar(CP_UTF8, 0, "\xE3\x83\xA0\xFF", 4, wide, 4), 2);  // "ム" and a stray byte
+  EXPECT_EQ(wide[0], u'ム');
+  EXPECT_EQ(wide[1], u'\xFFFD');
 }
 
 // The AVI device over a window: the picture over the given rectangle, the

@@ -1,0 +1,198 @@
+// The lines for the game's author on the standard error stream: each box
+// about a script or a game file has one, naming the script file, the line
+// number and the line as written (in UTF-8), what was expected and, for a
+// missing file, the paths tried; a script in UTF-8 or with LF line ends is
+// said so once per file. The boxes themselves keep their texts.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "e2e/capture.h"
+#include "e2e/run_kiv.h"
+
+namespace {
+
+// The brand logo plays for about 3.5 s at start: the scripts run after it.
+// Then the picture question of the quit is answered with its Yes button.
+const char kAfterLogo[] = "wait 4000\n";
+const char kQuitByYes[] = "close\nwait 300\nclick left 324 338\nwait 500\n";
+
+std::string Box(const std::string& caption, const std::string& text) {
+  return "box " + caption + " | " + text + " -> IDOK";
+}
+
+// The program's lines for the author, in order.
+std::vector<std::string> Reports(const std::string& errors) {
+  std::vector<std::string> out;
+  for (const std::string& line : Lines(errors))
+    if (line.rfind("kiv: ", 0) == 0) out.push_back(line);
+  return out;
+}
+
+size_t Occurrences(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) n++;
+  return n;
+}
+
+// Writes a script's bytes as they are (no conversion), replacing the copy's file.
+void WriteRaw(const std::string& path, const std::string& bytes) {
+  std::remove(path.c_str());
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+TEST(ScriptErrors, EachBoxNamesTheFileTheLineAsWrittenAndWhatWasExpected) {
+  // Line numbers are those of the file: the comment line counts, although
+  // the interpreter stores no line for it.
+  const std::string script =
+      "# 間違いのある行ばかり\n"  // 1
+      "::START\n"                  // 2
+      "bgonn(\"部屋\", 0, 0)\n"    // 3
+      "spr(4)\n"                   // 4
+      "%abc = 1\n"                 // 5
+      "^jp(nolabel)\n"             // 6
+      "chon(1, 5, 0, 0, 0, 1)\n"   // 7
+      "bgon(\"nosuchroom\")\n"     // 8
+      "^go(START:X)\n"             // 9
+      "^gsb(NOFILE)\n"             // 10
+      "^wh(1 == 1)\n"              // 11
+      "wait(1000)\n"               // 12
+      "^endw\n"                    // 13
+      "::END\n";
+  KivOptions o;
+  o.gameDir = GameWithStart("errors-where", script);
+  KivRun r = RunKiv("errors-where", std::string(kAfterLogo) + "wait 500\n" + kQuitByYes, o);
+  EXPECT_EQ(r.exitCode, 0) << r.log << r.errors;
+
+  // The boxes are those the interpreter always showed.
+  const std::vector<std::string> boxes = {
+      Box("デバッグ", "コマンド bgonn は定義されていません。"),
+      Box("デバッグ", "変数 abc が宣言されていません。"),
+      Box("スクリプトエラー", "「 nolabel 」ラベルは存在しません。"),
+      Box("デバッグ", "chonコマンドに不正な引数が渡されました。"),
+      Box("ファイルオープンエラー", "不正なグラフィック指定：nosuchroom"),
+      Box("スクリプトエラー", "^go のジャンプ先指定が間違っています。"),
+      Box("エラー", "「 NOFILE 」スクリプトファイルは存在しません。"),
+  };
+  EXPECT_EQ(Boxes(r.log), boxes) << r.log;
+
+  const std::string game = r.gameDir;
+  const std::vector<std::string> expected = {
+      "kiv: txt/START.TXT:3: コマンド bgonn は定義されていません。 | line: bgonn(\"部屋\", 0, 0) | expected: a "
+      "command word, or the name of a macro defined before this line",
+      "kiv: txt/START.TXT:5: 変数 abc が宣言されていません。 | line: %abc = 1 | expected: a variable declared before "
+      "this line (var, def, array, global and the like)",
+      "kiv: txt/START.TXT:6: 「 nolabel 」ラベルは存在しません。 | line: ^jp(nolabel) | expected: a line :nolabel in "
+      "this section (up to the next ::label)",
+      "kiv: txt/START.TXT:7: chonコマンドに不正な引数が渡されました。 | line: chon(1, 5, 0, 0, 0, 1) | expected: "
+      "chon(sprite, image, x, y, cell, cells) with the picture's name in double quotes and a sprite that spr made",
+      // Too few arguments: no box, only the line.
+      "kiv: txt/START.TXT:8: bgon: 1 of its 3 arguments given; the missing ones read as 0 or empty | line: "
+      "bgon(\"nosuchroom\") | expected: bgon(image, x, y)",
+      "kiv: txt/START.TXT:8: 不正なグラフィック指定：nosuchroom | line: bgon(\"nosuchroom\") | expected: a picture of "
+      "a plain file name: NAME.abm, NAME.bmp or NAME.dat (packed) in GRP/ or the graphics archive | tried: " +
+          game + "/GRP/nosuchroom.abm, " + game + "/GRP/nosuchroom.bmp, " + game + "/GRP/nosuchroom.dat, " + game +
+          "/GRP.KVA (member nosuchroom.abm), " + game + "/GRP.KVA (member nosuchroom.bmp), " + game +
+          "/GRP.KVA (member nosuchroom.dat)",
+      "kiv: txt/START.TXT:9: ^go のジャンプ先指定が間違っています。 | line: ^go(START:X) | expected: (file), "
+      "(file.label), (.label) or ($variable) after the keyword",
+      "kiv: txt/START.TXT:10: 「 NOFILE 」スクリプトファイルは存在しません。 | line: ^gsb(NOFILE) | expected: a "
+      "script NOFILE at one of the places tried | tried: " +
+          game + "/txt/NOFILE.TXT, " + game + "/SCR/NOFILE.scr, " + game + "/SCR.KVA (member NOFILE.SCR)",
+  };
+  EXPECT_EQ(Reports(r.errors), expected) << r.errors;
+}
+
+TEST(ScriptErrors, AScriptInUtf8OrWithLfLineEndsIsSaidSoOncePerFile) {
+  // START is saved in UTF-8 (with CR LF): its text line breaks up into
+  // boxes of stray bytes, each time the file is read. SECOND has LF line
+  // ends: its "::START" runs on into the lines after it, so the label is not
+  // found; START calls it twice, and is read again after each return.
+  const std::string text = "これはＵＴＦ－８で書かれた文です。";
+  const std::string start =
+      "::START\r\n"
+      "^gsb(SECOND)\r\n"
+      "^gsb(SECOND)\r\n"
+      "^wh(1 == 1)\r\n"
+      "wait(1000)\r\n"
+      "^endw\r\n"
+      "::TEXT\r\n" +
+      text + "\r\n::END\r\n";
+  const std::string game = CopyGame("errors-encoding");
+  WriteRaw(game + "/txt/START.TXT", start);
+  WriteRaw(game + "/txt/SECOND.TXT", "::START\n^ret\n::END\n");
+  KivOptions o;
+  o.gameDir = game;
+  KivRun r = RunKiv("errors-encoding", std::string(kAfterLogo) + "wait 500\n" + kQuitByYes, o);
+  EXPECT_EQ(r.exitCode, 0) << r.log << r.errors;
+
+  const std::vector<std::string> reports = Reports(r.errors);
+  const std::string utf8Note =
+      "txt/START.TXT is UTF-8 text, but scripts are read as CP932 (Shift_JIS): save it as CP932 (scriptconv converts it)";
+  const std::string lfNote =
+      "txt/SECOND.TXT has LF line ends, but script lines end only at CR LF: save it with CR LF line ends";
+  EXPECT_EQ(Occurrences(r.errors, utf8Note), 1u) << r.errors;
+  EXPECT_EQ(Occurrences(r.errors, lfNote), 1u) << r.errors;
+  EXPECT_EQ(Occurrences(r.errors, "note:"), 2u) << r.errors;
+
+  // A line beside each box, in the boxes' order: the stray bytes of the text
+  // line (line 8, shown as written), and the missing label of SECOND,
+  // reported at the line that called it.
+  const std::vector<std::string> boxes = Boxes(r.log);
+  ASSERT_EQ(reports.size(), boxes.size()) << r.errors << r.log;
+  const std::string labelBox =
+      Box("エラー", "「 START 」ラベルは存在しません。\\n「 SECOND 」ファイルを無効化します。");
+  const std::string labelReport =
+      "kiv: txt/START.TXT:%d: 「 START 」ラベルは存在しません。 「 SECOND 」ファイルを無効化します。 | line: "
+      "^gsb(SECOND) | expected: a line ::START in txt/SECOND.TXT";
+  int labels = 0;
+  for (size_t i = 0; i < boxes.size(); i++) {
+    if (boxes[i] == labelBox) {
+      labels++;
+      char want[512];
+      snprintf(want, sizeof want, labelReport.c_str(), 1 + labels);
+      EXPECT_EQ(reports[i].substr(0, strlen(want)), want) << reports[i];
+    } else {
+      EXPECT_EQ(boxes[i].rfind("box 表示文字列が不正です。 | ", 0), 0u) << boxes[i];
+      EXPECT_EQ(reports[i].rfind("kiv: txt/START.TXT:8: ", 0), 0u) << reports[i];
+      EXPECT_NE(reports[i].find(" | line: " + text + " | expected: "), std::string::npos) << reports[i];
+    }
+  }
+  EXPECT_EQ(labels, 2) << r.log;
+  EXPECT_GT(boxes.size(), 4u) << r.log;  // START was read three times, with boxes each time
+  // The built-in text that stood for SECOND returned to START each time.
+  EXPECT_EQ(Occurrences(r.errors, "the script ends here"), 0u) << r.errors;
+}
+
+TEST(ScriptErrors, MissingFilesListThePathsTried) {
+  // No START script and no setup.ini.
+  const std::string game = CopyGame("errors-missing");
+  std::remove((game + "/txt/START.TXT").c_str());
+  std::remove((game + "/setup.ini").c_str());
+  KivOptions o;
+  o.gameDir = game;
+  KivRun r = RunKiv("errors-missing", std::string(kAfterLogo) + "wait 300\n" + kQuitByYes, o);
+  EXPECT_EQ(r.exitCode, 0) << r.log << r.errors;
+
+  // The built-in text that stands for START ends the script with no box of
+  // its own: the only script box is the missing file's.
+  const std::vector<std::string> boxes = {
+      Box("KIV", "初期化ファイルが開けませんでした。"),
+      Box("エラー", "「 START 」スクリプトファイルは存在しません。"),
+  };
+  EXPECT_EQ(Boxes(r.log), boxes) << r.log;
+  const std::vector<std::string> expected = {
+      "kiv: 初期化ファイルが開けませんでした。 | expected: the file setup.ini beside the program | tried: " + game +
+          "/setup.ini, setup.ini at the root of each CD-ROM drive",
+      "kiv: 「 START 」スクリプトファイルは存在しません。 | expected: a script START at one of the places tried | "
+      "tried: " +
+          game + "/txt/START.TXT, " + game + "/SCR/START.scr, " + game + "/SCR.KVA (member START.SCR)",
+      "kiv: the script ends here: no ^gsb called the missing script or label",
+  };
+  EXPECT_EQ(Reports(r.errors), expected) << r.errors;
+}
+
+}  // namespace
