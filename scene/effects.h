@@ -13,6 +13,10 @@ constexpr int kEffectPageStartSkip = 1;  // page start of a skipped page end
 constexpr int kEffectPageStart = 2;      // page start after a choice or SkipWait
 constexpr int kEffectGauge = 76;
 constexpr int kEffectLoadResume = 80;
+// The load-resume slot's parameter that is 1 when the loaded message was
+// saved mid-way and goes on typing; at 0 the message the load put back has
+// ended, and the click at its prompt goes on with the script.
+constexpr int kResumeTypingParam = 8;
 constexpr int kFirstQueuedEffect = 68;  // codes 68 to 70 go into slots 1 to 7
 constexpr int kEffectSlots = 8;
 

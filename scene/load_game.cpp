@@ -628,11 +628,23 @@ void DrawRestoredScene() {
   }
 }
 
+// Whether the game was saved at a line prompt inside its message. The
+// typewriter puts the message on the page up to each prompt it stops at,
+// so the page then ends with that escape, and the typewriter text of the
+// file is the rest of the message, to be typed after the click.
+bool SavedInsideMessage(const SavedGame& g) {
+  const std::string& page = g.page;
+  if ((uint32_t)g.waitState != PND_PPROMPT || g.cursor < 2 || page.size() < (size_t)g.cursor) return false;
+  const char opener = page[page.size() - 2], letter = page[page.size() - 1];
+  return (opener == '\\' || opener == '@') && (letter == 'p' || letter == 'P');
+}
+
 // The message of the saved line rebuilt in the output buffer, the page
 // text standing for it when the two differ, and the typewriter's position.
-void RestoreMessage(const SavedGame& g) {
+// True when the message goes on typing after the resume.
+bool RestoreMessage(const SavedGame& g) {
   ScriptFrame& f = g_ScriptFrame;
-  if (!g_pOutputBuffer) return;
+  if (!g_pOutputBuffer) return false;
   f.typeCursor = f.outCursor = g_pOutputBuffer;
   g_pOutputBuffer[0] = 0;
   if (f.curLine) ExpandTextMarkup(NodeText(f.curLine));
@@ -643,6 +655,15 @@ void RestoreMessage(const SavedGame& g) {
   const size_t length = strlen(g_pOutputBuffer);
   const size_t offset = g.cursor < 0 ? 0 : std::min((size_t)g.cursor, length);
   f.outCursor = g_pOutputBuffer + offset;
+  if (SavedInsideMessage(g)) {
+    // The whole message: the part on the page (the message began the copy
+    // at the buffer start), then the rest; typing goes on at the prompt.
+    const std::string message = g.page.substr(g.page.size() - (size_t)g.cursor) + g.typed;
+    CopyCut(g_pOutputBuffer, kOutputBufferSize, message.c_str());
+    f.typeCursor = f.outCursor = g_pOutputBuffer + std::min((size_t)g.cursor, strlen(g_pOutputBuffer));
+    return true;
+  }
+  return (uint32_t)g.waitState == PND_TEXT;
 }
 
 // Asks the player; true for yes.
@@ -760,7 +781,7 @@ void Apply(const SavedGame& g, int slot) {
     f.lineNo = g.line;
     f.curLine = line;
   }
-  RestoreMessage(g);
+  const bool typing = RestoreMessage(g);
 
   const DWORD now = GetProgramTime();
   const DWORD chars = g_pszPageText ? (DWORD)(strlen(g_pszPageText) / 2) : 0;
@@ -773,6 +794,7 @@ void Apply(const SavedGame& g, int slot) {
 
   // The resume.
   SetEffect(kEffectLoadResume, 0, 0, 800, 600, 500, (int)now, g.waitState, g.newPage);
+  g_EffectQueue[0].p[kResumeTypingParam] = typing ? 1 : 0;
   g_nWaitState = PND_BUSY;
   char caption[sizeof g_szWindowTitle + kMemoSize + 8];
   MakeWindowCaption(caption, sizeof caption);

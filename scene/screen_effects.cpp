@@ -314,6 +314,7 @@ int ResumeLoadedGame(const EffectSlot& slot, CBuffer* screen, CBuffer* prev, CBu
     }
   } else {
     SetEffect(kEffectMessageOutput, g_nCurWindow);
+    if (!slot.p[kResumeTypingParam]) g_EffectQueue[0].p[kTextEndedParam] = 1;
   }
   AllowSaveAndLoad();
   g_bRunFrameProc = 0;

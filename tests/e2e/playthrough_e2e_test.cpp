@@ -22,12 +22,6 @@
 namespace {
 
 std::string Wait(int ms) { return "wait " + std::to_string(ms) + "\n"; }
-// A click as a player makes it: the pointer moves there first, and the
-// program sees it rest there before the button goes down.
-std::string Click(int x, int y) {
-  const std::string at = std::to_string(x) + " " + std::to_string(y);
-  return "move " + at + "\nwait 100\nclick left " + at + "\n";
-}
 
 // The places a player clicks. The message window lies at (20, 400); its
 // buttons (48 x 24 cells) along y 438..462.
@@ -143,13 +137,11 @@ TEST(PlayThrough, BothEndingsFromTheBrandLogoWithAQuickSaveAndLoad) {
   // ending's last page), quick load (with its question) back to it.
   s += kAdvance + Wait(2000) + kAdvance + Wait(800) + Shot("saved") + kQuickSave + Wait(500) + kAdvance + Wait(800) +
        Shot("one-on") + kQuickLoad + Wait(800) + kYes + Wait(1500) + Shot("loaded");
-  // On to the ending's page and the movie (4 s). The page a load puts back
-  // may take a click or two more before it is left; the clicks after those
-  // fall into the movie, which a click does not stop, or onto the title
-  // away from its buttons. Whichever click starts the movie, it plays 5 s
-  // after the first. Its player's thread keeps its own pace, so that on a
-  // loaded machine its pictures come late: a capture every half second.
-  s += Pages(3, 1500) + kAdvance;
+  // One click on the page the load put back brings the ending's page, the
+  // click there the movie (4 s). Its player's thread keeps its own pace, so
+  // that on a loaded machine its pictures come late: a capture every half
+  // second.
+  s += Pages(1, 1500) + kAdvance;
   for (int i = 0; i < kMovieShots; i++) s += Wait(500) + Shot("movie" + std::to_string(i));
   s += Wait(5000 - 500 * kMovieShots);
   // The fade of the music, the return to the title.

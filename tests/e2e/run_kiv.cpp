@@ -41,6 +41,11 @@ std::string ReadFile(const std::string& path) {
   return ss.str();
 }
 
+std::string Click(int x, int y) {
+  const std::string at = std::to_string(x) + " " + std::to_string(y);
+  return "move " + at + "\nwait 100\nclick left " + at + "\n";
+}
+
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> out;
   std::stringstream ss(text);

@@ -38,5 +38,9 @@ KivProcess StartKiv(const std::string& name, const std::string& scenario, const 
 KivRun WaitKiv(const KivProcess& p, int timeoutSeconds = 120);
 KivRun RunKiv(const std::string& name, const std::string& scenario, const KivOptions& options = {});
 
+// Scenario lines of a click as a player makes it: the pointer moves there
+// first, and the program sees it rest there before the button goes down.
+std::string Click(int x, int y);
+
 std::vector<std::string> Lines(const std::string& text);
 std::string ReadFile(const std::string& path);

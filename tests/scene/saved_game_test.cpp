@@ -592,6 +592,55 @@ TEST_F(SavedGames, TheSlotScanReadsTheGlobalsAgain) {
 
 namespace {
 
+TEST_F(SavedGames, OnlyAMessageSavedMidWayTypesOnAfterTheLoad) {
+  struct Case {
+    const char* name;
+    uint32_t state;
+    const char *page, *buffer;
+    int typeCursor, outCursor;
+    // After the load: the whole message at a prompt inside it, typing on
+    // from there; else the message has ended.
+    const char* restored;
+    bool typing;
+  } const cases[] = {
+      {"prompt inside", PND_PPROMPT, "前の文\\nあいう\\p", "あいう\\pえお", 8, 8, "あいう\\pえお", true},
+      {"at-sign prompt", PND_PPROMPT, "あいう@P", "あいう@Pえお", 8, 8, "あいう@Pえお", true},
+      {"prompt right before the end", PND_PPROMPT, "あいう\\p", "あいう\\p", 8, 8, "あいう\\p", true},
+      {"end of the message", PND_PPROMPT, "あいう\\pえお\\n", "あいう\\pえお", 0, 12, nullptr, false},
+      {"page end", PND_FPROMPT, "あいう\\f", "あいう\\f", 0, 8, nullptr, false},
+      {"timed wait after it", PND_TIMER, "あいう\\n", "3)", 0, 0, nullptr, false},
+      {"typing", PND_TEXT, "", "あいうえお", 0, 4, nullptr, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BuildGame();
+    g_nCurWindow = 0;
+    ScriptFrame& f = g_ScriptFrame;
+    snprintf(g_pszPageText, kPageTextSize, "%s", c.page);
+    snprintf(g_pOutputBuffer, kOutputBufferSize, "%s", c.buffer);
+    f.typeCursor = g_pOutputBuffer + c.typeCursor;
+    f.outCursor = g_pOutputBuffer + c.outCursor;
+    g_nWaitState = c.state;
+    ASSERT_EQ(SaveGame(11, nullptr, 0, 0), 1);
+    Scramble();
+    snprintf(g_pOutputBuffer, kOutputBufferSize, "old");
+    ASSERT_EQ(LoadGame(11, 0), 1);
+    EXPECT_STREQ(g_pszPageText, c.page);
+    if (c.restored) {
+      EXPECT_STREQ(g_pOutputBuffer, c.restored);
+      EXPECT_EQ(f.outCursor, g_pOutputBuffer + c.outCursor);
+      EXPECT_EQ(f.typeCursor, f.outCursor);
+    }
+    EXPECT_EQ(g_EffectQueue[0].p[kResumeTypingParam], c.typing ? 1 : 0);
+    if (c.state != PND_PPROMPT && c.state != PND_FPROMPT) continue;
+    // At the prompt after the cross-fade, the message output in slot 0.
+    Passes(30, 33);
+    EXPECT_EQ(g_nWaitState, c.state);
+    ASSERT_EQ(g_EffectQueue[0].code, kEffectMessageOutput);
+    EXPECT_EQ(TypewriterMidMessage(), c.typing ? 1 : 0);
+  }
+}
+
 TEST_F(SavedGames, AGameSavedAtAChoiceResumesAtTheChoiceAfterTheCrossFade) {
   BuildGame();
   g_nWaitState = PND_SLCT;
