@@ -121,8 +121,13 @@ int CKivBase::RunConfirmDialog(int type) {
   SurfaceDesc display = DisplayDesc();
   m_MsgMode.m_pTables = &m_MulTable[0][0];
   CWinHookList* hooks = g_app.m_pWindow ? &g_app.m_pWindow->m_HookList : nullptr;
+  // A comment box of the save panel would lie over the question and take
+  // its keys.
+  m_SaveMode.PutCommentAside();
   int result = m_MsgMode.Execute(type, hooks, m_hWnd, display, m_pKeyManager, &m_MovieMode);
   if (m_MsgMode.m_pHookList) m_MsgMode.m_pHookList->Remove(&m_MsgMode);
+  // After a yes the panel is left (the program ends or returns to the title).
+  m_SaveMode.BringCommentBack(result != 1);
   if (m_MsgMode.m_bCloseRequested) PostMessageA(m_MsgMode.m_hWnd, WM_CLOSE, 0, 0);
   SetMenuBusy(1);
   m_bConfirmOpen = 0;

@@ -55,6 +55,18 @@ void PutRun(BYTE* d, const uint32_t* run, int n, bool alpha) {
   }
 }
 
+// The run's pixels whose fourth byte is not 0 copied; the others leave the
+// destination.
+void PutOpaqueRun(BYTE* d, const uint32_t* run, int n) {
+  for (int k = 0; k < n;) {
+    int end = k;
+    while (end < n && run[end] >> 24) end++;
+    if (end > k) RowCopyKeep(d + 4 * k, reinterpret_cast<const BYTE*>(run + k), end - k);
+    for (k = end; k < n && !(run[k] >> 24); k++) {
+    }
+  }
+}
+
 int64_t FloorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 
 // Box reduction by f (2 or 4): destination pixels whose whole block lies in
@@ -262,7 +274,10 @@ void RotateBlit(CBuffer* dst, int dx, int dy, CBuffer* src, int w, int h, int cx
       int m = std::min(kRun, b - k0);
       for (int k = 0; k < m; k++, e += cs, f -= sn)
         run[k] = Load32(S.At((int)(cx + (e >> 7)), (int)(cy + (f >> 7)), 4));
-      PutRun(d + 4 * (k0 - a), run, m, alpha != 0);
+      if (alpha == 2)
+        PutOpaqueRun(d + 4 * (k0 - a), run, m);
+      else
+        PutRun(d + 4 * (k0 - a), run, m, alpha != 0);
     }
   }
 }

@@ -51,7 +51,9 @@ void MaskToGray(int dstRow, CBuffer* dst, int w, int h, CBuffer* src, int sw, in
 // destination (dx + j, dy + i) samples (cx + (E >> 7), cy + (F >> 7)),
 // E = C(j - cx) + S(i - cy), F = C(i - cy) - S(j - cx), with S and C the
 // sine and cosine x 128, truncated. Points off the source leave the
-// destination. alpha nonzero blends B, G, R by the source's fourth byte.
+// destination. alpha 1 blends B, G, R by the source's fourth byte; alpha 2
+// copies them where that byte is not 0 (an opaque picture in clear room),
+// leaving the destination elsewhere; alpha 0 copies them.
 void RotateBlit(CBuffer* dst, int dx, int dy, CBuffer* src, int w, int h, int cx, int cy, double degrees, int alpha);
 // Stretches sw x sh at (sx, sy) onto w x h at (dx, dy) and rotates it about
 // (400, 300); points off the source turn black (B, G, R 0). The fourth byte

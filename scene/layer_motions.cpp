@@ -617,7 +617,8 @@ void FxDrawLayerRotate(SpriteRecord* s, int64_t qx, int64_t qy, double degrees, 
   if (padX || padY) {
     if (CBuffer* padded = PaddedCell(cellPixels, s->width, cellHeight, padX, padY, s->kind == kKindBgr24, start)) {
       source = padded;
-      alpha = 1;
+      // A 24-bit picture is still copied, only its room left out.
+      alpha = s->kind == kKindBgr24 ? 2 : 1;
     }
   }
   const int usePad = source == &view ? 0 : 1;

@@ -17,13 +17,16 @@
 
 // Albums 0-9 down the left, pages 10-19 along the top, return, then the
 // 3 x 3 thumbnails. The tenth page's button lies one step (48 pixels) right
-// of the ninth's, so that it can be hovered and chosen.
+// of the ninth's, so that it can be hovered and chosen. Albums 0-4 are tabs
+// 70 pixels wide in the column left of the thumbnails (wider, they would lie
+// over the first column of thumbnails, take its pointer and be drawn over
+// it), with their looks side by side in the chip at the tab's width.
 const ButtonInfo g_aGalleryButtons[kGalleryButtons] = {
-    {0, 70, 188, 88, 0, 0, 188, 0, 376, 0, 0, 0, 0, 0},
-    {0, 164, 188, 88, 0, 88, 188, 88, 376, 88, 0, 0, 0, 0},
-    {0, 257, 188, 88, 0, 176, 188, 176, 376, 176, 0, 0, 0, 0},
-    {0, 351, 188, 88, 0, 264, 188, 264, 376, 264, 0, 0, 0, 0},
-    {0, 445, 188, 88, 0, 352, 188, 352, 376, 352, 0, 0, 0, 0},
+    {0, 70, 70, 88, 0, 0, 70, 0, 140, 0, 0, 0, 0, 0},
+    {0, 164, 70, 88, 0, 88, 70, 88, 140, 88, 0, 0, 0, 0},
+    {0, 257, 70, 88, 0, 176, 70, 176, 140, 176, 0, 0, 0, 0},
+    {0, 351, 70, 88, 0, 264, 70, 264, 140, 264, 0, 0, 0, 0},
+    {0, 445, 70, 88, 0, 352, 70, 352, 140, 352, 0, 0, 0, 0},
     {0, 365, 184, 48, 0, 240, 184, 240, 368, 240, 0, 0, 0, 0},
     {6, 423, 184, 48, 0, 288, 184, 288, 368, 288, 0, 0, 0, 0},
     {577, 465, 72, 104, 504, 0, 504, 104, 504, 208, 392, 144, 0, 0},

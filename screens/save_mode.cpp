@@ -711,6 +711,30 @@ void CSaveMode::HideCommentEdits() {
   m_bEditShown = 0;
 }
 
+void CSaveMode::PutCommentAside() {
+  if (!m_bEditShown) return;
+  CChildEditWnd* box = CurrentCommentEdit();
+  m_HeldComment.text = EditText(box);
+  m_HeldComment.from = m_HeldComment.to = 0;
+  if (box->m_hWnd) SendMessageA(box->m_hWnd, EM_GETSEL, (WPARAM)&m_HeldComment.from, (LPARAM)&m_HeldComment.to);
+  m_HeldComment.focused = box->HasFocus();
+  m_HeldComment.held = 1;
+  HideCommentEdits();
+}
+
+void CSaveMode::BringCommentBack(int show) {
+  if (!m_HeldComment.held) return;
+  m_HeldComment.held = 0;
+  if (!show) return;
+  PlaceWindowEdit();
+  CChildEditWnd* box = CurrentCommentEdit();
+  box->Show(SW_SHOW);
+  m_bEditShown = 1;
+  SetEditText(box, m_HeldComment.text.c_str());
+  if (box->m_hWnd) SendMessageA(box->m_hWnd, EM_SETSEL, m_HeldComment.from, (LPARAM)m_HeldComment.to);
+  if (!m_HeldComment.focused) FocusMainWindow();
+}
+
 void CSaveMode::PlaceWindowEdit() {
   int x = kEditX, y = kEditY;
   if (g_nDisplayMode == 2 && g_app.m_pWindow) {

@@ -5,6 +5,8 @@
 // writes the quick-save slot from the running game without a screen.
 #pragma once
 
+#include <string>
+
 #include "app/child_wnd.h"
 #include "gfx/buffer.h"
 #include "scene/scene_entries.h"
@@ -95,6 +97,11 @@ class CSaveMode : public IProgMode {
   CChildEditWnd* CurrentCommentEdit();
   void HideCommentEdits();
   void PlaceWindowEdit();
+  // Another dialog over the panel (the quit or the title question): the
+  // shown comment box is hidden with its text, selection and focus kept,
+  // then shown again as it was (show 1) or let go (show 0).
+  void PutCommentAside();
+  void BringCommentBack(int show);
 
   CChildEditWnd m_WindowEdit;  // control 100: window mode and 800x600 full screen
   CChildEditWnd m_ScaledEdit;  // control 101: the scaled full screen
@@ -121,6 +128,12 @@ class CSaveMode : public IProgMode {
   SlotText m_Quick;
   int m_bEnter;
   int m_bEditShown;
+  struct HeldComment {
+    int held = 0;
+    std::string text;
+    DWORD from = 0, to = 0;  // the selection
+    int focused = 0;
+  } m_HeldComment;
 
  private:
   void DestroyBuffers();

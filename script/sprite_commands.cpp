@@ -560,15 +560,17 @@ void CmdAnmNum() {
   if (!Skipping() && engine->m_bSpriteChanged != 1) {
     // The switch waits until the running animation reaches the new one's
     // first cell, so that the change shows no jump.
+    // The cap counts frame updates: the animation moves only with them.
     AnimEntry target;
     const int first = GetSpriteAnimEntry(s, n, &target) && target.count > 0 ? target.Cell(0) : -1;
     DWORD last = GetProgramTime();
-    for (int pass = 0; pass < 150 && CurrentCell(s) != first; pass++) {
+    for (int updates = 0; updates < 150 && CurrentCell(s) != first;) {
       if (engine->m_pKeyManager && engine->m_pKeyManager->Check(KEY_CTRL, nullptr)) break;
       if (!PumpInsideCommand()) return;
       if (GetProgramTime() - last >= 64) {
         last = GetProgramTime();
         UpdateAndPresent();
+        updates++;
       }
     }
   }
@@ -591,13 +593,15 @@ void CmdRaster() {
     g_nRasterAmplitude = g_nRasterRowPhase = 0;
     return;
   }
-  // The distortion calms down before the script goes on.
+  // The distortion calms down before the script goes on; the cap counts
+  // frame updates, which are what calm it.
   DWORD last = GetProgramTime();
-  for (int pass = 0; pass < 150 && engine->m_nRasterPhase != 0; pass++) {
+  for (int updates = 0; updates < 150 && engine->m_nRasterPhase != 0;) {
     if (!PumpInsideCommand()) return;
     if (GetProgramTime() - last >= 33) {
       last = GetProgramTime();
       UpdateAndPresent();
+      updates++;
     }
   }
 }

@@ -4,6 +4,7 @@
 // for a look.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 
 #include "e2e/capture.h"
@@ -16,9 +17,8 @@ const char kQuit[] = "close\nwait 300\nclick left 324 338\nwait 500\n";
 
 TEST(Gallery, CgGalleryShowsSeenItemsAndTheViewerStepsThroughThem) {
   // Of the first item (dusk, morning) only the dusk picture is seen; the
-  // tall night picture is seen; nothing else is. The gallery has two albums:
-  // their buttons lie over the left part of the first column of thumbnails
-  // (x < 188), so the first thumbnail is pointed at right of them.
+  // tall night picture is seen; nothing else is. The gallery has two albums,
+  // their tabs down the left edge.
   std::string game =
       GameWithStart("gallery-cg", "::START\r\nglobal(%bg02, 1)\r\nglobal(%EV01, 1)\r\nfloat(3)\r\npause\r\n::END\r\n");
   KivOptions o;
@@ -51,6 +51,70 @@ TEST(Gallery, CgGalleryShowsSeenItemsAndTheViewerStepsThroughThem) {
   EXPECT_LT(Brightness(night0.At(496, 240)), Brightness(night1.At(496, 240)));
   for (const std::string& line : Boxes(r.log))
     EXPECT_NE(line.find("終了してもよろしいですか"), std::string::npos) << line;
+}
+
+TEST(Gallery, TwoAlbumsLeaveTheThumbnailsWholeToPointAtAndToLookAt) {
+  // Both endings' pictures are seen: album 1 (the dusk sea, the night) and
+  // album 2 (the lighthouse). The album tabs lie down the left edge, beside
+  // the first column of thumbnails.
+  std::string game = GameWithStart(
+      "gallery-albums",
+      "::START\r\nglobal(%bg02, 1)\r\nglobal(%ev01, 1)\r\nglobal(%ev02, 1)\r\nfloat(3)\r\npause\r\n::END\r\n");
+  KivOptions o;
+  o.gameDir = game;
+  // Points of the first thumbnail's cell (95, 95, 160 x 120): its corners,
+  // and where the album buttons reached over it.
+  const int points[][2] = {{95, 95}, {150, 120}, {150, 200}, {187, 215}, {255, 95}};
+  std::string s = "wait 5500\nmove 400 585\nwait 300\ncapture page.bmp\nmove 35 208\nwait 300\ncapture tab2.bmp\n";
+  for (size_t i = 0; i < std::size(points); i++) {
+    const std::string at = std::to_string(points[i][0]) + " " + std::to_string(points[i][1]);
+    s += "click left " + at + "\nwait 1200\ncapture open" + std::to_string(i) + ".bmp\nclick left " + at +
+         "\nwait 1200\n";
+  }
+  // The keys from nothing hovered: right chooses the first thumbnail,
+  // Return opens it.
+  s += "move 400 585\nwait 300\nkey Right\nwait 300\nkey Return\nwait 1200\ncapture keys.bmp\nkey Return\nwait 1200\n";
+  // Album 2; its only thumbnail opened at its left half.
+  s += "click left 35 208\nwait 1200\nmove 400 585\nwait 300\ncapture album2.bmp\n"
+       "click left 120 150\nwait 1200\ncapture lighthouse.bmp\nclick left 120 150\nwait 1200\n";
+  KivRun r = RunKiv("gallery-albums", s + kQuit, o);
+  ASSERT_EQ(r.exitCode, 0) << r.log;
+  const std::string dir = r.workDir + "/";
+  const Capture page = LoadCapture(dir + "page.bmp"), tab2 = LoadCapture(dir + "tab2.bmp"),
+                keys = LoadCapture(dir + "keys.bmp"), album2 = LoadCapture(dir + "album2.bmp"),
+                lighthouse = LoadCapture(dir + "lighthouse.bmp"), back = LoadCapture(game + "/GRP/cgm_bk0.bmp");
+  ASSERT_FALSE(::testing::Test::HasFailure());
+  // Every point of the cell opens the dusk sea, and so do the keys.
+  for (size_t i = 0; i < std::size(points); i++) {
+    const Capture open = LoadCapture(dir + "open" + std::to_string(i) + ".bmp");
+    if (open.ok) {
+      EXPECT_GT(Brightness(open.At(400, 100)), 150) << points[i][0] << "," << points[i][1];
+    }
+  }
+  EXPECT_GT(Brightness(keys.At(400, 100)), 150);
+  // Album 2's thumbnail opened the lighthouse, which covers the footer line
+  // that the album pages share.
+  EXPECT_GT(Differing(lighthouse, album2, 0, 520, 680, 600, 24, 4), 1500);
+  EXPECT_EQ(Differing(page, album2, 0, 520, 680, 600), 0);
+  // The first thumbnail of each album is whole: none of its pixels shows
+  // the background under it (the two albums' backgrounds differ only in
+  // their tabs).
+  auto background = [&](const Capture& c) {
+    int n = 0;
+    for (int y = 95; y < 215; y++)
+      for (int x = 95; x < 255; x++) n += c.At(x, y) == back.At(x, y);
+    return n;
+  };
+  EXPECT_EQ(background(page), 0);
+  EXPECT_EQ(background(album2), 0);
+  // Hovering tab 2 changes the tab alone: nothing around it (no other
+  // button's look, no thumbnail wiped), and the tab takes its hover look.
+  const int tabX0 = 6, tabY0 = 172, tabX1 = 64, tabY1 = 246;
+  EXPECT_EQ(Differing(page, tab2, 0, 0, 800, tabY0), 0);
+  EXPECT_EQ(Differing(page, tab2, 0, tabY1, 800, 600), 0);
+  EXPECT_EQ(Differing(page, tab2, 0, tabY0, tabX0, tabY1), 0);
+  EXPECT_EQ(Differing(page, tab2, tabX1, tabY0, 800, tabY1), 0);
+  EXPECT_GT(Differing(page, tab2, tabX0, tabY0, tabX1, tabY1, 24), 1000);
 }
 
 TEST(Gallery, ReplayPlaysTheChosenSceneAndComesBackToItsPage) {

@@ -70,7 +70,7 @@ std::string FirstChapter(int pick, const std::string& prefix) {
 // From the title, the extras: the CG gallery (album 0, then album 1), the
 // replay, the endings list, each captured as NAME-`suffix`; then quit.
 std::string ExtrasAndQuit(const std::string& suffix) {
-  std::string s = TitleButton(3) + Wait(1500) + ExtraButton(0) + Wait(2500) + Shot("cg0-" + suffix) + Click(94, 208) +
+  std::string s = TitleButton(3) + Wait(1500) + ExtraButton(0) + Wait(2500) + Shot("cg0-" + suffix) + Click(35, 208) +
                   Wait(1500) + Shot("cg1-" + suffix) + "click right\n" + Wait(2500);
   s += ExtraButton(1) + Wait(2500) + Shot("hm-" + suffix) + "click right\n" + Wait(2500);
   s += TitleButton(3) + Wait(1500) + ExtraButton(3) + Wait(2000) + Shot("end-" + suffix) + Click(600, 400) + Wait(2000);

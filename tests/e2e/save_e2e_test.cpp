@@ -35,4 +35,31 @@ TEST(SaveScreen, OpensFromTheScriptTakesACommentAndCloses) {
   EXPECT_GT(Differing(save, load, 0, 0, 800, 600, 0, 8), 1000);
 }
 
+TEST(SaveScreen, TheQuitQuestionOverThePanelHidesTheCommentAndKeepsIt) {
+  std::string game = GameWithStart("save-quit", "::START\r\nsaveenable\r\nfloat(1)\r\n::END\r\n");
+  ASSERT_FALSE(::testing::Test::HasFailure());
+  KivOptions o;
+  o.gameDir = game;
+  // A comment typed into the panel's box; the window's close box asks the
+  // quit question over the panel; text typed meanwhile; no; the panel again.
+  KivRun r = RunKiv("save-quit",
+                    "wait 4300\nclick left 200 390\nwait 400\ntext 潮風の午後\nwait 200\nmove 400 450\nwait 200\n"
+                    "capture panel.bmp\nclose\nwait 600\ncapture question.bmp\ntext 波\nwait 200\n"
+                    "click left 476 338\nwait 600\nmove 400 450\nwait 200\ncapture again.bmp\n"
+                    "click left 476 338\nwait 400\nclick right\nwait 500\nend\n",
+                    o);
+  EXPECT_EQ(r.exitCode, 0) << r.log;
+  const Capture panel = LoadCapture(r.workDir + "/panel.bmp"), question = LoadCapture(r.workDir + "/question.bmp"),
+                again = LoadCapture(r.workDir + "/again.bmp");
+  ASSERT_FALSE(::testing::Test::HasFailure());
+  // The box (282, 292, 236 x 20): white under the panel, not over the
+  // question, which shows its own picture there.
+  const int white = Count(panel, 282, 292, 518, 312, [](uint32_t c) { return Brightness(c) > 3 * 250; });
+  EXPECT_GT(white, 3000);
+  EXPECT_LT(Count(question, 282, 292, 518, 312, [](uint32_t c) { return Brightness(c) > 3 * 250; }), white / 4);
+  // Back at the panel, the box holds the comment as it was, nothing typed
+  // during the question added.
+  EXPECT_EQ(Differing(panel, again, 282, 292, 518, 312), 0);
+}
+
 }  // namespace

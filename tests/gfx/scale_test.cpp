@@ -263,7 +263,8 @@ uint32_t RotateModel(Pic& src, Pic& before, int X, int Y, int dx, int dy, int w,
   const uint8_t* s = src.At((int)x, (int)y);
   uint8_t out[4];
   memcpy(out, &d, 4);
-  for (int k = 0; k < 3; k++) out[k] = (uint8_t)(alpha ? kernels::B8(out[k], s[k], s[3]) : s[k]);
+  if (alpha == 2 && s[3] == 0) return d;
+  for (int k = 0; k < 3; k++) out[k] = (uint8_t)(alpha == 1 ? kernels::B8(out[k], s[k], s[3]) : s[k]);
   memcpy(&d, out, 4);
   return d;
 }
@@ -283,7 +284,7 @@ TEST(RotateBlit, MatchesTheFormulaAtEveryAngle) {
       int S, C;
       RotationSinCos(deg, &S, &C);
       for (const Place& p : places)
-        for (int alpha = 0; alpha <= 1; alpha++) {
+        for (int alpha = 0; alpha <= 2; alpha++) {
           Pic src(31, 23), dst(36, 28);
           src.RandomSprite(9);
           dst.Random(10);

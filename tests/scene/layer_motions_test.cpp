@@ -245,6 +245,32 @@ TEST_F(LayerMotions, RotationTurnsThenHidesTheLayer) {
   }
 }
 
+TEST_F(LayerMotions, AnOpaqueLayerTurnsAsACopyOfItsPixels) {
+  // A 24-bit picture (its fourth bytes 0) is copied where it turns to, at
+  // every angle, also where it passes its own top and left edges; only a
+  // 32-bit one is blended.
+  scene_test::MakeImage(layer(), "bar", kLayerW, kLayerH, 1,
+                        [](int x, int) -> uint32_t { return x >= 90 ? 0x0000FF00u : 0x00FF0000u; });
+  layer()->kind = kKindBgr24;
+  layer()->x = 300, layer()->y = 290;
+  SetEffect(64, 1, 350, 300, 1000, Now(), 0);
+  for (int step = 1; step <= 3; step++) {
+    Step(250);
+    int bar = 0, off = 0;
+    for (int y = 0; y < 600; y++)
+      for (int x = 0; x < 800; x++) {
+        const uint32_t p = ScreenPx(x, y) & 0xFFFFFF;
+        if (!Red(p) && !Green(p)) continue;
+        bar++;
+        off += p != 0xFF0000 && p != 0x00FF00;
+      }
+    EXPECT_GT(bar, 1500) << step;
+    EXPECT_EQ(off, 0) << step;
+  }
+  Step(300);
+  ExpectEnded();
+}
+
 TEST_F(LayerMotions, PathMovesFollowTheirRecords) {
   QueueEffect(68, 1, 300, 200, 500, 100);
   QueueEffect(70, 7, 0, 0, 10, 10);  // a layer that is not there

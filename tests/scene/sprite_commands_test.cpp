@@ -390,4 +390,33 @@ TEST_F(SpriteCommands, RasterWeatherOverlayReadColourAndAnimationSwitch) {
   EXPECT_TRUE(Boxes().empty());
 }
 
+TEST_F(SpriteCommands, RasterStopAndAnimationSwitchHoldTheScriptUntilTheyAreDone) {
+  // The raster's stop: the wave calms down (its amplitude falls a few steps
+  // every frame update) before the script goes on.
+  Run({"spr(3)", "bgon(\"bg\", 0, 0)", "raster(1)"});
+  engine->m_bSpriteChanged = 0;
+  for (int i = 0; i < 40; i++) {
+    Sleep(33);
+    UpdateFrame();
+  }
+  ASSERT_EQ(engine->m_nRasterPhase, 2);
+  Run({"raster(0)"});
+  EXPECT_EQ(engine->m_nRasterPhase, 0);
+
+  // The switch waits for the running animation's ninth cell, the first of
+  // the other: eight frame updates of 64 ms.
+  std::vector<imagegen::Picture> frames(10, imagegen::Picture(4, 4, 0xFF00FF00));
+  WriteBytes(dir_ + "/GRP/gull.abm",
+             imagegen::WriteAbmAnim(3, frames, 2, {{0, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}}, {0, {8, 9}}}));
+  Run({"chon(1, \"gull\", 0, 0, 0, 0)"});
+  engine->m_bSpriteChanged = 0;
+  S(1)->position = 0;
+  const DWORD start = GetProgramTime();
+  Run({"anmnum(1, 1)"});
+  EXPECT_GE(GetProgramTime() - start, 7u * 64);
+  EXPECT_LT(GetProgramTime() - start, 10u * 64);
+  EXPECT_EQ(S(1)->animation, 1);
+  EXPECT_EQ(S(1)->position, 0);
+}
+
 }  // namespace

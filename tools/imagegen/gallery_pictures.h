@@ -103,37 +103,44 @@ inline Picture Back(const std::string& title, const std::string& hint) {
   return p;
 }
 
-// The CG gallery's album tabs, painted into each album's background at the
-// left edge of the album buttons' places (0, 70) and (0, 164): the album of
-// the page lit, the other dim. The chip holds no album looks, so what the
-// screen restores under an album button is this tab.
-inline void AlbumTabs(Picture& p, int current) {
-  for (int k = 0; k < 2; k++) {
-    const double y0 = 70 + 94 * k;
-    const bool lit = k == current;
-    FillRoundRect(p, 6.5, y0 + 8.5, 62.5, y0 + 80.5, 10, lit ? Colour{230, 200, 120} : Colour{78, 112, 168},
-                  lit ? Colour{180, 140, 70} : Colour{44, 70, 122});
-    StrokeRoundRect(p, 6.5, y0 + 8.5, 62.5, y0 + 80.5, 10, 1.5, lit ? Colour{255, 240, 200} : Colour{176, 198, 232});
-    TextStyle n;
-    n.size = 30;
-    n.bold = 0.6;
-    n.colour = lit ? Colour{40, 30, 10} : Colour{232, 238, 248};
-    menu_pictures::DrawTextCentred(p, k == 0 ? "１" : "２", n, 34.5, static_cast<int>(y0 + 56));
-  }
+// The looks of the buttons of the chip: the colours of a tab or a button.
+struct Look {
+  Colour top, bottom, rim, label;
+};
+const Look kNormal{{78, 112, 168}, {44, 70, 122}, {176, 198, 232}, {232, 238, 248}};
+const Look kHover{{120, 186, 240}, {60, 124, 200}, {255, 255, 255}, {255, 255, 255}};
+const Look kPressed{{230, 200, 120}, {180, 140, 70}, {255, 240, 200}, {40, 30, 10}};
+
+// The CG gallery's album tabs (70 x 88 buttons, the tab inside): album k's
+// tab in a look, its button's corner at (x, y).
+inline void AlbumTab(Picture& p, double x, double y, int k, const Look& look) {
+  FillRoundRect(p, x + 6.5, y + 8.5, x + 62.5, y + 80.5, 10, look.top, look.bottom);
+  StrokeRoundRect(p, x + 6.5, y + 8.5, x + 62.5, y + 80.5, 10, 1.5, look.rim);
+  TextStyle n;
+  n.size = 30;
+  n.bold = 0.6;
+  n.colour = look.label;
+  menu_pictures::DrawTextCentred(p, k == 0 ? "１" : "２", n, x + 34.5, static_cast<int>(y + 56));
 }
 
-// The chip: ten page tabs (32x32) normal at y 256, hover at 224, pressed at
-// 192; the return button (72x24) at (216, 120/144/168). The album looks of
-// the button table lie mostly outside the chip and stay empty.
+// The tabs painted into each album's background at the album buttons'
+// places (0, 70) and (0, 164): the album of the page lit, the other dim. The
+// chip adds the hover and pressed looks over them.
+inline void AlbumTabs(Picture& p, int current) {
+  for (int k = 0; k < 2; k++) AlbumTab(p, 0, 70 + 94 * k, k, k == current ? kPressed : kNormal);
+}
+
+// The chip: the two album tabs' hover looks at (70, 88k) and pressed looks at
+// (140, 88k) (their normal looks are the backgrounds' own); ten page tabs
+// (32x32) normal at y 256, hover at 224, pressed at 192; the return button
+// (72x24) at (216, 120/144/168).
 inline Picture Chip() {
   Picture p(376, 288);
-  struct Look {
-    Colour top, bottom, rim, label;
-  };
-  const Look normal{{78, 112, 168}, {44, 70, 122}, {176, 198, 232}, {232, 238, 248}};
-  const Look hover{{120, 186, 240}, {60, 124, 200}, {255, 255, 255}, {255, 255, 255}};
-  const Look pressed{{230, 200, 120}, {180, 140, 70}, {255, 240, 200}, {40, 30, 10}};
-  const Look looks[3] = {pressed, hover, normal};  // y 192, 224, 256
+  for (int k = 0; k < 2; k++) {
+    AlbumTab(p, 70, 88 * k, k, kHover);
+    AlbumTab(p, 140, 88 * k, k, kPressed);
+  }
+  const Look looks[3] = {kPressed, kHover, kNormal};  // y 192, 224, 256
   for (int k = 0; k < 10; k++)
     for (int l = 0; l < 3; l++) {
       const Look& look = looks[l];
@@ -146,7 +153,7 @@ inline Picture Chip() {
       n.colour = look.label;
       menu_pictures::DrawTextCentred(p, std::to_string(k + 1), n, 32 * k + 16, 192 + 32 * l + 22);
     }
-  const Look ret[3] = {normal, hover, {{36, 60, 108}, {52, 88, 148}, {150, 176, 214}, {214, 224, 240}}};
+  const Look ret[3] = {kNormal, kHover, {{36, 60, 108}, {52, 88, 148}, {150, 176, 214}, {214, 224, 240}}};
   for (int l = 0; l < 3; l++) {
     double x0 = 216.5, y0 = 120 + 24 * l + 0.5;
     FillRoundRect(p, x0, y0, x0 + 71, y0 + 23, 8, ret[l].top, ret[l].bottom);
