@@ -82,14 +82,15 @@ bool ShowsPromptCell(const SpriteRecord& icon, const RECT& area, int cell) {
          shown.area.bottom == area.bottom && !PresentedOver(shown.presents, area);
 }
 
-// One frame of the prompt icon of the state.
-void AnimatePrompt(MsgWindowRecord* w, CDrawRect* acc) {
+// One frame of the prompt icon of the state; `redrawn`: the screen under it
+// was drawn afresh and is still to be presented.
+void AnimatePrompt(MsgWindowRecord* w, CDrawRect* acc, bool redrawn) {
   SpriteRecord& icon = PromptIcon(w);
   if (!ImageLoaded(icon)) return;
   const int height = ImageCellHeight(icon);
   const int cell = PromptCellAt(icon, GetProgramTime(), &g_dwPromptAnimStart);
   const RECT area = PromptArea(w, icon);
-  if (ShowsPromptCell(icon, area, cell)) return;
+  if (!redrawn && ShowsPromptCell(icon, area, cell)) return;
   const int x = area.left, y = area.top;
   ShownPrompt& shown = g_shownPrompt;
   RestoreWindowAreaFrom(w, x, y, icon.width, height, g_pPixScreen, g_pPixScene, x, y);
@@ -177,14 +178,17 @@ void AdvFrameCallback() {
 void UpdateFrame() {
   CUBitBlt acc;
   SoundUpdateFades();
-  if (RunFrameEffects()) PresentArea(0, 0, 800, 600, &acc);
+  // An effect step that changed the screen drew all of it afresh (the
+  // weather and the overlay on every frame), the icon's place too.
+  const bool redrawn = RunFrameEffects() != 0;
+  if (redrawn) PresentArea(0, 0, 800, 600, &acc);
   MsgWindowRecord* w = CurrentWindow();
   if (!w || w->shown != kWindowShown || (g_nWaitState != PND_PPROMPT && g_nWaitState != PND_FPROMPT)) return;
   if (Skipping()) {
     if (g_nWaitState == PND_FPROMPT) QueueEffect(kEffectPageStartSkip);
     return;
   }
-  AnimatePrompt(w, &acc);
+  AnimatePrompt(w, &acc, redrawn);
 }
 
 bool QuietFrameUpdate(DWORD now, DWORD* promptStart) {

@@ -64,11 +64,28 @@ struct Output {
   }
 };
 
+// The end of the single bytes after a "c" or "s" escape, where the loader
+// ended the escape: the next two-byte character, "[", backslash, "@" or end.
+const char* EscapeRunEnd(const char* p) {
+  while (*p && !IsSjisLeadByte(U(*p)) && *p != '[' && *p != '\\' && *p != '@') p++;
+  return p;
+}
+
 // The string variable named by the identifier at *p (stepped over): its
-// text, or "" when there is none.
+// text, or "" when there is none. A name that begins with a single byte
+// ends with the escape's single bytes, so that the text after it is not
+// taken for the name; one that begins with a two-byte character takes
+// two-byte characters too.
 const char* StringVariable(const char** p, ScriptFrame* frame) {
   char name[kTokenSize];
-  ReadIdentifier(p, name);
+  if (IsSjisLeadByte(U(**p))) {
+    ReadIdentifier(p, name);
+  } else {
+    const std::string run(*p, EscapeRunEnd(*p));
+    const char* q = run.c_str();
+    ReadIdentifier(&q, name);
+    *p += q - run.c_str();
+  }
   NamedValue* v = name[0] ? FindFrameVariable(frame, name) : nullptr;
   return v && v->tag == '$' ? NodeText(v) : "";
 }
@@ -76,8 +93,8 @@ const char* StringVariable(const char** p, ScriptFrame* frame) {
 int LineAdvance(const MsgWindowRecord* w) { return g_nFontSize + w->lineGap; }
 
 // The speaker name at p ("[" ... "]"). As a message (w may be null): "[",
-// the name's own characters and "]" go to the output, the window is shown
-// and moves to its second line. As a restore: the name only.
+// the name and "]" go to the output, the window is shown and moves to its
+// second line. As a restore: the name only.
 const char* SpeakerName(Output& out, const char* p, ScriptFrame* frame, MsgWindowRecord* w, bool message) {
   if (message) {
     out.Put("[", 1);
@@ -92,9 +109,14 @@ const char* SpeakerName(Output& out, const char* p, ScriptFrame* frame, MsgWindo
   p++;
   while (*p && *p != ']') {
     if (*p == '\\') {
-      // A variable's text is part of the name, not of the output.
+      // A variable named as by an "s" escape, or right after the backslash.
+      // Its text stands in the output too, so that the page text and the
+      // backlog, which draw the name again from there, keep it.
       p++;
-      name += StringVariable(&p, frame);
+      if (*p == 's' || *p == 'S') p++;
+      const char* text = StringVariable(&p, frame);
+      if (message) out.PutText(text);
+      name += text;
     } else if (IsSjisLeadByte(U(*p)) && p[1]) {
       if (message) out.Put(p, 2);
       name.append(p, 2);
@@ -157,8 +179,7 @@ void Expand(Output& out, const char* text, ScriptFrame* frame, MsgWindowRecord* 
       out.Put(p, 2);
       p += 2;
     } else if (letter == 'c' || letter == 'C') {
-      const char* q = p + 2;
-      while (*q && !IsSjisLeadByte(U(*q)) && *q != '[' && *q != '\\' && *q != '@') q++;
+      const char* q = EscapeRunEnd(p + 2);
       out.Put(p, (size_t)(q - p));
       p = q;
     } else if (letter == 's' || letter == 'S') {

@@ -5,9 +5,10 @@
 // the second straight to the title (the opening is not replayed), through
 // the settings (display modes 1 and 2, effect cut) and the other answer to
 // the second ending, then the extras again. Checked at the moments that
-// matter: the face's mouth during its voice, the middle of a transition, the
-// movie's picture, the marks in "global.dat" after each ending, the galleries
-// and the endings list that show them, and no box on the way.
+// matter: the face's mouth during its voice, a message with a variable's
+// text in it, the middle of a transition, the movie's picture, the marks in
+// "global.dat" after each ending, the galleries and the endings list that
+// show them, and no box on the way.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -63,8 +64,18 @@ std::string FirstChapter(int pick, const std::string& prefix) {
   s += Wait(1500);
   for (int i = 0; i < 4; i++) s += Wait(150) + Shot(prefix + "rest" + std::to_string(i));
   s += kAdvance + Wait(900);
-  // The old man, the fisherman, the shells' count.
-  return s + Pages(3);
+  // The old man, the fisherman, the shells' count (captured as
+  // `prefix`-shells once typed).
+  return s + Pages(2) + Wait(1500) + Shot(prefix + "shells") + Pages(1);
+}
+
+// The character cells of the window's first text line (from x 60, 21 pixels
+// apart at the game's font), '#' for one with text in it and '.' for an
+// empty one.
+std::string TextCells(const Capture& c, int n) {
+  std::string cells;
+  for (int i = 0; i < n; i++) cells += Count(c, 60 + 21 * i, 478, 81 + 21 * i, 500, White) > 2 ? '#' : '.';
+  return cells;
 }
 
 // From the title, the extras: the CG gallery (album 0, then album 1), the
@@ -162,6 +173,11 @@ TEST(PlayThrough, BothEndingsFromTheBrandLogoWithAQuickSaveAndLoad) {
   for (const char* mark : {"END01", "ev01", "bg02", "hs01", "hs02", "opening"})
     EXPECT_EQ(marks.count(mark) ? marks[mark] : 0, 1) << mark;
   for (const char* mark : {"END02", "ev02", "bg01", "hs03"}) EXPECT_EQ(marks.count(mark), 0u) << mark;
+
+  // The shells' count, inserted from a variable, and the rest of its line:
+  // "今日までに拾った貝がらは、３個になった。", twenty characters.
+  const Capture shells = LoadCapture(dir1 + "a-shells.bmp");
+  if (shells.ok) EXPECT_EQ(TextCells(shells, 30), std::string(20, '#') + std::string(10, '.'));
 
   // The face's mouth moves while its voice plays, and rests after it.
   EXPECT_GT(Different(dir1, "a-mouth", 8, kMouthX, kMouthY, kMouthW, kMouthH), 0);

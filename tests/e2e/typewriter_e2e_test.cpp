@@ -1,6 +1,7 @@
 // The typewriter's waits seen from outside: a line prompt right before the
 // end of a message waits, and the end waits once more; a timed wait that
-// the script starts right after a choice ends with the choice's page start.
+// the script starts right after a choice ends with the choice's page start;
+// the prompt icons stay on every frame while weather or an overlay moves.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -81,6 +82,51 @@ TEST(Typewriter, ATimedWaitRightAfterAChoiceEndsWithItsPageStart) {
   // message stands on the cleared page.
   EXPECT_GT(TextOnLine(after, 0), 100);
   EXPECT_EQ(Count(after, kTextLeft, kTextTop + kLine, kTextRight, kTextTop + 3 * kLine, Grey), 0);
+}
+
+TEST(Typewriter, ThePromptIconsShowOnEveryFrameUnderWeatherAndAnOverlay) {
+  // The line icon at the end of a message of five characters (21 pixels
+  // apart), the page icon at its place in the window (716, 156).
+  struct Icon {
+    int x, y;
+  };
+  const Icon line{kTextLeft + 5 * 21, kTextTop}, page{20 + 716, 400 + 156};
+  const struct {
+    const char* name;
+    const char* layers;
+    const char* message;  // with the line after it
+    Icon icon;
+  } cases[] = {
+      {"rain-line", "fall(2)\n", "あいうえお\nwait(60000)\n", line},
+      {"mist-line", "filter(1, \"mist01\", -2, 0)\n", "あいうえお\nwait(60000)\n", line},
+      {"petals-mist-page", "fall(3)\nfilter(1, \"mist01\", -2, 0)\n", "あいうえお\n\nwait(60000)\n", page},
+      {"still-page", "", "あいうえお\n\nwait(60000)\n", page},
+  };
+  constexpr int kShots = 12;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string game = GameWithStart(c.name, std::string("::START\n") + kMessageWindowLines +
+                                                       "spr(1)\nbgon(\"bg01\", 0, 0)\nud(OL_RGB, 300)\n" + c.layers +
+                                                       c.message + "::END\n");
+    KivOptions o;
+    o.gameDir = game;
+    // Captures 20 ms apart catch every presented frame (one each 33 ms).
+    std::string scenario = std::string(kAfterLogo) + "wait 2000\n";
+    for (int i = 0; i < kShots; i++) scenario += "wait 20\ncapture shot" + std::to_string(i) + ".bmp\n";
+    KivRun r = RunKiv(c.name, scenario + "end\n", o);
+    ASSERT_EQ(r.exitCode, 0) << r.log;
+    for (int i = 0; i < kShots; i++) {
+      const Capture shot = LoadCapture(r.workDir + "/shot" + std::to_string(i) + ".bmp");
+      if (!shot.ok) break;
+      // The icons' cells are bright, pale blue to white or yellow (the
+      // smallest line star has 20 such pixels); the window under them is
+      // dark.
+      EXPECT_GT(Count(shot, c.icon.x, c.icon.y, c.icon.x + 24, c.icon.y + 24,
+                      [](uint32_t px) { return Brightness(px) > 550; }),
+                10)
+          << "shot " << i;
+    }
+  }
 }
 
 }  // namespace

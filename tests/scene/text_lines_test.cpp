@@ -1,6 +1,7 @@
 // Text lines through the line step: the expansion into the output buffer,
-// the count for auto mode, the speaker name, the page mark before an empty
-// line, the hand-over to the typewriter, the page start after a message that
+// the count for auto mode, the speaker name (and one from a variable drawn
+// again with its page), the page mark before an empty line, the hand-over to
+// the typewriter, the page start after a message that
 // ended without a prompt, the empty line of script mode 2, the missing
 // window, and the restore of a message for a loaded game.
 #include <cstring>
@@ -66,6 +67,7 @@ class TextLines : public SceneTest {
 
 TEST_F(TextLines, ExpansionCountAndSpeakerName) {
   ListAppend("who", &g_ScriptFrame.variables, '$', "灯", nullptr);
+  ListAppend("灯の名", &g_ScriptFrame.variables, '$', "灯", nullptr);
   const struct {
     const char* line;
     const char* next;
@@ -81,8 +83,23 @@ TEST_F(TextLines, ExpansionCountAndSpeakerName) {
       {"\\c01あ", "nop", "\\c01あ", 1, ""},            // the voice name stays with its escape
       {"あ\\sname\\1", "nop", "あ灯\\1", 2, ""},     // a string variable's text
       {"あ\\snone\\1", "nop", "あ\\1", 2, ""},       // none: nothing
+      // A name of single bytes ends at the next two-byte character, as the
+      // loader ended its escape; the text after it is shown.
+      {"は、\\sname個になった。", "nop", "は、灯個になった。", 8, ""},
+      {"\\Sname。", "nop", "灯。", 1, ""},
+      {"あ\\sname.x\\1", "nop", "あ灯.x\\1", 2, ""},  // a byte of no name is text
+      // A name that begins with a two-byte character takes two-byte
+      // characters, letters and figures.
+      {"あ\\s灯の名\\1", "nop", "あ灯\\1", 2, ""},
+      {"あ\\s灯の名です", "nop", "あ", 1, ""},
       {"[灯]「やあ」", "nop", "[灯]「やあ」", 4, "灯"},  // the brackets stay for the typewriter
-      {"[\\who]「や」", "nop", "[]「や」", 3, "灯"},     // a variable in the name is the name's only
+      // A variable's text in the name, in the output too for the backlog and
+      // the redrawn page; named right after the backslash or by an "s" escape.
+      {"[\\who]「や」", "nop", "[灯]「や」", 3, "灯"},
+      {"[\\swho]「や」", "nop", "[灯]「や」", 3, "灯"},
+      {"[\\Swho]「や」", "nop", "[灯]「や」", 3, "灯"},
+      {"[\\s灯の名]「や」", "nop", "[灯]「や」", 3, "灯"},
+      {"[\\swhoさん]「や」", "nop", "[灯さん]「や」", 3, "灯さん"},
       {"あ", "", "あ\\f", 1, ""},                      // an empty line next: the page ends
   };
   for (const auto& c : cases) {
@@ -142,6 +159,34 @@ TEST_F(TextLines, ASpeakerNameMovesTheTextToTheSecondLine) {
   Pass();
   EXPECT_EQ(g_nWaitState, PND_PPROMPT);
   EXPECT_GT(TextPixels(1), 50);
+}
+
+TEST_F(TextLines, ANameFromAVariableIsDrawnAgainWithThePage) {
+  // The page drawn again (as under weather, or after the backlog) shows the
+  // name from a variable as it shows a name written out: here in brackets
+  // on the first line, without a frame image.
+  ListAppend("who", &g_ScriptFrame.variables, '$', "灯", nullptr);
+  ReleaseImageRecord(&window()->frame);
+  g_nTextSpeed = 3;
+  std::vector<int> typed, redrawn;
+  for (const char* line : {"[灯]「やあ」", "[\\who]「やあ」"}) {
+    SCOPED_TRACE(line);
+    memcpy(g_pPixScreen, g_pPixScene, 800 * 600 * 4);
+    ResetCurrentWindowCursor();
+    g_pszPageText[0] = 0;
+    g_nWaitState = PND_NONE;
+    RunLine(line);
+    Pass();
+    ASSERT_EQ(g_nWaitState, PND_PPROMPT);
+    typed.push_back(TextPixels(0));
+    memcpy(g_pPixScreen, g_pPixScene, 800 * 600 * 4);
+    PrintMessageText(nullptr, 0);
+    redrawn.push_back(TextPixels(0));
+    EXPECT_GT(TextPixels(1), 50);
+  }
+  EXPECT_GT(typed[0], 50);
+  EXPECT_EQ(typed, std::vector<int>({typed[0], typed[0]}));
+  EXPECT_EQ(redrawn, typed);
 }
 
 TEST_F(TextLines, AfterAnEndWithoutPromptTheNextMessageStartsOnAClearedWindow) {
@@ -207,9 +252,14 @@ TEST_F(TextLines, RestoringAMessageForALoadedGame) {
   g_nWaitState = PND_PPROMPT;
   g_szSpeakerName[0] = 0;
   g_ScriptFrame.outCursor = g_pOutputBuffer;
+  ListAppend("who", &g_ScriptFrame.variables, '$', "月", nullptr);
   ExpandTextMarkup("[灯]「やあ」\\sname\\1");
   EXPECT_EQ(Output(), "「やあ」灯\\1");
   EXPECT_STREQ(g_szSpeakerName, "灯");
+  // The text after a variable, and a name from a variable.
+  ExpandTextMarkup("[\\swho]は、\\sname個になった。");
+  EXPECT_EQ(Output(), "は、灯個になった。");
+  EXPECT_STREQ(g_szSpeakerName, "月");
   EXPECT_EQ(g_nWaitState, PND_PPROMPT);
   EXPECT_EQ(g_ScriptFrame.outCursor, g_pOutputBuffer);
   EXPECT_NE(g_EffectQueue[0].code, kEffectMessageOutput);

@@ -1,7 +1,8 @@
 // The sample game's scripts run through the interpreter: from START through
 // its set-up, the opening's subroutines (one of them in CH01) and its macro
 // to TITLE, and from the title's first choice into CH01 and its loop, the
-// first route (CH03) and back to the title.
+// first route (CH03) and back to the title; the messages that insert a
+// variable on the way read whole.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "app/app_base.h"
 #include "app/kiv_base.h"
 #include "base/globals.h"
+#include "scene/backlog.h"
 #include "scene/scene_entries.h"
 #include "script/commands.h"
 #include "script/line_step.h"
@@ -24,11 +26,14 @@ namespace {
 using scripttest::ScriptTest;
 using scripttest::U8;
 
-// The row of "global" in the command table.
+// The rows of "global" and "str" in the command table.
 constexpr int kGlobalCommand = 0x10;
+constexpr int kStrCommand = 0x9b;
 
 std::vector<std::string> g_commands;
 int g_titles = 0;
+// "str" runs as well: its text goes into the messages.
+CommandHandler g_str = nullptr;
 
 // The commands the game runs, with their first argument ("global" with its
 // text: it would write the game's "global.dat").
@@ -46,6 +51,7 @@ void RecordCommand() {
     row += " " + std::to_string(v);
   }
   g_commands.push_back(row);
+  if (g_nCommandCode == kStrCommand) g_str();
   if (row == "memo タイトル") g_titles++;
   // The return to the title, as far as the script sees it.
   if (row == "backtitle") {
@@ -62,6 +68,7 @@ class GameFlow : public ScriptTest {
     snprintf(g_szBaseDir, sizeof g_szBaseDir, "%s", KIV_GAME_DIR);
     ASSERT_EQ(g_app.m_pEngine->m_ScrArc.Open(KIV_GAME_DIR "/SCR.KVA", 0), 1);
     saved_ = CommandHandlerTable;
+    g_str = CommandHandlerTable[kStrCommand];
     for (int code = kFirstArgCommand; code < kCommandCount; code++) CommandHandlerTable[code] = RecordCommand;
     CommandHandlerTable[kGlobalCommand] = RecordCommand;
     g_commands.clear();
@@ -118,6 +125,14 @@ TEST_F(GameFlow, FromStartThroughTheTitleIntoTheFirstChapterAndBack) {
            "bgmoff 0", "backtitle", "memo タイトル"})
     expected.push_back(row);
   EXPECT_EQ(g_commands, expected);
+  // The messages that insert a variable read whole, with the text after it.
+  std::vector<std::string> messages;
+  for (NamedValue* e = g_pLogList; e; e = e->next) messages.push_back(LogEntryText(e));
+  for (const std::string line : {"今日までに拾った貝がらは、３個になった。", "袋の中から、最初に入れた桜貝が出てきた。"}) {
+    bool found = false;
+    for (const std::string& m : messages) found = found || m.compare(0, line.size(), line) == 0;
+    EXPECT_TRUE(found) << line;
+  }
   // The shells' loop counted down in "reg" and up in "shells"; the bag gave
   // its first shell.
   NamedValue* reg = ListFind(g_ScriptFrame.variables, "reg");

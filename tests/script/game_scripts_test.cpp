@@ -13,6 +13,7 @@
 #include "app/kiv_base.h"
 #include "base/globals.h"
 #include "script/frame.h"
+#include "script/lists.h"
 #include "script/loader.h"
 #include "script/script.h"
 #include "tests/script/script_fixture.h"
@@ -52,6 +53,24 @@ TEST_F(GameScripts, EachLoadsFromItsOwnSourceWithoutABox) {
     EXPECT_EQ(lines.front(), "::START");
     EXPECT_EQ(lines.back(), "::END");
     EXPECT_STREQ(NodeText(g_ScriptFrame.curLine), "::START");
+  }
+  EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(GameScripts, EverySpeakerNameStartsAPage) {
+  // A message with a speaker name is typed from the window's first text
+  // line, over whatever the page holds: the stored line before it is no
+  // message (an empty line that ends the page, a command, a keyword).
+  const auto message = [](const std::string& line) {
+    const unsigned char c = line.empty() ? 0 : static_cast<unsigned char>(line[0]);
+    return IsSjisLeadByte(c) || c == '\\' || c == '@' || c == '[';
+  };
+  for (const char* name : {"START", "SETUP", "TITLE", "CH01", "CH02", "CH03", "CH04", "REPLAY"}) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(LoadScript(name, "START"), 1);
+    const std::vector<std::string> lines = StoredLines();
+    for (size_t i = 1; i < lines.size(); i++)
+      if (lines[i][0] == '[') EXPECT_FALSE(message(lines[i - 1])) << "line " << i + 1;
   }
   EXPECT_TRUE(Boxes().empty());
 }
