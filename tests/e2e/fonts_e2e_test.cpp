@@ -1,13 +1,16 @@
 // The fonts as a new machine has them: the font library's state is given
-// back however the program ends. Every run has a font cache of its own that
+// back however the program ends, and a machine without a font for Japanese
+// text is told so at the start. Every run has a font cache of its own that
 // starts empty (run_kiv), as on a new machine.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -108,5 +111,66 @@ TEST_P(FontLibraryAtTheEnd, HoldsNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Table, FontLibraryAtTheEnd, ::testing::ValuesIn(kEndings),
                          [](const ::testing::TestParamInfo<Ending>& info) { return std::string(info.param.name); });
+
+// ---- no font for Japanese text -----------------------------------------------------------
+struct Fonts {
+  const char* name;
+  bool ownConfiguration;   // false: the tests' fonts (a Japanese and a Latin one)
+  const char* fontFolder;  // of the tests' fonts, in the own configuration; null: none
+  const char* face;        // the settings' face; null: the default settings
+  const char* named;       // the face the box names; null: no box
+};
+
+void PrintTo(const Fonts& f, std::ostream* os) { *os << f.name; }
+
+const Fonts kFonts[] = {
+    {"NoFontAtAll", true, nullptr, nullptr, "ＭＳ ゴシック"},
+    {"OnlyALatinFont", true, "latin", "IPAGothic", "IPAGothic"},
+    {"TheJapaneseFont", false, nullptr, nullptr, nullptr},
+    {"TheJapaneseFontByItsName", false, nullptr, "IPAGothic", nullptr},
+};
+
+class StartWithFonts : public ::testing::TestWithParam<Fonts> {};
+
+// A box at the start names the face the text asks for and the package that
+// brings a Japanese font; the program goes on and ends as always. With a
+// Japanese font there is no box.
+TEST_P(StartWithFonts, SaysWhenNoFontDrawsJapanese) {
+  const Fonts& f = GetParam();
+  const std::string name = std::string("fonts-") + f.name;
+  KivOptions o;
+  o.gameDir = CopyGame(name);
+  if (f.face) {
+    // The settings with that face (words 11 to 14).
+    std::string settings = DefaultSettings();
+    settings.replace(11 * 4, 16, std::string(f.face) + std::string(16 - std::string(f.face).size(), '\0'));
+    mkdir((o.gameDir + "/save").c_str(), 0755);
+    std::ofstream(o.gameDir + "/save/system.dat", std::ios::binary) << settings;
+  }
+  if (f.ownConfiguration) {
+    const std::string dir = std::string(KIV_RUNS_DIR) + "/" + name + "-fontconfig";
+    mkdir(dir.c_str(), 0755);
+    std::ofstream conf(dir + "/fonts.conf");
+    conf << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n<fontconfig>\n";
+    if (f.fontFolder) conf << "  <dir>" << KIV_TEST_FONTS_DIR << "/" << f.fontFolder << "</dir>\n";
+    conf << "  <cachedir prefix=\"xdg\">fontconfig</cachedir>\n</fontconfig>\n";
+    conf.close();
+    o.env["FONTCONFIG_FILE"] = dir + "/fonts.conf";
+  }
+  KivRun r = RunKiv(name, "wait 4500\nend\n", o);
+  EXPECT_EQ(r.exitCode, 0) << r.log;
+  EXPECT_EQ(Last(r.log), "exit 0") << r.log;
+  std::vector<std::string> expected;
+  if (f.named)
+    expected.push_back(std::string("box KIV | 文章のフォント「") + f.named +
+                       "」に使える日本語フォントが見つかりません。\\n"
+                       "文字が表示されないか、四角で表示されます。\\n"
+                       "日本語フォントをインストールしてください。\\n"
+                       "（Debian の場合: sudo apt-get install fonts-ipafont-gothic） -> IDOK");
+  EXPECT_EQ(Boxes(r.log), expected) << r.log;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, StartWithFonts, ::testing::ValuesIn(kFonts),
+                         [](const ::testing::TestParamInfo<Fonts>& info) { return std::string(info.param.name); });
 
 }  // namespace
