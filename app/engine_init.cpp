@@ -96,6 +96,17 @@ int InitSystem(HWND hWnd, HINSTANCE hInstance) {
     g_bMenuShown = 1;
   }
   BuildFontList();
+  // The player is told why the story's text cannot be read; the set-up goes on.
+  if (!FaceDrawsJapanese(g_szFontFace)) {
+    char text[512];
+    snprintf(text, sizeof text,
+             "文章のフォント「%s」に使える日本語フォントが見つかりません。\n"
+             "文字が表示されないか、四角で表示されます。\n"
+             "日本語フォントをインストールしてください。\n"
+             "（Debian の場合: sudo apt-get install fonts-ipafont-gothic）",
+             g_szFontFace);
+    ShowWarning(text);
+  }
   ScanSaveSlots();
   g_bRunFrameProc = 0;
   return 1;

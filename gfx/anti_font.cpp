@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -479,6 +480,23 @@ void BuildFontList() {
   lf.lfCharSet = SHIFTJIS_CHARSET;
   EnumFontFamiliesExA(screen, &lf, FontEnumProc, 0, 0);
   ReleaseDC(nullptr, screen);
+}
+
+int FaceDrawsJapanese(const char* face) {
+  LOGFONTA lf{};
+  lf.lfHeight = 20;
+  lf.lfCharSet = SHIFTJIS_CHARSET;
+  if (face) snprintf(lf.lfFaceName, sizeof lf.lfFaceName, "%s", face);
+  HDC screen = GetDC(nullptr);
+  HFONT font = CreateFontIndirectA(&lf);
+  HGDIOBJ replaced = SelectObject(screen, font);
+  TEXTMETRICA metrics{};
+  // A face that holds Japanese text reports the Japanese character set.
+  const BOOL measured = GetTextMetricsA(screen, &metrics);
+  SelectObject(screen, replaced);
+  DeleteObject(font);
+  ReleaseDC(nullptr, screen);
+  return measured && metrics.tmCharSet == SHIFTJIS_CHARSET ? 1 : 0;
 }
 
 void FreeFontList() {

@@ -32,6 +32,10 @@ int BandWave(CBuffer* screen, int phase, int advance);
 // their release at shutdown.
 void BuildFontList();
 void FreeFontList();
+// 1 when text in the face (CP932) comes out in Japanese: without a Japanese
+// font on the machine a Japanese face name ends at a Latin font or at none,
+// and the text shows as empty boxes or not at all.
+int FaceDrawsJapanese(const char* face);
 // The message font of the presented screen selected out and deleted.
 void ReleaseMessageFont();
 // The records of the scene allocated at start-up (rule mask, backlog window

@@ -122,9 +122,14 @@ FontEngine& Engine() {
   return *e;
 }
 
-// fontconfig keeps parts of its configuration behind encoded pointers, which
-// leak checkers cannot follow, so it is given back at exit. Faces already
-// open stay usable; lookups made after that find no new faces.
+// fontconfig keeps parts of its state behind encoded pointers, which leak
+// checkers cannot follow, so all of it is given back at exit: the
+// configuration, and then the library's own process-wide state (its list of
+// loaded caches and that list's lock, the default languages, the names of
+// its objects), which outlives every configuration. Whether a checker sees
+// what is left as lost depends on the way the program ends and on the fonts
+// and caches of the machine. Nothing else in the program calls the library.
+// Faces already open stay usable; lookups made after that find no new faces.
 struct FontConfigRelease {
   ~FontConfigRelease() {
     FontEngine& e = Engine();
@@ -133,6 +138,7 @@ struct FontConfigRelease {
     e.config = nullptr;
     e.initialised = true;
     e.japaneseFamilies.clear();
+    FcFini();
   }
 } g_fontConfigRelease;
 

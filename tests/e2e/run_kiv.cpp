@@ -66,11 +66,13 @@ KivProcess StartKiv(const std::string& name, const std::string& scenario, const 
       {"KIV_DRIVER", "headless"},
       {"KIV_SCENARIO", scenarioPath},
       {"KIV_LOG", p.logPath},
-      // Each run has its own single-instance namespace, registry and home.
+      // Each run has its own single-instance namespace, registry and home,
+      // and a font cache that starts empty, as on a new machine.
       {"XDG_RUNTIME_DIR", p.workDir},
       {"KIV_REGISTRY", p.workDir + "/registry.ini"},
       {"HOME", p.workDir},
       {"XDG_CONFIG_HOME", p.workDir + "/config"},
+      {"XDG_CACHE_HOME", p.workDir + "/cache"},
   };
   for (auto& [k, v] : options.env) env[k] = v;
   pid_t pid = fork();

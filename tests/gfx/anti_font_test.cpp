@@ -485,4 +485,16 @@ TEST(FontList, KeepsTrueTypeFixedPitchJapaneseFaces) {
   EXPECT_EQ(g_nFontCount, 0);
 }
 
+// With the tests' fonts (a Japanese and a Latin one): the Japanese face
+// names, an unknown name and none draw Japanese; an installed Latin family
+// does not.
+TEST(FontList, FacesThatDrawJapanese) {
+  ASSERT_TRUE(plat::StartPlatform());
+  const struct {
+    const char* face;
+    int japanese;
+  } cases[] = {{kGothic, 1}, {"IPAGothic", 1}, {"No Such Face", 1}, {"", 1}, {"DejaVu Sans", 0}};
+  for (const auto& c : cases) EXPECT_EQ(FaceDrawsJapanese(c.face), c.japanese) << c.face;
+}
+
 }  // namespace
