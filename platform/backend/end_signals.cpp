@@ -16,7 +16,7 @@ namespace {
 std::atomic<int> g_endRequested{0};
 static_assert(std::atomic<int>::is_always_lock_free);
 
-void OnEndSignal(int) { g_endRequested.store(1, std::memory_order_relaxed); }
+void OnEndSignal(int) { RequestSessionEnd(); }
 
 constexpr int kEndSignals[3] = {SIGTERM, SIGINT, SIGHUP};
 
@@ -34,11 +34,14 @@ void CatchEndSignals(const EndSignals& noted) {
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = SA_RESTART;
   for (int i = 0; i < 3; i++) {
+    // A signal the process was started with ignored ("nohup") stays ignored.
     const struct sigaction& before = noted.before[i];
-    const bool handled = (before.sa_flags & SA_SIGINFO) || (before.sa_handler != SIG_DFL && before.sa_handler != SIG_IGN);
-    sigaction(kEndSignals[i], handled ? &before : &sa, nullptr);
+    const bool own = !(before.sa_flags & SA_SIGINFO) && before.sa_handler == SIG_DFL;
+    sigaction(kEndSignals[i], own ? &sa : &before, nullptr);
   }
 }
+
+void RequestSessionEnd() { g_endRequested.store(1, std::memory_order_relaxed); }
 
 void EndSessionOnRequest(EventSink* sink) {
   if (!g_endRequested.load(std::memory_order_relaxed)) return;

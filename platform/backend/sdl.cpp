@@ -12,6 +12,7 @@
 
 #include "platform/backend/audio_out.h"
 #include "platform/backend/backends.h"
+#include "platform/backend/sdl_display.h"
 #include "platform/internal/clock.h"
 #include "platform/internal/desktop.h"
 
@@ -121,12 +122,23 @@ class SdlBackend : public Backend {
   }
 
   void Stop() override {
+    // A display gone away is left as it is: closing its connections would
+    // meet the error again, on one that SDL keeps for itself too.
+    if (DisplayLost()) return;
     if (window_) SDL_DestroyWindow(window_);
     window_ = nullptr;
     SDL_Quit();
   }
 
   void Pump() override {
+    if (DisplayLost()) {
+      // The display went away: the session ends for the program, and
+      // nothing more comes from the display or goes to it.
+      if (!lostSeen_) RequestSessionEnd();
+      lostSeen_ = true;
+      EndSessionOnRequest(sink_);
+      return;
+    }
     SDL_Event e;
     bool closed = false;
     // Reading the display's connection takes system calls, and every input
@@ -211,7 +223,8 @@ class SdlBackend : public Backend {
     ms = std::min<uint64_t>(ms, MsUntilShow());
     if (ms == 0) return;
     // An event is left in the queue for Pump.
-    SDL_WaitEventTimeout(nullptr, (int)std::min<uint64_t>(ms, 1000));
+    if (!DisplayLost()) SDL_WaitEventTimeout(nullptr, (int)std::min<uint64_t>(ms, 1000));
+    else SDL_Delay((Uint32)std::min<uint64_t>(ms, 10));
   }
 
   void Wake() override {
@@ -222,25 +235,26 @@ class SdlBackend : public Backend {
   }
 
   void OpenWindow(const std::string& title, int x, int y, int width, int height) override {
-    if (window_) {
+    if (window_ || DisplayLost()) {
       SetTitle(title);
       return;
     }
     window_ = SDL_CreateWindow(title.c_str(), x, y, width > 0 ? width : 1, height > 0 ? height : 1,
                                SDL_WINDOW_HIDDEN);
     if (!window_) fprintf(stderr, "kiv: cannot create the window: %s\n", SDL_GetError());
+    WatchDisplayConnection(window_);
   }
 
   void CloseWindow() override {
-    if (window_) SDL_HideWindow(window_);
+    if (Live()) SDL_HideWindow(window_);
   }
 
   void SetTitle(const std::string& title) override {
-    if (window_) SDL_SetWindowTitle(window_, title.c_str());
+    if (Live()) SDL_SetWindowTitle(window_, title.c_str());
   }
 
   void SetGeometry(int x, int y, int width, int height, Presentation p) override {
-    if (!window_) return;
+    if (!Live()) return;
     Uint32 want = p == Presentation::FullscreenDesktop ? SDL_WINDOW_FULLSCREEN_DESKTOP
                 : p == Presentation::FullscreenMode  ? SDL_WINDOW_FULLSCREEN
                                                      : 0;
@@ -261,25 +275,25 @@ class SdlBackend : public Backend {
   }
 
   void ShowWindow(bool visible) override {
-    if (!window_) return;
+    if (!Live()) return;
     if (visible) SDL_ShowWindow(window_);
     else SDL_HideWindow(window_);
   }
 
   void Minimize() override {
-    if (window_) SDL_MinimizeWindow(window_);
+    if (Live()) SDL_MinimizeWindow(window_);
   }
   void Restore() override {
-    if (window_) SDL_RestoreWindow(window_);
+    if (Live()) SDL_RestoreWindow(window_);
   }
   void SetTopmost(bool topmost) override {
-    if (window_) SDL_SetWindowAlwaysOnTop(window_, topmost ? SDL_TRUE : SDL_FALSE);
+    if (Live()) SDL_SetWindowAlwaysOnTop(window_, topmost ? SDL_TRUE : SDL_FALSE);
   }
   void Activate() override {
-    if (window_) SDL_RaiseWindow(window_);
+    if (Live()) SDL_RaiseWindow(window_);
   }
   void GetWindowOrigin(int* x, int* y) override {
-    if (!window_) return;
+    if (!Live()) return;
     if (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) return;
     SDL_GetWindowPosition(window_, x, y);
   }
@@ -315,7 +329,7 @@ class SdlBackend : public Backend {
   }
 
   void Present(const Surface& frame, const RECT* changed, int count) override {
-    if (!window_ || frame.width <= 0 || frame.height <= 0) return;
+    if (!Live() || frame.width <= 0 || frame.height <= 0) return;
     const RECT all{0, 0, frame.width, frame.height};
     if (frame.width != lastW_ || frame.height != lastH_) {
       last_.assign((size_t)frame.width * frame.height * 4, 0);
@@ -345,11 +359,14 @@ class SdlBackend : public Backend {
   }
 
   void WarpPointer(int x, int y) override {
-    if (window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS)) SDL_WarpMouseInWindow(window_, x, y);
+    if (Live() && (SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS)) SDL_WarpMouseInWindow(window_, x, y);
   }
-  void ShowPointer(bool show) override { SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE); }
+  void ShowPointer(bool show) override {
+    if (!DisplayLost()) SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
+  }
 
   void SetTextInput(bool on, const RECT* area) override {
+    if (DisplayLost()) return;
     if (area) {
       SDL_Rect r{area->left, area->top, area->right - area->left, area->bottom - area->top};
       SDL_SetTextInputRect(&r);
@@ -429,13 +446,16 @@ class SdlBackend : public Backend {
     showDue_ = true;
   }
 
+  // The window is there to be drawn on: made, and its display still there.
+  bool Live() const { return window_ && !DisplayLost(); }
+
   // Puts what changed since the last show on the window: only those
   // rectangles of the window picture, or everything when the window was
   // exposed, resized or shows the scaled picture.
   void Show() {
     showDue_ = false;
     lastShow_ = clock::NowMs();
-    SDL_Surface* out = SDL_GetWindowSurface(window_);
+    SDL_Surface* out = Live() ? SDL_GetWindowSurface(window_) : nullptr;
     if (!out || last_.empty()) {
       pending_.clear();
       pendingAll_ = false;
@@ -512,6 +532,7 @@ class SdlBackend : public Backend {
 
   EventSink* sink_ = nullptr;
   SDL_Window* window_ = nullptr;
+  bool lostSeen_ = false;  // the loss of the display has been taken in
   Uint32 wakeEvent_ = (Uint32)-1;  // an event of our own that only ends a wait
   // The window's picture as last presented, and what of it is still to be shown.
   std::vector<uint8_t> last_;

@@ -197,6 +197,24 @@ class DrawnBox : public ModalInput {
   void Finish(int id) {
     result = id;
     done = true;
+    Leave();
+  }
+
+  // Shows the box above the windows and gives it the input.
+  void Enter() {
+    if (shown_) return;
+    shown_ = true;
+    PushModal(this);
+    AddOverlay(&surface, x, y);
+  }
+  // An answered box goes at once, also while its own loop waits below
+  // another one (a screen's, run by a message the box's loop dispatched):
+  // the picture and the input are that loop's again.
+  void Leave() {
+    if (!shown_) return;
+    shown_ = false;
+    RemoveOverlay(&surface);
+    PopModal(this);
   }
 
   // Lays the buttons out along the bottom edge, centred.
@@ -212,6 +230,7 @@ class DrawnBox : public ModalInput {
 
  private:
   int pressed_ = -1;
+  bool shown_ = false;
 };
 
 class MessageBoxUi : public DrawnBox {
@@ -226,15 +245,14 @@ class MessageBoxUi : public DrawnBox {
 };
 
 void RunModal(DrawnBox* box, HWND owner) {
-  PushModal(box);
-  AddOverlay(&box->surface, box->x, box->y);
+  box->Enter();
   box->Redraw();
   while (!box->done) {
     ModalStep();
-    if (owner && !Find(owner) && !MainWindow()) break;  // nothing left to show the box in
+    // Nothing left to show the box in, or nobody left to answer it.
+    if ((owner && !Find(owner) && !MainWindow()) || SessionEnded()) break;
   }
-  RemoveOverlay(&box->surface);
-  PopModal(box);
+  box->Leave();
 }
 
 void LogBox(const std::string& captionUtf8, const std::string& textUtf8, const std::string& answer) {

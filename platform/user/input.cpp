@@ -15,6 +15,7 @@ namespace {
 
 InputState g_input;
 std::vector<ModalInput*> g_modals;
+bool g_sessionEnded = false;
 bool g_composing = false;
 
 ModalInput* TopModal() { return g_modals.empty() ? nullptr : g_modals.back(); }
@@ -63,15 +64,19 @@ constexpr uint8_t kTapPasses = 2;
 
 // A press is unread until a device read finds it held; let go while unread
 // it becomes a tap. Input that a layer box or menu takes, or that comes while
-// another program has the focus, is not the program's.
-void TrackPress(bool down, bool* unread, uint8_t* tap) {
+// another program has the focus, is not the program's: a press the box took
+// stays the box's until it is let go, so that the key that answered a box
+// is not also a press on the screen below it.
+void TrackPress(bool down, bool* unread, uint8_t* tap, bool* taken) {
   const bool program = TopModal() == nullptr && g_input.appActive;
   if (down) {
     *unread = program;
+    *taken = TopModal() != nullptr;
     return;
   }
   if (*unread && program) *tap = kTapPasses;
   *unread = false;
+  *taken = false;
 }
 
 }  // namespace
@@ -89,7 +94,7 @@ class Sink : public EventSink {
     g_input.keys[info.vk] = down;
     const int code = (info.scan & 0x7F) | (info.extended ? 0x80 : 0);
     g_input.scanKeys[code] = down;
-    TrackPress(down, &g_input.scanUnread[code], &g_input.scanTap[code]);
+    TrackPress(down, &g_input.scanUnread[code], &g_input.scanTap[code], &g_input.scanTaken[code]);
     auto both = [&](BYTE generic, BYTE l, BYTE r) { g_input.keys[generic] = g_input.keys[l] || g_input.keys[r]; };
     both(VK_SHIFT, VK_LSHIFT, VK_RSHIFT);
     both(VK_CONTROL, VK_LCONTROL, VK_RCONTROL);
@@ -136,7 +141,7 @@ class Sink : public EventSink {
     g_inputEvents.fetch_add(1, std::memory_order_relaxed);
     if (button < 0 || button > 2) return;
     g_input.buttons[button] = down;
-    TrackPress(down, &g_input.buttonUnread[button], &g_input.buttonTap[button]);
+    TrackPress(down, &g_input.buttonUnread[button], &g_input.buttonTap[button], &g_input.buttonTaken[button]);
     g_input.keys[button == 0 ? VK_LBUTTON : button == 1 ? VK_RBUTTON : VK_MBUTTON] = down;
     Wnd* main = MainWindow();
     UpdateCursor(main, x, y);
@@ -210,6 +215,8 @@ class Sink : public EventSink {
       std::fill(std::begin(g_input.buttonUnread), std::end(g_input.buttonUnread), false);
       std::fill(std::begin(g_input.scanTap), std::end(g_input.scanTap), 0);
       std::fill(std::begin(g_input.buttonTap), std::end(g_input.buttonTap), 0);
+      std::fill(std::begin(g_input.scanTaken), std::end(g_input.scanTaken), false);
+      std::fill(std::begin(g_input.buttonTaken), std::end(g_input.buttonTaken), false);
     }
     Wnd* main = MainWindow();
     if (!main) return;
@@ -253,6 +260,7 @@ class Sink : public EventSink {
 
   bool OnSessionEnd() override {
     g_inputEvents.fetch_add(1, std::memory_order_relaxed);
+    g_sessionEnded = true;
     Wnd* main = MainWindow();
     if (!main) return false;
     DestroyWindow(main->handle);
@@ -333,6 +341,7 @@ void TakePendingWarp() {
 }  // namespace
 
 InputState& Input() { return g_input; }
+bool SessionEnded() { return g_sessionEnded; }
 EventSink* TheSink() { return &g_sink; }
 uint64_t InputEventCount() { return g_inputEvents.load(std::memory_order_relaxed); }
 bool CursorWarpPending() { return g_warpPending.load(std::memory_order_acquire); }
@@ -345,8 +354,10 @@ void PumpInput() {
 
 namespace {
 
-// A read of one input: held now (its press is seen), or a tap not yet over.
-bool ReadPress(bool held, bool* unread, uint8_t tap) {
+// A read of one input: held now (its press is seen), or a tap not yet over;
+// a press a layer box took is not there.
+bool ReadPress(bool held, bool taken, bool* unread, uint8_t tap) {
+  if (taken) return false;
   if (held) *unread = false;
   return held || tap > 0;
 }
@@ -355,12 +366,13 @@ bool ReadPress(bool held, bool* unread, uint8_t tap) {
 
 bool ReadScanKey(int code) {
   if (code < 0 || code > 255) return false;
-  return ReadPress(g_input.scanKeys[code], &g_input.scanUnread[code], g_input.scanTap[code]);
+  return ReadPress(g_input.scanKeys[code], g_input.scanTaken[code], &g_input.scanUnread[code], g_input.scanTap[code]);
 }
 
 bool ReadButton(int button) {
   if (button < 0 || button > 2) return false;
-  return ReadPress(g_input.buttons[button], &g_input.buttonUnread[button], g_input.buttonTap[button]);
+  return ReadPress(g_input.buttons[button], g_input.buttonTaken[button], &g_input.buttonUnread[button],
+                   g_input.buttonTap[button]);
 }
 
 void TakeInputPass() {

@@ -154,6 +154,10 @@ struct InputState {
   bool buttonUnread[3] = {};
   uint8_t scanTap[256] = {};
   uint8_t buttonTap[3] = {};
+  // A press that a layer box or menu took: not the program's while it is
+  // held, also after the box closed.
+  bool scanTaken[256] = {};
+  bool buttonTaken[3] = {};
 };
 InputState& Input();
 // Events the backend reported so far (any kind), and whether another thread
@@ -185,6 +189,9 @@ class ModalInput {
 };
 void PushModal(ModalInput* modal);
 void PopModal(ModalInput* modal);
+// The session ended for the program (the desktop's logout, a request to end,
+// the display gone): nobody is left to answer a box.
+bool SessionEnded();
 
 // ---- overlays ----------------------------------------------------------------------------
 // Drawn parts of the layer shown above the windows, in backend window coordinates.

@@ -1,28 +1,31 @@
 #!/usr/bin/env bash
-# The program with the sdl backend in a real window under Xvfb: the window,
-# its title and size, the menu bar, the About box, and the quit question
-# by Alt+F4 and by the menu.
-# Usage: sdl_window.sh GAME_DIR WORK_DIR
+# The program with the sdl backend in a real window under Xvfb, answered as a
+# player does, with keys and clicks: the window, its title and size, the menu
+# bar, the About box, the quit question by Alt+F4 and by the menu; message
+# boxes shown while a screen's own loop runs (over the quit question, inside
+# the settings, the CG gallery, the music room, the movie and the load
+# screen); the display going away; a box with no window ended by a request
+# to end.
+# Usage: sdl_window.sh GAME_DIR WORK_DIR SCRIPTCONV MOVIEGEN SDL_BOXES_TEST
 set -u
 game=$1
 work=$2
+scriptconv=$3
+moviegen=$4
+boxes_test=$5
 rm -rf "$work" && mkdir -p "$work"
-cp -al "$game/." "$work/game/" 2>/dev/null || cp -a "$game/." "$work/game/"
-rm -rf "$work/game/save"
 
 # Every wait below is for a condition, with a deadline generous enough for a
 # loaded machine.
 deadline=60
 
-display=":$((50 + $$ % 200))"
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb=$!
+xvfbs=()
+kiv=""
 cleanup() {
-  [ -n "${kiv:-}" ] && kill -9 "$kiv" 2>/dev/null
-  kill "$xvfb" 2>/dev/null
+  [ -n "$kiv" ] && kill -9 "$kiv" 2>/dev/null
+  for p in "${xvfbs[@]}"; do kill "$p" 2>/dev/null; done
 }
 trap cleanup EXIT
-export DISPLAY=$display
 # until COMMAND...: true as soon as the command succeeds, false when the
 # deadline passes first.
 until_true() {
@@ -32,31 +35,63 @@ until_true() {
     sleep 0.1
   done
 }
-until_true xdpyinfo >/dev/null 2>&1
+
+# A display of its own: new_display sets DISPLAY and xvfb (its process).
+displays=0
+new_display() {
+  displays=$((displays + 1))
+  DISPLAY=":$((50 + ($$ * 4 + displays) % 400))"
+  export DISPLAY
+  # (-noreset: the server does not start afresh whenever its last client,
+  # a program run or a probe, goes.)
+  Xvfb "$DISPLAY" -screen 0 1280x1024x24 -nolisten tcp -noreset >"$work/xvfb$displays.log" 2>&1 &
+  xvfb=$!
+  xvfbs+=("$xvfb")
+  until_true xdpyinfo >/dev/null 2>&1
+}
 
 fail() {
   echo "FAIL: $*"
-  echo "--- log"; cat "$work/events.log" 2>/dev/null
-  echo "--- output"; cat "$work/kiv.out" 2>/dev/null
+  echo "--- log"; cat "$run/events.log" 2>/dev/null
+  echo "--- output"; cat "$run/kiv.out" 2>/dev/null
   exit 1
 }
 
+# A copy of the game for one run: new_game NAME [START_SCRIPT]; the run's
+# files go to $run, the game to $run/game.
+new_game() {
+  run=$work/$1
+  mkdir -p "$run"
+  cp -al "$game/." "$run/game/" 2>/dev/null || cp -a "$game/." "$run/game/"
+  rm -rf "$run/game/save"
+  if [ -n "${2:-}" ]; then
+    printf '%s' "$2" >"$run/start.txt"
+    rm -f "$run/game/txt/START.TXT"
+    "$scriptconv" "$run/start.txt" "$run/game/txt/START.TXT" || fail "cannot convert the start script"
+  fi
+}
+
+# Starts the program of the current game.
 # The display's own libraries keep allocations for the process's life; leaks
 # of the program are looked for in the headless runs.
-ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 \
-XDG_RUNTIME_DIR=$work KIV_REGISTRY=$work/registry.ini HOME=$work KIV_LOG=$work/events.log \
-  "$work/game/kiv" >"$work/kiv.out" 2>&1 &
-kiv=$!
+start_kiv() {
+  (cd "$run" && ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 \
+    XDG_RUNTIME_DIR=$run KIV_REGISTRY=$run/registry.ini HOME=$run KIV_LOG=$run/events.log \
+    exec "$run/game/kiv" >"$run/kiv.out" 2>&1) &
+  kiv=$!
+}
 
+# The main window: its id in win, its top left on the screen in x, y.
 find_window() { win=$(xdotool search --onlyvisible --name '^TidewalkLumora' 2>/dev/null | head -1) && [ -n "$win" ]; }
-until_true find_window || fail "no window titled TidewalkLumora"
-geometry=$(xwininfo -id "$win")
-width=$(echo "$geometry" | awk '/Width:/ {print $2}')
-height=$(echo "$geometry" | awk '/Height:/ {print $2}')
-x=$(echo "$geometry" | awk '/Absolute upper-left X:/ {print $4}')
-y=$(echo "$geometry" | awk '/Absolute upper-left Y:/ {print $4}')
-# An 800x600 client area below the 20-pixel menu bar.
-[ "$width" = 800 ] && [ "$height" = 620 ] || fail "window is ${width}x${height}"
+wait_window() {
+  until_true find_window || fail "no window titled TidewalkLumora"
+  local geometry
+  geometry=$(xwininfo -id "$win")
+  width=$(echo "$geometry" | awk '/Width:/ {print $2}')
+  height=$(echo "$geometry" | awk '/Height:/ {print $2}')
+  x=$(echo "$geometry" | awk '/Absolute upper-left X:/ {print $4}')
+  y=$(echo "$geometry" | awk '/Absolute upper-left Y:/ {print $4}')
+}
 
 click() {  # x y, window coordinates
   xdotool mousemove $((x + $1)) $((y + $2))
@@ -66,14 +101,38 @@ click() {  # x y, window coordinates
   xdotool mouseup 1
   sleep 0.4
 }
-in_log() { grep -qF -- "$1" "$work/events.log" 2>/dev/null; }
+right_click() {
+  xdotool mousemove $((x + $1)) $((y + $2))
+  sleep 0.2
+  xdotool mousedown 3
+  sleep 0.1
+  xdotool mouseup 3
+  sleep 0.4
+}
+# A key as a player presses it: held for longer than a pass of the program.
+press() {
+  xdotool keydown --window "$win" "$1"
+  sleep 0.15
+  xdotool keyup --window "$win" "$1"
+  sleep 0.3
+}
+in_log() { grep -qF -- "$1" "$run/events.log" 2>/dev/null; }
 wait_log() { until_true in_log "$1" || fail "no log line: $1"; }
+running() { kill -0 "$kiv" 2>/dev/null; }
+ended() { ! running; }
+# Waits for the program's end: its exit code in code.
+wait_end() {
+  until_true ended || fail "the program still runs: $1"
+  wait "$kiv"
+  code=$?
+  kiv=""
+}
 
 # The window's picture, taken afresh into shot.png.
-shoot() { import -window "$win" "$work/shot.png" 2>/dev/null; }
+shoot() { import -window "$win" "$run/shot.png" 2>/dev/null; }
 # pixel X Y: "R G B" of shot.png at window coordinates.
 pixel() {
-  convert "$work/shot.png" -format "%[fx:int(255*p{$1,$2}.r)] %[fx:int(255*p{$1,$2}.g)] %[fx:int(255*p{$1,$2}.b)]" \
+  convert "$run/shot.png" -format "%[fx:int(255*p{$1,$2}.r)] %[fx:int(255*p{$1,$2}.g)] %[fx:int(255*p{$1,$2}.b)]" \
     info: 2>/dev/null
 }
 # near X Y R G B: the pixel is that colour, give or take 8 in each channel.
@@ -84,10 +143,17 @@ near() {
     [ $((got[1] - $4)) -ge -8 ] && [ $((got[1] - $4)) -le 8 ] && [ $((got[2] - $5)) -ge -8 ] &&
     [ $((got[2] - $5)) -le 8 ]
 }
+# How many pixels of shot.png are of exactly that colour.
+count_colour() {
+  convert "$run/shot.png" -fill black +opaque "$1" -fill white -opaque "$1" -colorspace gray \
+    -format '%[fx:int(mean*w*h)]' info: 2>/dev/null
+}
 
 # The picture question's panel on the screen: its blue, (31, 54, 97), at
-# (400, 250) of the game, 20 pixels lower below the menu bar.
+# (400, 250) of the game, 20 pixels lower below the menu bar; (240, 270) is
+# on it beside a message box over it.
 question_shown() { shoot && near 400 270 31 54 97; }
+question_beside_box() { shoot && near 240 270 31 54 97; }
 question_gone() { shoot && ! near 400 270 31 54 97; }
 wait_question() { until_true question_shown || fail "no quit question on the screen"; }
 # The pop-up of the bar item under X: its grey top edge along the bar's
@@ -95,9 +161,18 @@ wait_question() { until_true question_shown || fail "no quit question on the scr
 menu_open() { shoot && near "$1" 20 128 128 128; }
 # A message box: its caption's blue, (60, 90, 150), over a bar of a few
 # thousand pixels.
-box_shown() {
-  shoot && [ "$(convert "$work/shot.png" -fill black +opaque 'rgb(60,90,150)' -fill white -opaque 'rgb(60,90,150)' \
-    -colorspace gray -format '%[fx:int(mean*w*h)]' info: 2>/dev/null)" -gt 2000 ]
+box_shown() { shoot && [ "$(count_colour 'rgb(60,90,150)')" -gt 2000 ]; }
+box_gone() { shoot && [ "$(count_colour 'rgb(60,90,150)')" -lt 100 ]; }
+wait_box() { until_true box_shown || fail "no message box on the screen: $1"; }
+# The box's focused button (its blue frame, (0, 120, 215)): its centre, in
+# window coordinates, in bx, by; the next button lies 94 pixels to its right.
+focused_button() {
+  local box
+  box=($(convert "$run/shot.png" -fill black +opaque 'rgb(0,120,215)' -fill white -opaque 'rgb(0,120,215)' \
+    -trim -format '%w %h %X %Y' info: 2>/dev/null))
+  [ "${#box[@]}" = 4 ] || fail "no focused button in the box"
+  bx=$((${box[2]#+} + box[0] / 2))
+  by=$((${box[3]#+} + box[1] / 2))
 }
 # Opens the bar item at X and clicks the pop-up's item at X2 Y2.
 menu() {
@@ -106,11 +181,44 @@ menu() {
   click "$2" "$3"
 }
 
+# The picture has not changed for a moment: still.png holds it.
+still() {
+  shoot && cp "$run/shot.png" "$run/still.png" && sleep 0.3 && shoot &&
+    [ "$(compare -metric AE "$run/shot.png" "$run/still.png" null: 2>&1)" = 0 ]
+}
+settle() { until_true still || fail "the picture does not settle: $1"; }
+# The picture differs from A (a file) in more than N pixels.
+differs() {
+  local n
+  n=$(compare -metric AE -fuzz 3% "$run/shot.png" "$1" null: 2>&1)
+  [ "${n%%.*}" -gt "$2" ] 2>/dev/null
+}
+left() { shoot && differs "$1" 20000; }
+
+# The two files the shutdown writes were written by it: the read marks hold
+# a record (the start leaves the file empty) and the settings were written
+# after them (the start writes them first).
+shutdown_files() {
+  local marks=$run/game/save/readal.dat settings=$run/game/save/system.dat
+  [ -s "$marks" ] || fail "no read marks written: $1"
+  [ "$(stat -c %s "$settings")" = 1292 ] || fail "no settings written: $1"
+  [ "$(date -r "$settings" +%s%N)" -ge "$(date -r "$marks" +%s%N)" ] ||
+    fail "the settings were written before the read marks: $1"
+}
+
+# ---- the window, the menu, the About box and the quit question --------------------------
+new_display
+new_game window
+start_kiv
+wait_window
+# An 800x600 client area below the 20-pixel menu bar.
+[ "$width" = 800 ] && [ "$height" = 620 ] || fail "window is ${width}x${height}"
+
 # Help menu, then its first item: the About box; Return closes it.
 menu 90 110 34
 wait_log "menu 111"
-until_true box_shown || fail "no About box on the screen"
-cp "$work/shot.png" "$work/about.png"
+wait_box "About"
+cp "$run/shot.png" "$run/about.png"
 xdotool key --window "$win" Return
 wait_log "box バージョン情報 | TidewalkLumora\\nVer.1.00\\n(c) Tidewalk -> 1001"
 
@@ -120,18 +228,184 @@ xdotool key --window "$win" alt+F4
 wait_question
 click 476 358
 until_true question_gone || fail "the quit question stays after No"
-kill -0 "$kiv" 2>/dev/null || fail "the program ended after No"
+running || fail "the program ended after No"
 
 # The quit command of the System menu asks again; its Yes ends the program.
 menu 30 60 56
 wait_log "menu 113"
 wait_question
 click 324 358
-ended() { ! kill -0 "$kiv" 2>/dev/null; }
-until_true ended || fail "the program still runs after Yes"
-wait "$kiv"
-code=$?
-kiv=""
+wait_end "after Yes"
 [ "$code" = 0 ] || fail "exit code $code"
 wait_log "exit 0"
+
+# ---- a box over the quit question --------------------------------------------------------
+# The last page, then "exit" (the quit question) and "::END": the script runs
+# past its end while the question's loop runs, and its box shows over the
+# question. The box takes the key or the click, goes, and the question takes
+# its own input again; the key that answered the box is not also a press on
+# the question (the pointer rests on its Yes).
+message_window='mode(1)
+wnd(1, MEMBER)
+wnd(0, SIZE, 760, 190)
+wnd(0, POS, 20, 400)
+wnd(0, TXT, 40, 78, 6, 0, 4, 30)
+wnd(0, 5, 0, 0, 760, 190, 0x102040)
+wnd(0, FRM, "msgwnd01", 0, 30)
+'
+last_page="::START
+${message_window}最後のページ。
+exit
+::END
+"
+# box_over_question ANSWER: key or click.
+box_over_question() {
+  new_game "end-$1" "$last_page"
+  start_kiv
+  wait_window
+  # Return through the brand logo and the page, until the box comes.
+  local tries=0
+  until box_shown; do
+    tries=$((tries + 1))
+    [ "$tries" -le 8 ] || fail "no box past the script's end"
+    press Return
+    for _ in 1 2 3 4 5 6 7 8 9 10; do box_shown && break; sleep 0.2; done
+  done
+  until_true question_beside_box || fail "no quit question below the box"
+  if [ "$1" = key ]; then
+    press Return
+  else
+    focused_button
+    click "$bx" "$by"
+  fi
+  until_true box_gone || fail "the box over the quit question stays after its answer by $1"
+  # The question is still there, and answers its own No: the key with
+  # Space (the cancel key), the click on No.
+  sleep 0.5
+  running || fail "the key that answered the box also answered the question"
+  question_shown || fail "no quit question after the box"
+  if [ "$1" = key ]; then press space; else click 476 358; fi
+  until_true question_gone || fail "the quit question stays after No"
+  running || fail "the program ended after No"
+  # Asked again, its Yes ends the program with the shutdown.
+  xdotool key --window "$win" alt+F4
+  wait_question
+  click 324 358
+  wait_end "after Yes"
+  [ "$code" = 0 ] || fail "exit code $code"
+  # (The box's answer is given back once the question's loop is over.)
+  in_log "box デバッグ | ::END を越えて実行されました。\\n        スクリプトの実行を終了します。 -> IDOK" ||
+    fail "no answer of the box over the question"
+  shutdown_files "after the box over the question"
+}
+box_over_question key
+box_over_question click
+
+# ---- boxes inside the screens ------------------------------------------------------------
+# Without the question's picture the quit question is a message box, asked
+# inside whatever screen's loop runs. In each screen the box takes its answer
+# (Cancel by the arrows and Return, by Escape, by a click; OK by a click at
+# the end) and the screen is as it was, then leaves by its own cancel input.
+screens="::START
+float(9)
+float(3)
+float(5)
+movie(\"long\", 240, 180)
+float(2)
+"
+new_game screens "$screens"
+# (The copy's files are links to the game's: a new file, not a changed one.)
+rm -f "$run/game/GRP/end_yn.abm"
+printf 'not a picture' >"$run/game/GRP/end_yn.abm"
+# A movie long enough to be there while its box is answered.
+"$moviegen" mpg "$run/game/movie/long.mpg" 20 320 240 >/dev/null || fail "cannot make the movie"
+start_kiv
+wait_window
+
+# box_in_screen NAME ANSWER: the screen shows; Alt+F4 brings the box, ANSWER
+# cancels it (arrows, escape or click); the screen is unchanged after it.
+box_in_screen() {
+  settle "$1"
+  cp "$run/still.png" "$run/$1.png"
+  xdotool key --window "$win" alt+F4
+  wait_box "$1"
+  case $2 in
+    arrows) press Right; press Return ;;
+    escape) press Escape ;;
+    click) focused_button; click $((bx + 94)) "$by" ;;
+  esac
+  until_true box_gone || fail "the box stays in $1 after its answer ($2)"
+  running || fail "the program ended after Cancel in $1"
+  settle "$1 after the box"
+  differs "$run/$1.png" 2000 && fail "$1 changed under the box ($2)"
+}
+box_in_screen settings arrows
+right_click 400 300
+until_true left "$run/settings.png" || fail "the settings stay after their cancel"
+box_in_screen gallery escape
+right_click 400 300
+until_true left "$run/gallery.png" || fail "the gallery stays after its cancel"
+box_in_screen music click
+press space
+until_true left "$run/music.png" || fail "the music room stays after its cancel"
+
+# The movie: the box over its pictures, Escape cancels it, the movie goes on
+# and a click ends it.
+sleep 1
+shoot && cp "$run/shot.png" "$run/movie.png"
+xdotool key --window "$win" alt+F4
+wait_box movie
+press Escape
+until_true box_gone || fail "the box stays over the movie after Escape"
+running || fail "the program ended after Cancel in the movie"
+right_click 400 300
+
+# The load screen: OK on the box ends the program with the shutdown.
+settle load
+xdotool key --window "$win" alt+F4
+wait_box load
+focused_button
+click "$bx" "$by"
+wait_end "after OK in the load screen"
+[ "$code" = 0 ] || fail "exit code $code"
+wait_log "box 確認 | 終了してもよろしいですか？ -> IDOK"
+grep -c "box 確認 | 終了してもよろしいですか？ -> IDCANCEL" "$run/events.log" | grep -qx 4 ||
+  fail "not four boxes cancelled"
+shutdown_files "after OK in the load screen"
+
+# ---- the display goes away ----------------------------------------------------------------
+# The X server ends while the program runs: the session ends for it as at the
+# desktop's logout, and the shutdown writes its files.
+new_game display "::START
+${message_window}memo(\"浜辺\")
+一行目。
+二行目。
+"
+start_kiv
+wait_window
+# Past the brand logo, at the first line (the memo names the window).
+press Return
+wait_log "caption TidewalkLumora － 浜辺"
+sleep 0.5
+{ kill -9 "$xvfb" && wait "$xvfb"; } 2>/dev/null
+# (What the server leaves behind would keep its number taken.)
+rm -f "/tmp/.X${DISPLAY#:}-lock" "/tmp/.X11-unix/X${DISPLAY#:}"
+wait_end "after the display went away"
+[ "$code" = 0 ] || fail "exit code $code after the display went away"
+in_log "session end" || fail "no session end after the display went away"
+wait_log "exit 0"
+shutdown_files "after the display went away"
+
+# ---- a box with no window ends on a request to end ----------------------------------------
+# The start's colour-depth notice is such a box. SDL knows no pixel format for
+# an 8-bit display, so that the program never sees one here: the layer's box
+# is shown by itself, with a hidden main window and with none.
+new_display
+for case in TermWithAHiddenMainWindow InterruptWithoutAWindow HangUpWithoutAWindow; do
+  ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 XDG_RUNTIME_DIR=$work HOME=$work \
+    "$boxes_test" --gtest_filter="Table/OwnerlessBox.EndsOnARequestToEnd/$case" >"$work/boxes-$case.out" 2>&1 ||
+    { cat "$work/boxes-$case.out"; echo "FAIL: the box with no owner waits on: $case"; exit 1; }
+  grep -q "1 test.*PASSED\|\[  PASSED  \] 1 test" "$work/boxes-$case.out" ||
+    { cat "$work/boxes-$case.out"; echo "FAIL: the box with no owner was not shown: $case"; exit 1; }
+done
 echo "PASS"

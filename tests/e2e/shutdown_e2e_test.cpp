@@ -6,6 +6,7 @@
 
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <ostream>
@@ -154,5 +155,35 @@ TEST_P(EndRequest, EndsWithoutAQuestionAfterTheShutdown) {
 
 INSTANTIATE_TEST_SUITE_P(Table, EndRequest, ::testing::ValuesIn(kRequests),
                          [](const ::testing::TestParamInfo<Request>& info) { return std::string(info.param.name); });
+
+// Started with the hang-up ignored (as "nohup" starts it), the program goes
+// on when its terminal closes; the other requests still end it as before.
+TEST(EndRequest, AHangUpIgnoredAtTheStartStaysIgnored) {
+  const std::string name = "request-ignored-hang-up";
+  KivOptions o;
+  o.gameDir = GameWithStart(name, kStart);
+  ASSERT_FALSE(::testing::Test::HasFailure());
+  o.env = {{"KIV_CLOCK", "real"}};
+  struct sigaction ignore {}, before {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGHUP, &ignore, &before);
+  KivProcess p = StartKiv(name, std::string(kAtPrompt) + "capture ready.bmp\nwait 100000\n", o);
+  sigaction(SIGHUP, &before, nullptr);
+  for (int i = 0; i < 6000 && !Has(ReadFile(p.logPath), "capture ready.bmp"); i++) usleep(10000);
+  ASSERT_TRUE(Has(ReadFile(p.logPath), "capture ready.bmp")) << ReadFile(p.logPath);
+  kill(p.pid, SIGHUP);
+  // Time for many passes of the main loop, each of which would take a
+  // request in.
+  usleep(1500000);
+  EXPECT_FALSE(Has(ReadFile(p.logPath), "session end")) << ReadFile(p.logPath);
+  int status = 0;
+  ASSERT_EQ(waitpid(p.pid, &status, WNOHANG), 0) << "the hang-up ended the program\n" << ReadFile(p.logPath);
+  kill(p.pid, SIGTERM);
+  KivRun r = WaitKiv(p, 60);
+  EXPECT_EQ(r.exitCode, 0) << r.log;
+  EXPECT_TRUE(Has(r.log, "session end")) << r.log;
+  EXPECT_EQ(Last(r.log), "exit 0") << r.log;
+  ExpectShutdownFiles(r.gameDir);
+}
 
 }  // namespace

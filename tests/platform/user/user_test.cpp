@@ -323,8 +323,9 @@ void HostHandler(int) {}
 void LibraryHandler(int) {}
 
 // The requests to end are the program's unless the process it runs in
-// handles them itself (a fuzzer's Ctrl+C): then, also after a library took
-// them, they are that handler's again.
+// handles them itself (a fuzzer's Ctrl+C) or was started ignoring them
+// ("nohup"): then, also after a library took them, they are that handler's,
+// or ignored, again.
 TEST(EndSignals, CaughtUnlessTheHostHandlesThem) {
   struct sigaction saved[3];
   const int sigs[3] = {SIGTERM, SIGINT, SIGHUP};
@@ -342,7 +343,7 @@ TEST(EndSignals, CaughtUnlessTheHostHandlesThem) {
   EXPECT_NE(now[0].sa_handler, SIG_DFL);
   EXPECT_NE(now[0].sa_handler, LibraryHandler);
   EXPECT_EQ(now[1].sa_handler, HostHandler);
-  EXPECT_EQ(now[2].sa_handler, now[0].sa_handler);
+  EXPECT_EQ(now[2].sa_handler, SIG_IGN);
 }
 
 TEST(Display, ModesSwitchAndRestoreTheDesktop) {

@@ -1,0 +1,54 @@
+// The sdl backend's connection to the display: the X server ending while the
+// program runs (the desktop crashed, the remote session dropped) is an error
+// of the connection, after which Xlib ends the process at once: its own
+// error handler exits, and so does the connection's exit handler after ours.
+// Ours say so and return, and the connection's exit handler notes the loss
+// and returns; the backend then ends the session as the desktop's logout
+// does, so that the shutdown writes its files. Xlib's calls on the dead
+// connection do nothing from then on, and the backend makes none.
+#include <stdio.h>
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+#include <dlfcn.h>
+
+#include <atomic>
+
+#include "platform/backend/sdl_display.h"
+
+namespace plat {
+namespace {
+
+std::atomic<bool> g_displayLost{false};
+
+int OnConnectionError(Display* display) {
+  fprintf(stderr, "kiv: the connection to the display %s is broken\n", display ? DisplayString(display) : "");
+  return 0;
+}
+
+void OnConnectionLost(Display*, void*) { g_displayLost.store(true, std::memory_order_relaxed); }
+
+}  // namespace
+
+void WatchDisplayConnection(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+  // The Xlib that SDL loaded; before its version 1.7 there is no exit
+  // handler, and a lost display ends the process as it always did.
+  void* xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+  if (!xlib) return;
+  using SetExitHandler = void (*)(Display*, void (*)(Display*, void*), void*);
+  using SetErrorHandler = int (*(*)(int (*)(Display*)))(Display*);
+  auto setExit = reinterpret_cast<SetExitHandler>(dlsym(xlib, "XSetIOErrorExitHandler"));
+  auto setError = reinterpret_cast<SetErrorHandler>(dlsym(xlib, "XSetIOErrorHandler"));
+  if (setExit && setError) {
+    setError(OnConnectionError);
+    setExit(info.info.x11.display, OnConnectionLost, nullptr);
+  }
+  dlclose(xlib);
+}
+
+bool DisplayLost() { return g_displayLost.load(std::memory_order_relaxed); }
+
+}  // namespace plat
