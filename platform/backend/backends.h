@@ -7,6 +7,8 @@
 
 #include "platform/internal/backend.h"
 
+struct SDL_Surface;
+
 namespace plat {
 std::unique_ptr<Backend> CreateSdlBackend();
 std::unique_ptr<Backend> CreateHeadlessBackend();
@@ -23,4 +25,7 @@ void CatchEndSignals(const EndSignals& noted);
 // Called by each backend's Pump: after such a request the session ends for
 // the program (its main window is destroyed without a question).
 void EndSessionOnRequest(EventSink* sink);
+
+// StretchPicture onto a surface of SDL's, in its own pixel format.
+void StretchOnto(const Surface& picture, SDL_Surface* out, const RECT& to, bool linear);
 }  // namespace plat
