@@ -43,6 +43,21 @@ int NotBlack(const Capture& c, int x0, int x1) {
   return Count(c, x0, 0, x1, c.h, [](uint32_t p) { return p != 0; });
 }
 
+// A run on a 1280x720 desktop that ended in the scaled mode with the
+// captures "game.bmp" (800x600) and "client.bmp": the client capture's bars
+// are black, and at least `alike` of the game picture is where the scaling
+// puts it.
+void ExpectScaledPicture(const KivRun& r, double alike, Capture* game, Capture* client) {
+  ASSERT_EQ(r.exitCode, 0) << r.log;
+  ASSERT_TRUE(Has(r.log, "mode 1")) << r.log;
+  *game = LoadCapture(r.workDir + "/game.bmp");
+  *client = ReadCapture(r.workDir + "/client.bmp", 1280, 720);
+  ASSERT_TRUE(game->ok && client->ok);
+  EXPECT_EQ(NotBlack(*client, 0, 160), 0);
+  EXPECT_EQ(NotBlack(*client, 1120, 1280), 0);
+  EXPECT_GT(ScaledAlike(*game, *client), alike);
+}
+
 // On a 16:9 desktop the 800x600 picture is scaled to 960x720 and sits
 // between two bars 160 pixels wide.
 TEST(Driver, TheClientCaptureOfTheScaledModeIsThePictureAsPresented) {
@@ -55,15 +70,9 @@ TEST(Driver, TheClientCaptureOfTheScaledModeIsThePictureAsPresented) {
   KivRun r = RunKiv("driver-scaled", std::string(kAfterLogo) + "wait 2000\ncapture game.bmp\ncapture client.bmp client\n" +
                                          "key Return\nwait 300\nend\n",
                     o);
-  ASSERT_EQ(r.exitCode, 0) << r.log;
-  ASSERT_TRUE(Has(r.log, "mode 1")) << r.log;
-  const Capture game800 = LoadCapture(r.workDir + "/game.bmp");
-  const Capture client = ReadCapture(r.workDir + "/client.bmp", 1280, 720);
-  ASSERT_TRUE(game800.ok && client.ok);
-  // The bars are black; the picture fills the rest.
-  EXPECT_EQ(NotBlack(client, 0, 160), 0);
-  EXPECT_EQ(NotBlack(client, 1120, 1280), 0);
-  EXPECT_GT(ScaledAlike(game800, client), 0.95);
+  Capture game800, client;
+  ExpectScaledPicture(r, 0.95, &game800, &client);
+  if (::testing::Test::HasFatalFailure()) return;
   // Every game pixel is where the scaling puts it: the picture's blue up to
   // its corners, its text where the game picture has it.
   const auto blue = [](uint32_t c) { return B(c) > 120 && R(c) < 40 && G(c) < 40; };
@@ -101,14 +110,8 @@ TEST(Driver, TheClientCaptureAfterASwitchFromTheSettingsIsTheScaledPicture) {
                                          "click left 421 120\nwait 2500\ncapture game.bmp\n" +
                                          "capture client.bmp client\nend\n",
                     o);
-  ASSERT_EQ(r.exitCode, 0) << r.log;
-  ASSERT_TRUE(Has(r.log, "mode 1")) << r.log;
-  const Capture game800 = LoadCapture(r.workDir + "/game.bmp");
-  const Capture client = ReadCapture(r.workDir + "/client.bmp", 1280, 720);
-  ASSERT_TRUE(game800.ok && client.ok);
-  EXPECT_EQ(NotBlack(client, 0, 160), 0);
-  EXPECT_EQ(NotBlack(client, 1120, 1280), 0);
-  EXPECT_GT(ScaledAlike(game800, client), 0.9);
+  Capture game800, client;
+  ExpectScaledPicture(r, 0.9, &game800, &client);
 }
 
 // A script loop that never waits lets (almost) no virtual time pass: each
