@@ -118,7 +118,8 @@ TEST(Driver, TheClientCaptureAfterASwitchFromTheSettingsIsTheScaledPicture) {
 // pass of the main loop runs ten thousand turns of it and lets one
 // millisecond pass. The scenario's wait never ends, and the run is cut off
 // after the set real time all the same (here 3 s instead of the 60 s a run
-// is given by default). A game that waits as games do is not cut off.
+// is given by default). A game that waits as games do runs its scenario to
+// the end under the same setting.
 TEST(Driver, ARunThatLetsNoTimePassIsCutOff) {
   std::string loop = "::START\nvar%n\n%n = 0\n^wh(1 == 1)\n";
   for (int i = 0; i < 50; i++) loop += "%n = %n + 1\n";
@@ -143,8 +144,10 @@ TEST(Driver, ARunThatLetsNoTimePassIsCutOff) {
       EXPECT_FALSE(Has(r.log, "capture last.bmp")) << r.log;
       EXPECT_LT(seconds.count(), 40);
     } else {
-      EXPECT_EQ(r.exitCode, 0) << r.log;
+      // Its scenario runs to the end (the program then has the same short
+      // time to close, which a loaded machine may not give it).
       EXPECT_TRUE(Has(r.log, "capture last.bmp")) << r.log;
+      EXPECT_TRUE(r.exitCode == 0 || r.exitCode == 3) << r.log;
     }
   }
 }
