@@ -4,8 +4,9 @@
 #include "platform/wintypes.h"
 
 // Opens the target as the desktop would: an http(s) address in the browser,
-// a program is started directly (never through a shell), any other file with
-// its associated program. The result is above 32 on success, else an error
+// a program (a native program image named without an extension) is started
+// directly (never through a shell), any other file with its associated
+// program, whatever its content and mode bits. The result is above 32 on success, else an error
 // code (2 file not found, 3 path not found, 5 access denied, 31 no
 // association). The headless driver only logs "shell VERB TARGET".
 HINSTANCE ShellExecuteA(HWND window, LPCSTR operation, LPCSTR file, LPCSTR parameters, LPCSTR directory, INT show);

@@ -329,16 +329,13 @@ int SaveGame(int slot, const void* pixels, int width, int height) {
   std::string mainFile, thumbnail;
   if (!SavedGamePaths(slot, &mainFile, &thumbnail)) return 0;
   const std::vector<uint8_t> image = BuildSavedGameImage();
-  if (!WriteSavedFile(mainFile, image.data(), image.size())) {
+  // The game and its thumbnail replace the slot's old files together, or
+  // neither does: a failure at any step leaves the old saved game whole.
+  const size_t bytes = pixels && width > 0 && height > 0 ? (size_t)width * (size_t)height * 4 : 0;
+  const SavedFileImage files[] = {{mainFile, image.data(), image.size()}, {thumbnail, pixels, bytes}};
+  if (!WriteSavedFiles(std::span(files, pixels ? 2 : 1))) {
     ShowSaveFailure();
     return 0;
-  }
-  if (pixels) {
-    const size_t bytes = width > 0 && height > 0 ? (size_t)width * (size_t)height * 4 : 0;
-    if (!WriteSavedFile(thumbnail, pixels, bytes)) {
-      ShowSaveFailure();
-      return 0;
-    }
   }
   SaveGlobalVars();
   SaveReadFlags();

@@ -7,6 +7,8 @@
 
 #include "platform/internal/backend.h"
 
+struct SDL_Surface;
+
 namespace plat {
 std::unique_ptr<Backend> CreateSdlBackend();
 std::unique_ptr<Backend> CreateHeadlessBackend();
@@ -26,4 +28,7 @@ void CatchEndSignals(const EndSignals& noted);
 void EndSessionOnRequest(EventSink* sink);
 // The same request made by the backend itself (the display went away).
 void RequestSessionEnd();
+
+// StretchPicture onto a surface of SDL's, in its own pixel format.
+void StretchOnto(const Surface& picture, SDL_Surface* out, const RECT& to, bool linear);
 }  // namespace plat

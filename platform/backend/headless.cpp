@@ -34,8 +34,9 @@ constexpr uint64_t kTapHoldMs = 60;
 // After "end" the program has this long (virtual time) to answer its quit
 // question before the session ends for it.
 constexpr uint64_t kSessionEndMs = 10000;
-// After "end" the program has this long (real time) to close.
-constexpr int kEndGraceSeconds = 60;
+// When the scenario ended (steady clock ticks; 0 before), for the cut-off,
+// which outlives the backend.
+std::atomic<int64_t> g_endedAt{0};
 
 struct Command {
   int line = 0;
@@ -115,6 +116,7 @@ class HeadlessBackend : public Backend {
     if (!s.scenario.empty()) {
       if (!Load(s.scenario)) return false;
       scripted_ = true;
+      StartCutOff(s.cutOffSeconds);
     }
     return true;
   }
@@ -246,7 +248,7 @@ class HeadlessBackend : public Backend {
   void AudioChanged() override { ClockedAudioChanged(); }
 
   // ---- scaled picture: recorded for captures ----
-  void ShowScaledPicture(const Surface& picture, const RECT& dst, bool) override {
+  void ShowScaledPicture(const Surface& picture, const RECT& dst, bool linear) override {
     std::lock_guard<std::mutex> lock(pictureMutex_);
     picture_.resize((size_t)picture.width * picture.height * 4);
     for (int y = 0; y < picture.height; y++)
@@ -255,19 +257,21 @@ class HeadlessBackend : public Backend {
     pictureW_ = picture.width;
     pictureH_ = picture.height;
     pictureDst_ = dst;
+    pictureLinear_ = linear;
     pictureShown_ = picture.width > 0 && picture.height > 0;
   }
   void HideScaledPicture() override {
     std::lock_guard<std::mutex> lock(pictureMutex_);
     pictureShown_ = false;
   }
-  bool GetScaledPicture(std::vector<uint8_t>* pixels, int* width, int* height, RECT* dst) override {
+  bool GetScaledPicture(std::vector<uint8_t>* pixels, int* width, int* height, RECT* dst, bool* linear) override {
     std::lock_guard<std::mutex> lock(pictureMutex_);
     if (!pictureShown_) return false;
     if (pixels) *pixels = picture_;
     if (width) *width = pictureW_;
     if (height) *height = pictureH_;
     if (dst) *dst = pictureDst_;
+    if (linear) *linear = pictureLinear_;
     return true;
   }
 
@@ -461,16 +465,49 @@ class HeadlessBackend : public Backend {
     release_ = std::move(release);
   }
 
-  // Closes the program as the close box does, with Yes to the question; if it
-  // does not end within the grace time, the run ends here.
+  // Closes the program as the close box does, with Yes to the question.
   void End() {
     ended_ = true;
     closeQueued_ = true;
-    std::thread([] {
-      std::this_thread::sleep_for(std::chrono::seconds(kEndGraceSeconds));
-      LogEvent("exit timeout");
-      fprintf(stderr, "kiv: the program did not end %d s after the scenario's end\n", kEndGraceSeconds);
-      _exit(3);
+    g_endedAt = std::chrono::steady_clock::now().time_since_epoch().count();
+  }
+
+  // A scripted run is cut off after `seconds` of real time in which it
+  // cannot go on by itself: after the scenario's end, while the program has
+  // not closed; and before it, while the program lets the virtual clock
+  // stand: less than a second of virtual time a minute, as a script loop
+  // that never waits does (each of the main loop's passes lets a
+  // millisecond pass), so that the scenario's next wait never ends. A busy
+  // program still lets time pass at about real speed or faster.
+  void StartCutOff(int seconds) {
+    std::thread([seconds] {
+      using Clock = std::chrono::steady_clock;
+      const auto limit = std::chrono::seconds(seconds);
+      const uint64_t least = (uint64_t)seconds * 1000 / 60;
+      const bool virtualClock = clock::IsVirtual();
+      auto spanStart = Clock::now();
+      uint64_t spanTime = clock::NowMs();
+      for (;;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const auto now = Clock::now();
+        const int64_t ended = g_endedAt.load();
+        bool cut = false;
+        if (ended != 0) {
+          cut = now - Clock::time_point(Clock::duration(ended)) >= limit;
+        } else if (virtualClock && now - spanStart >= limit) {
+          const uint64_t time = clock::NowMs();
+          cut = time - spanTime < least;
+          spanStart = now;
+          spanTime = time;
+        }
+        if (!cut) continue;
+        LogEvent("exit timeout");
+        if (ended)
+          fprintf(stderr, "kiv: the program did not end %d s after the scenario's end\n", seconds);
+        else
+          fprintf(stderr, "kiv: the program let (almost) no time pass for %d s\n", seconds);
+        _exit(3);
+      }
     }).detach();
   }
 
@@ -500,6 +537,7 @@ class HeadlessBackend : public Backend {
   std::vector<uint8_t> picture_;
   int pictureW_ = 0, pictureH_ = 0;
   RECT pictureDst_{};
+  bool pictureLinear_ = true;
   bool pictureShown_ = false;
   std::mutex wakeMutex_;
   std::condition_variable wakeCv_;

@@ -406,13 +406,14 @@ class SdlBackend : public Backend {
     pictureShown_ = false;
     repaint_ = true;
   }
-  bool GetScaledPicture(std::vector<uint8_t>* pixels, int* width, int* height, RECT* dst) override {
+  bool GetScaledPicture(std::vector<uint8_t>* pixels, int* width, int* height, RECT* dst, bool* linear) override {
     std::lock_guard<std::mutex> lock(pictureMutex_);
     if (!pictureShown_) return false;
     if (pixels) *pixels = picture_;
     if (width) *width = pictureW_;
     if (height) *height = pictureH_;
     if (dst) *dst = pictureDst_;
+    if (linear) *linear = pictureLinear_;
     return true;
   }
 
@@ -509,21 +510,9 @@ class SdlBackend : public Backend {
       std::lock_guard<std::mutex> lock(pictureMutex_);
       if (!pictureShown_ || pictureW_ <= 0 || pictureH_ <= 0) return;
       POINT origin = sink_->ClientOrigin();
-      SDL_Rect to{ox + origin.x + pictureDst_.left, oy + origin.y + pictureDst_.top,
-                  pictureDst_.right - pictureDst_.left, pictureDst_.bottom - pictureDst_.top};
-      SDL_Surface* pic = SDL_CreateRGBSurfaceWithFormatFrom(picture_.data(), pictureW_, pictureH_, 32, pictureW_ * 4,
-                                                            SDL_PIXELFORMAT_ARGB8888);
-      if (pic) {
-        SDL_SetSurfaceBlendMode(pic, SDL_BLENDMODE_NONE);
-        // The linear stretch needs the window's own format; the picture's
-        // bytes are that format whenever it has 32 bits in B, G, R order.
-        SDL_Surface* same = pic->format->format == out->format->format ? pic : SDL_ConvertSurface(pic, out->format, 0);
-        if (same) {
-          if (!pictureLinear_ || SDL_SoftStretchLinear(same, nullptr, out, &to) != 0) SDL_BlitScaled(same, nullptr, out, &to);
-          if (same != pic) SDL_FreeSurface(same);
-        }
-        SDL_FreeSurface(pic);
-      }
+      RECT to{ox + origin.x + pictureDst_.left, oy + origin.y + pictureDst_.top, ox + origin.x + pictureDst_.right,
+              oy + origin.y + pictureDst_.bottom};
+      StretchOnto(Surface{picture_.data(), pictureW_, pictureH_, pictureW_ * 4}, out, to, pictureLinear_);
     }
     std::vector<RECT> above;
     sink_->PartsAbovePicture(&above);

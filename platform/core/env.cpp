@@ -47,6 +47,15 @@ DriverSettings Parse() {
   else if (!clock.empty() && clock != "virtual")
     fprintf(stderr, "kiv: KIV_CLOCK=%s is neither virtual nor real; using virtual\n", clock.c_str());
   if (s.driver == Driver::Sdl) s.virtualClock = false;
+  std::string cutOff = Get("KIV_CUTOFF");
+  if (!cutOff.empty()) {
+    char* end = nullptr;
+    long seconds = strtol(cutOff.c_str(), &end, 10);
+    if (*end == 0 && seconds >= 1 && seconds <= 86400)
+      s.cutOffSeconds = (int)seconds;
+    else
+      fprintf(stderr, "kiv: KIV_CUTOFF=%s is not a number of seconds from 1 to 86400; using 60\n", cutOff.c_str());
+  }
 
   s.registryFile = Get("KIV_REGISTRY");
   if (s.registryFile.empty()) {

@@ -146,9 +146,10 @@ class Backend {
   // again. Any thread may call these three.
   virtual void ShowScaledPicture(const Surface& picture, const RECT& dst, bool linear) = 0;
   virtual void HideScaledPicture() = 0;
-  // The picture shown that way (BGRA rows top-down, not scaled) and where;
-  // false while none is shown.
-  virtual bool GetScaledPicture(std::vector<uint8_t>* pixels, int* width, int* height, RECT* dst) = 0;
+  // The picture shown that way (BGRA rows top-down, not scaled), where, and
+  // whether linearly; false while none is shown.
+  virtual bool GetScaledPicture(std::vector<uint8_t>* pixels, int* width, int* height, RECT* dst,
+                                bool* linear) = 0;
 
   // ---- sound output (the dsound family's mixer) --------------------------------
   // The mixer is pulled for `count` frames of interleaved 16-bit stereo at
@@ -184,6 +185,12 @@ constexpr int kAudioRate = 44100;
 // The backend the layer runs on (chosen by KIV_DRIVER at start-up).
 Backend& GetBackend();
 bool HasBackend();
+
+// Stretches the whole picture into the rectangle `to` of the target (both
+// 32-bit B, G, R, A rows; the rectangle is clipped to the target), linearly
+// or to the nearest pixel: the scaling the sdl backend shows the scaled
+// picture with.
+void StretchPicture(const Surface& picture, const Surface& target, const RECT& to, bool linear);
 
 // Starts the layer: settings, clock, log, backend. False when the backend
 // cannot start.

@@ -18,6 +18,9 @@ struct DriverSettings {
   int desktopHeight = 768;
   int desktopBits = 32;
   bool virtualClock = true;  // KIV_CLOCK (headless only)
+  // KIV_CUTOFF (headless with a scenario): the seconds of real time after
+  // which a run that cannot go on by itself is cut off.
+  int cutOffSeconds = 60;
   // KIV_REGISTRY, else $XDG_CONFIG_HOME/kiv/registry.ini, else
   // ~/.config/kiv/registry.ini: the file of the registry store.
   std::string registryFile;

@@ -546,6 +546,16 @@ bool DeletableLocked(FileTable& t, const struct stat& st) {
 BOOL DeleteFileA(LPCSTR name) {
   ResolvedPath rp;
   if (!ResolvePath(name, &rp)) return FALSE;
+  // A symbolic link is deleted itself, whatever it points at, or whether
+  // it points at anything: what it points at stays as it is.
+  struct stat link;
+  if (!rp.isRoot && !rp.trailingSeparator && lstat(rp.path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+    if (unlink(rp.path.c_str()) != 0) {
+      SetLastErrno(errno);
+      return FALSE;
+    }
+    return TRUE;
+  }
   if (!rp.exists) {
     SetLastError(ERROR_FILE_NOT_FOUND);
     return FALSE;

@@ -2,11 +2,13 @@
 // started directly; never through a shell. The headless driver starts
 // nothing and logs "shell VERB TARGET".
 //
-// Windows tells a program by its name; here it is told by its image. Only a
-// native program (an ELF image with the execute bit) is started. Everything
-// else is a document, also a text that begins with "#!" and carries the
-// execute bit, as every file on a FAT, exFAT or NTFS stick and many unpacked
-// from zip archives do: those bits say nothing about the file.
+// Windows tells a program by its name's extension and opens every other
+// file by its type. Programs here have no extension: a file is started only
+// when its name has none and it is a native program (an ELF image with the
+// execute bit). Everything else is a document: a name with an extension
+// ("manual.pdf", "readme.txt") whatever its content, and a text that begins
+// with "#!". The execute bit alone says nothing: every file on a FAT, exFAT
+// or NTFS stick and many unpacked from zip archives carry it.
 #include "platform/shell.h"
 
 #include <fcntl.h>
@@ -41,8 +43,16 @@ bool IsAddress(std::string_view s) {
 
 HINSTANCE Result(int code) { return (HINSTANCE)(INT_PTR)code; }
 
-// A regular file with the execute bit whose first bytes are an ELF header.
+// "name.ext": a dot that neither begins nor ends the name.
+bool HasExtension(const std::string& name) {
+  const size_t dot = name.rfind('.');
+  return dot != std::string::npos && dot > 0 && dot + 1 < name.size();
+}
+
+// A file named without an extension, regular, with the execute bit, whose
+// first bytes are an ELF header.
 bool IsNativeProgram(const ResolvedPath& rp) {
+  if (HasExtension(rp.name)) return false;
   if (!S_ISREG(rp.st.st_mode) || access(rp.path.c_str(), X_OK) != 0) return false;
   int fd = open(rp.path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return false;

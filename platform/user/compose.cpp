@@ -136,6 +136,13 @@ void RemoveOverlay(PixelSurface* surface) {
 }
 
 void ComposeClient(std::vector<uint8_t>* out, int* width, int* height) {
+  // The stretch presenter's picture, while it shows one: over the window's
+  // own picture, scaled into its rectangle, below the child windows.
+  std::vector<uint8_t> scaled;
+  int sw = 0, sh = 0;
+  RECT place{};
+  bool linear = true;
+  const bool showsScaled = HasBackend() && GetBackend().GetScaledPicture(&scaled, &sw, &sh, &place, &linear);
   std::lock_guard<std::recursive_mutex> surfaceLock(plat::SurfaceLock());
   Wnd* w = MainWindow();
   if (!w) {
@@ -148,6 +155,9 @@ void ComposeClient(std::vector<uint8_t>* out, int* width, int* height) {
   *height = c.bottom;
   out->assign((size_t)c.right * c.bottom * 4, 0);
   BlitIn(w->surface.surface, 0, 0, out, c.right, c);
+  if (showsScaled && c.right > 0 && c.bottom > 0)
+    StretchPicture(Surface{scaled.data(), sw, sh, sw * 4}, Surface{out->data(), c.right, c.bottom, c.right * 4}, place,
+                   linear);
   BlitChildrenIn(w, 0, 0, out, c.right, c);
 }
 

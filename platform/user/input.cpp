@@ -282,7 +282,7 @@ class Sink : public EventSink {
   bool CapturePicture(bool wholeClient, std::vector<uint8_t>* pixels, int* width, int* height) override {
     // The picture of the stretch presenter, while it shows one, is the
     // picture as shown (before its scaling).
-    if (!wholeClient && HasBackend() && GetBackend().GetScaledPicture(pixels, width, height, nullptr)) return true;
+    if (!wholeClient && HasBackend() && GetBackend().GetScaledPicture(pixels, width, height, nullptr, nullptr)) return true;
     std::vector<uint8_t> client;
     int cw = 0, ch = 0;
     ComposeClient(&client, &cw, &ch);

@@ -208,7 +208,9 @@ void RemoveOverlay(PixelSurface* surface);
 // from one call to the next; its rectangles that changed go to *changed.
 // The picture stays valid until the next call.
 void Compose(Surface* frame, std::vector<RECT>* changed);
-// The client area of the main window with its children (no layer overlays).
+// The client area of the main window as presented: its picture, the scaled
+// picture of the full-screen scaled mode over it, its children (no layer
+// overlays).
 void ComposeClient(std::vector<uint8_t>* out, int* width, int* height);
 // Where Compose draws the layer's own parts (menu bar, children, overlays),
 // in backend window coordinates: what stays above a scaled picture.

@@ -11,7 +11,7 @@
 
 #include "e2e/run_kiv.h"
 
-Capture ReadCapture(const std::string& path) {
+Capture ReadCapture(const std::string& path, int width, int height) {
   Capture c;
   const std::string b = ReadFile(path);
   if (b.size() < 54 || b[0] != 'B' || b[1] != 'M') return c;
@@ -22,8 +22,8 @@ Capture ReadCapture(const std::string& path) {
   memcpy(&w, &b[18], 4);
   memcpy(&h, &b[22], 4);
   memcpy(&bits, &b[28], 2);
-  const size_t stride = 800 * 3;  // a multiple of 4: rows need no padding
-  if (w != 800 || h != 600 || bits != 24 || off > b.size() || stride * 600 > b.size() - off) return c;
+  const size_t stride = ((size_t)width * 3 + 3) & ~(size_t)3;
+  if (w != width || h != height || bits != 24 || off > b.size() || stride * height > b.size() - off) return c;
   c.ok = true;
   c.w = w;
   c.h = h;

@@ -8,8 +8,9 @@
 #include <utility>
 #include <vector>
 
-// An 800x600 24-bit BMP (bottom-up rows) as 0xRRGGBB pixels, top row first.
-// A file of any other form reads as an empty capture (ok false, w 0).
+// An 800x600 (or width x height) 24-bit BMP (bottom-up rows) as 0xRRGGBB
+// pixels, top row first. A file of any other form reads as an empty capture
+// (ok false, w 0).
 struct Capture {
   bool ok = false;
   int w = 0, h = 0;
@@ -17,7 +18,7 @@ struct Capture {
   uint32_t At(int x, int y) const { return px[(size_t)y * w + x]; }
 };
 
-Capture ReadCapture(const std::string& path);
+Capture ReadCapture(const std::string& path, int width = 800, int height = 600);
 // ReadCapture with a failed expectation (naming the file) when it is not one.
 Capture LoadCapture(const std::string& path);
 

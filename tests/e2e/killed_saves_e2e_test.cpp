@@ -65,7 +65,8 @@ std::string SaveIn(int row) {
 Bytes Marks(int32_t line) { return Bytes("START,START,\0\0\0\0", 16) + Word(37) + Word(line) + Word(0); }
 
 // Every file of the folder is one of its versions, whole; what else is
-// there is only a new file a kill left beside one of them.
+// there is only a new file, or an old one kept aside while a saved game and
+// its thumbnail were replaced, that a kill left beside one of them.
 void ExpectWhole(const std::string& save, const std::map<std::string, std::set<Bytes>>& versions,
                  const std::string& when) {
   DIR* dir = opendir(save.c_str());
@@ -75,9 +76,9 @@ void ExpectWhole(const std::string& save, const std::map<std::string, std::set<B
     if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
   closedir(dir);
   for (const std::string& name : names) {
-    const std::string base = name.size() > 4 && name.compare(name.size() - 4, 4, ".new") == 0
-                                 ? name.substr(0, name.size() - 4)
-                                 : name;
+    const bool beside = name.size() > 4 && (name.compare(name.size() - 4, 4, ".new") == 0 ||
+                                            name.compare(name.size() - 4, 4, ".old") == 0);
+    const std::string base = beside ? name.substr(0, name.size() - 4) : name;
     EXPECT_TRUE(versions.count(base)) << when << ": " << name << " in the folder";
     if (base != name || !versions.count(name)) continue;
     const Bytes bytes = ReadFile(save + "/" + name);

@@ -48,7 +48,7 @@ struct Shown {
     return v;
   }
 };
-bool GetShown(Shown* s) { return plat::GetBackend().GetScaledPicture(&s->pixels, &s->width, &s->height, &s->dst); }
+bool GetShown(Shown* s) { return plat::GetBackend().GetScaledPicture(&s->pixels, &s->width, &s->height, &s->dst, nullptr); }
 
 class PresenterTest : public ::testing::Test {
  protected:

@@ -77,4 +77,47 @@ TEST(SavedFile, ALeftoverNewFileIsWrittenFromEmpty) {
   EXPECT_FALSE(fs::exists(path + ".new"));
 }
 
+// Whatever lies at the new file's name is never written through: a link
+// planted there, to a file or a folder outside or to nothing, is removed and
+// the new file made in its place; what it points at stays as it was, and
+// the file written is a file, not the link.
+TEST(SavedFile, ALinkAtTheNewFilesNameIsNotWrittenThrough) {
+  char pattern[] = "/tmp/kiv_saved_file_XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string dir = pattern, save = dir + "/save", path = save + "/system.dat";
+  struct Cleanup {
+    std::string dir;
+    ~Cleanup() {
+      std::error_code ec;
+      fs::permissions(dir + "/outside.txt", fs::perms::owner_all, ec);
+      fs::remove_all(dir);
+    }
+  } cleanup{dir};
+  fs::create_directories(save);
+  fs::create_directories(dir + "/outside");
+  std::ofstream(dir + "/outside.txt") << "outside";
+  const struct {
+    const char* what;
+    std::string target;
+    bool readOnly;
+  } cases[] = {
+      {"a file outside", dir + "/outside.txt", false},
+      {"a read-only file outside", dir + "/outside.txt", true},
+      {"a folder outside", dir + "/outside", false},
+      {"nothing", dir + "/missing", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::permissions(dir + "/outside.txt", c.readOnly ? fs::perms::owner_read : fs::perms::owner_all);
+    fs::remove(path);
+    fs::create_symlink(c.target, path + ".new");
+    ASSERT_TRUE(WriteSavedFile(path, "settings", 8));
+    EXPECT_EQ(ReadAll(path), "settings");
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(path)));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(path + ".new")));
+    EXPECT_EQ(ReadAll(dir + "/outside.txt"), "outside");
+    EXPECT_TRUE(fs::is_empty(dir + "/outside"));
+  }
+}
+
 }  // namespace

@@ -4,6 +4,8 @@
 // of files that cannot be written, read or trusted; the slot scan.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -11,6 +13,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -505,17 +510,120 @@ TEST_F(SavedGames, AFileThatCannotBeWrittenOrReadChangesNothing) {
   EXPECT_EQ(Boxes(), (std::vector<std::string>{U8(u8"box 確認 | セーブに失敗しました。 -> IDOK"),
                                                U8(u8"box エラー | ロードに失敗しました。 -> IDOK")}));
   EXPECT_STREQ(g_ScriptFrame.fileName, "SAVT");
-  // A held thumbnail: the main file is written, the globals are not.
+  // A held thumbnail: neither file is written, nor are the globals.
   held = CreateFileA(SaveFile("file04c.dat").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
   std::vector<uint32_t> pixels(4, 0);
   EXPECT_EQ(SaveGame(3, pixels.data(), 2, 2), 0);
   CloseHandle(held);
-  EXPECT_TRUE(fs::exists(SaveFile("file04.dat")));
+  EXPECT_FALSE(fs::exists(SaveFile("file04.dat")));
   EXPECT_FALSE(fs::exists(SaveFile("global.dat")));
   // A missing slot says nothing.
   EXPECT_EQ(LoadGame(50, 0), 0);
   EXPECT_EQ(Boxes().size(), 3u);
+}
+
+// Every file of the folder "save" by name (a folder as "<folder>").
+std::map<std::string, Bytes> FolderContents(const std::string& dir) {
+  std::map<std::string, Bytes> files;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    const std::string name = e.path().filename().string();
+    files[name] = e.is_directory() ? Bytes{'<', 'f', '>'} : ReadBytes(e.path().string());
+  }
+  return files;
+}
+
+// Writes fail beyond `bytes` of any file while it lives, as on a full disk:
+// the write stops part way (the signal the limit raises is ignored).
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &old_);
+    oldSignal_ = signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = old_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &old_);
+    signal(SIGXFSZ, oldSignal_);
+  }
+
+ private:
+  rlimit old_{};
+  sighandler_t oldSignal_ = SIG_DFL;
+};
+
+// A save fails at each of its steps, into a used slot and into an empty
+// one: the box says so, and the folder is as it was: the old game and its
+// thumbnail (or no files), no new file, no globals, no read marks.
+TEST_F(SavedGames, ASaveThatFailsAtAnyStepLeavesTheSlotAsItWas) {
+  BuildGame();
+  const size_t gameSize = BuildSavedGameImage().size();
+  ASSERT_GT(gameSize, 400u);
+  const std::vector<uint32_t> pixels(400 * 300, 0x00ABCDEF);
+  const struct {
+    const char* step;
+    bool usedSlot;
+    const char* folderAt;  // a folder in the way of this name
+    size_t sizeLimit;      // writes fail beyond this many bytes of a file
+    const char* held;      // held open without sharing
+  } cases[] = {
+      {"the game's new file cannot be made", true, "file01.dat.new", 0, nullptr},
+      {"the game's new file cannot be made", false, "file01.dat.new", 0, nullptr},
+      {"the game's write stops part way", true, nullptr, gameSize / 2, nullptr},
+      {"the game's write stops part way", false, nullptr, gameSize / 2, nullptr},
+      {"the thumbnail's new file cannot be made", true, "file01c.dat.new", 0, nullptr},
+      {"the thumbnail's new file cannot be made", false, "file01c.dat.new", 0, nullptr},
+      {"the thumbnail's write stops part way", true, nullptr, 100000, nullptr},
+      {"the thumbnail's write stops part way", false, nullptr, 100000, nullptr},
+      {"the old thumbnail cannot be put aside", true, nullptr, 0, "file01c.dat"},
+      {"the game cannot take its name", true, nullptr, 0, "file01.dat"},
+      {"the game cannot take its name", false, "file01.dat", 0, nullptr},
+  };
+  const std::string failed = U8(u8"box 確認 | セーブに失敗しました。 -> IDOK");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.step) + (c.usedSlot ? ", used slot" : ", empty slot"));
+    fs::remove_all(dir_ + "/save");
+    fs::create_directories(dir_ + "/save");
+    if (c.usedSlot) {
+      WriteBytes(SaveFile("file01.dat"), {'o', 'l', 'd', ' ', 'g', 'a', 'm', 'e'});
+      WriteBytes(SaveFile("file01c.dat"), Bytes(480000, 0x5A));
+    }
+    if (c.folderAt) fs::create_directories(SaveFile(c.folderAt) + "/inside");
+    HANDLE held = c.held ? CreateFileA(SaveFile(c.held).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr)
+                         : INVALID_HANDLE_VALUE;
+    ASSERT_EQ(held != INVALID_HANDLE_VALUE, c.held != nullptr);
+    const auto before = FolderContents(dir_ + "/save");
+    plat::OpenLog(logPath);
+    int result;
+    {
+      std::optional<FileSizeLimit> limit;
+      if (c.sizeLimit) limit.emplace(c.sizeLimit);
+      result = SaveGame(0, pixels.data(), 400, 300);
+    }
+    if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(Boxes(), std::vector<std::string>{failed});
+    const auto after = FolderContents(dir_ + "/save");
+    EXPECT_EQ(after.size(), before.size());
+    for (const auto& [name, bytes] : after) {
+      EXPECT_TRUE(before.count(name)) << name << " was made";
+      if (before.count(name)) EXPECT_TRUE(before.at(name) == bytes) << name << " was changed";
+    }
+  }
+  // With nothing in the way the slot takes both files, and nothing is left
+  // beside them.
+  fs::remove_all(dir_ + "/save");
+  fs::create_directories(dir_ + "/save");
+  WriteBytes(SaveFile("file01.dat"), {'o', 'l', 'd'});
+  WriteBytes(SaveFile("file01c.dat"), {'o', 'l', 'd'});
+  ASSERT_EQ(SaveGame(0, pixels.data(), 400, 300), 1);
+  EXPECT_EQ(ReadBytes(SaveFile("file01.dat")), BuildSavedGameImage());
+  EXPECT_EQ(ReadBytes(SaveFile("file01c.dat")).size(), 480000u);
+  std::set<std::string> names;
+  for (const auto& [name, bytes] : FolderContents(dir_ + "/save")) names.insert(name);
+  EXPECT_EQ(names, (std::set<std::string>{"file01.dat", "file01c.dat", "global.dat", "readal.dat"}));
 }
 
 TEST_F(SavedGames, DamagedFilesAreRefusedAndChangeNothing) {

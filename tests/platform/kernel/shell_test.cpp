@@ -110,19 +110,32 @@ TEST_F(SdlShellTest, AddressesAndDocumentsGoToXdgOpen) {
 
 // Files from FAT, exFAT and NTFS sticks, and many unpacked from zip
 // archives, carry the execute bit: opening a document hands it to the
-// desktop's opener whatever its mode bits and its first line say.
+// desktop's opener whatever its mode bits, its first line and its content
+// say. A name with an extension is a document even when the file is a
+// program image.
 TEST_F(SdlShellTest, ExecutableDocumentsAreOpenedNeverRun) {
   const std::string marker = dir / "ran";
-  // A text that starts like a shell script, with and without an extension.
-  for (const char* name : {"readme.txt", "notes"}) {
-    SCOPED_TRACE(name);
-    const std::string file = dir / name;
-    WriteScript(file, "touch \"" + marker + "\"\n");
+  WriteText(dir / "touch.sh", "touch \"" + marker + "\"\n");
+  const struct {
+    const char* name;
+    bool programImage;  // else a text that starts like a shell script
+  } cases[] = {{"readme.txt", false}, {"notes", false},      {"manual.pdf", true},
+               {"readme.txt", true},  {"guide.html", true}, {"Manual.PDF", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + (c.programImage ? " (a program image)" : " (a script)"));
+    const std::string file = dir / c.name;
+    if (c.programImage)
+      WriteProgram(file);
+    else
+      WriteScript(file, "touch \"" + marker + "\"\n");
     unlink((dir / "opened.txt").c_str());
-    EXPECT_GT(Code(ShellExecuteA(nullptr, "open", (dir.path() + "\\" + name).c_str(), nullptr, dir.path().c_str(), 1)),
+    // The parameters would make a started program touch the marker.
+    EXPECT_GT(Code(ShellExecuteA(nullptr, "open", (dir.path() + "\\" + c.name).c_str(), (dir / "touch.sh").c_str(),
+                                 dir.path().c_str(), 1)),
               32);
     EXPECT_EQ(WaitForLines(dir / "opened.txt", 1), file + "\n");
     EXPECT_FALSE(kiv_test::Exists(marker));
+    unlink(file.c_str());
   }
 }
 
