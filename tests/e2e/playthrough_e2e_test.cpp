@@ -177,7 +177,10 @@ TEST(PlayThrough, BothEndingsFromTheBrandLogoWithAQuickSaveAndLoad) {
   // The shells' count, inserted from a variable, and the rest of its line:
   // "今日までに拾った貝がらは、３個になった。", twenty characters.
   const Capture shells = LoadCapture(dir1 + "a-shells.bmp");
-  if (shells.ok) EXPECT_EQ(TextCells(shells, 30), std::string(20, '#') + std::string(10, '.'));
+  EXPECT_TRUE(shells.ok) << "no capture of the shells' count";
+  if (shells.ok) {
+    EXPECT_EQ(TextCells(shells, 30), std::string(20, '#') + std::string(10, '.'));
+  }
 
   // The face's mouth moves while its voice plays, and rests after it.
   EXPECT_GT(Different(dir1, "a-mouth", 8, kMouthX, kMouthY, kMouthW, kMouthH), 0);

@@ -339,6 +339,11 @@ box_in_screen() {
   settle "$1 after the box"
   differs "$run/$1.png" 2000 && fail "$1 changed under the box ($2)"
 }
+# The brand logo comes first and holds still for a while: the settings are
+# known by their panel's light edge (161, 184, 219) at y 62 of the game and
+# the dark ground above it.
+settings_shown() { shoot && near 100 82 161 184 219 && near 30 50 21 49 96; }
+until_true settings_shown || fail "no settings screen after the brand logo"
 box_in_screen settings arrows
 right_click 400 300
 until_true left "$run/settings.png" || fail "the settings stay after their cancel"

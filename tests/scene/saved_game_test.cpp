@@ -609,7 +609,9 @@ TEST_F(SavedGames, ASaveThatFailsAtAnyStepLeavesTheSlotAsItWas) {
     EXPECT_EQ(after.size(), before.size());
     for (const auto& [name, bytes] : after) {
       EXPECT_TRUE(before.count(name)) << name << " was made";
-      if (before.count(name)) EXPECT_TRUE(before.at(name) == bytes) << name << " was changed";
+      if (before.count(name)) {
+        EXPECT_TRUE(before.at(name) == bytes) << name << " was changed";
+      }
     }
   }
   // With nothing in the way the slot takes both files, and nothing is left

@@ -69,8 +69,11 @@ TEST_F(GameScripts, EverySpeakerNameStartsAPage) {
     SCOPED_TRACE(name);
     ASSERT_EQ(LoadScript(name, "START"), 1);
     const std::vector<std::string> lines = StoredLines();
-    for (size_t i = 1; i < lines.size(); i++)
-      if (lines[i][0] == '[') EXPECT_FALSE(message(lines[i - 1])) << "line " << i + 1;
+    for (size_t i = 1; i < lines.size(); i++) {
+      if (lines[i][0] == '[') {
+        EXPECT_FALSE(message(lines[i - 1])) << "line " << i + 1;
+      }
+    }
   }
   EXPECT_TRUE(Boxes().empty());
 }
