@@ -409,7 +409,8 @@ int SoundPlayFile(const char* path, int ch) {
   }
   const char* dot = strrchr(path, '.');
   if (!dot) {
-    MessageBoxA(g_hWnd, "不正なBGMが指定されました。", "デバッグ", MB_OK);
+    ShowSoundFileBox("不正なBGMが指定されました。", "デバッグ", ShownSoundFile(c, path).c_str(),
+                     "a sound name ending .ogg or .wav");
     return 0;
   }
   if (EqualsNoCase(dot, ".ogg")) {
@@ -430,7 +431,7 @@ int SoundPlayFile(const char* path, int ch) {
   } else {
     char text[1200];
     snprintf(text, sizeof text, "指定サウンドファイル：%s は不正なファイルです。", path);
-    MessageBoxA(g_hWnd, text, "デバッグ", MB_OK);
+    ShowSoundFileBox(text, "デバッグ", ShownSoundFile(c, path).c_str(), "a sound name ending .ogg or .wav");
     return 0;
   }
   ZeroWholeBuffer(c);

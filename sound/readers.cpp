@@ -4,10 +4,12 @@
 // files through the multimedia file calls.
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 
 #include "base/arc.h"
 #include "base/globals.h"
+#include "base/report.h"
 #include "base/thread.h"
 #include "sound/sound_internal.h"
 
@@ -61,6 +63,8 @@ DWORD Le32(const BYTE* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | ((DWORD)p
 WORD Le16(const BYTE* p) { return (WORD)(p[0] | (p[1] << 8)); }
 
 constexpr WORD kWaveFormatExtensible = 0xFFFE;
+
+constexpr char kOggExpected[] = "an Ogg Vorbis file";
 
 HRESULT FailWave(SoundChannel& c) {
   if (c.m_hWave) mmioClose(c.m_hWave, 0);
@@ -126,6 +130,25 @@ int OpenArchiveOggRegion(int ch, const char* name) {
   return 1;
 }
 
+std::string ShownSoundFile(const SoundChannel& c, const char* path) {
+  if (c.m_pSourceArc) return ShownPath(c.m_pSourceArc->GetPath()) + " (member " + path + ")";
+  return ShownPath(path);
+}
+
+void ShowSoundFileBox(const char* text, const char* caption, const char* file, const char* expected) {
+  const std::string what = file ? std::string(file) + " to be " + expected : std::string(expected);
+  ReportFault(FaultTopic::kFile, text, what.c_str());
+  MessageBoxA(g_hWnd, text, caption, MB_OK);
+}
+
+namespace {
+
+void ShowOggBox(const SoundChannel& c, const char* path, const char* text, const char* expected = kOggExpected) {
+  ShowSoundFileBox(text, "エラー", ShownSoundFile(c, path).c_str(), expected);
+}
+
+}  // namespace
+
 int OpenOggStream(const char* path, int ch) {
   SoundChannel& c = Channel(ch);
   CScopedLock lock(&c.m_Stream.m_Lock);
@@ -135,12 +158,12 @@ int OpenOggStream(const char* path, int ch) {
     if (file == INVALID_HANDLE_VALUE) return -1;
     c.m_Stream.m_pFile = file;
     if (ov_open_callbacks(&c.m_Stream, &c.m_OggFile, nullptr, 0, g_LooseFileCallbacks) != 0) {
-      MessageBoxA(g_hWnd, "PCMデータのオープンに失敗しました。", "エラー", MB_OK);
+      ShowOggBox(c, path, "PCMデータのオープンに失敗しました。");
       CloseHandle(file);
       c.m_Stream.m_pFile = nullptr;
       return -1;
     }
-    if (ov_seekable(&c.m_OggFile) == 0) MessageBoxA(g_hWnd, "seekableではありませんでした。", "エラー", MB_OK);
+    if (ov_seekable(&c.m_OggFile) == 0) ShowOggBox(c, path, "seekableではありませんでした。", "a file that can be read anywhere (seekable)");
   } else {
     // A failed open leaves no archive behind, so that the channel's next
     // loose file is not looked for in it.
@@ -149,14 +172,14 @@ int OpenOggStream(const char* path, int ch) {
       return -1;
     }
     if (ov_open_callbacks(&c.m_Stream.m_Region, &c.m_OggFile, nullptr, 0, g_OggCallbacks) != 0) {
-      MessageBoxA(g_hWnd, "PCMデータのオープンに失敗しました。", "エラー", MB_OK);
+      ShowOggBox(c, path, "PCMデータのオープンに失敗しました。");
       c.m_pSourceArc = nullptr;
       return -1;
     }
     if (ov_seekable(&c.m_OggFile) == 0) ov_clear(&c.m_OggFile);
   }
   if (!ov_info(&c.m_OggFile, -1)) {
-    MessageBoxA(g_hWnd, "PCM情報が取得できませんでした。", "エラー", MB_OK);
+    ShowOggBox(c, path, "PCM情報が取得できませんでした。", "an Ogg Vorbis file with its stream's information");
     CloseOggStream(ch);
     c.m_pSourceArc = nullptr;
     return -1;
@@ -275,8 +298,13 @@ HRESULT ReadWaveFormat(int ch) {
                    (format.wf.wFormatTag == kWaveFormatExtensible && subFormat == WAVE_FORMAT_PCM);
   const bool whole = format.wf.nChannels > 0 && format.wf.nBlockAlign == format.wf.nChannels * (bits / 8);
   if (bits != 16 && !(pcm && whole && (bits == 8 || bits == 24 || bits == 32))) {
-    // Samples the channel cannot take: played, they would be noise.
-    MessageBoxA(g_hWnd, "PCMデータのオープンに失敗しました。", "エラー", MB_OK);
+    // Samples the channel cannot take: played, they would be noise. (The
+    // script's line names the sound.)
+    char expected[160];
+    snprintf(expected, sizeof expected,
+             "a RIFF WAVE of 16-bit samples, or of whole 8, 24 or 32-bit PCM samples (this one: format %u, %u bits)",
+             format.wf.wFormatTag, bits);
+    ShowSoundFileBox("PCMデータのオープンに失敗しました。", "エラー", nullptr, expected);
     return FailWave(c);
   }
   c.m_wWaveBits = bits;

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <string>
 
 #include "base/globals.h"
 #include "sound/sound.h"
@@ -26,6 +27,14 @@ inline bool HasExtension(const char* name, const char* extension) {
   const char* e = ExtensionOf(name);
   return e && EqualsNoCase(e, extension);
 }
+
+// A box about one of the game's sound files, beside its line for the author:
+// `file` (as ShownSoundFile gives it; null when not known) and what it should
+// have been. Only for the main thread, where the script's place is known.
+void ShowSoundFileBox(const char* text, const char* caption, const char* file, const char* expected);
+// The file a channel opens, as its author finds it: the loose file's path, or
+// the member of the channel's archive.
+std::string ShownSoundFile(const SoundChannel& c, const char* path);
 
 inline SoundChannel& Channel(int ch) { return g_SoundSystem.m_aChannel[ch]; }
 inline bool ValidChannel(int ch) { return ch >= 0 && ch < kSoundChannels; }

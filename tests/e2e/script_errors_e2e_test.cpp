@@ -12,6 +12,7 @@
 
 #include "e2e/capture.h"
 #include "e2e/run_kiv.h"
+#include "tests/support/foreign_files.h"
 
 namespace {
 
@@ -191,6 +192,40 @@ TEST(ScriptErrors, MissingFilesListThePathsTried) {
       "tried: " +
           game + "/txt/START.TXT, " + game + "/SCR/START.scr, " + game + "/SCR.KVA (member START.SCR)",
       "kiv: the script ends here: no ^gsb called the missing script or label",
+  };
+  EXPECT_EQ(Reports(r.errors), expected) << r.errors;
+}
+
+TEST(ScriptErrors, ASoundFileThatCannotBePlayedIsNamedWithWhatItShouldBe) {
+  // Music that is no Ogg Vorbis, and a sound effect of ADPCM samples.
+  const std::string script =
+      "::START\n"
+      "bgmon(\"broken\", 0)\n"
+      "seon(\"adpcm\", 0, 0)\n"
+      "^wh(1 == 1)\n"
+      "wait(1000)\n"
+      "^endw\n"
+      "::END\n";
+  const std::string game = GameWithStart("errors-sound", script);
+  WriteRaw(game + "/bgm/broken.ogg", std::string(4096, 'x'));
+  const foreign::Bytes adpcm = foreign::Wave(foreign::WaveFormat(2, 2, 22050, 4, {0xF4, 0x07, 7, 0, 0, 1, 0, 0}, true, 2048),
+                                             foreign::Bytes(2048, 0x5A));
+  WriteRaw(game + "/se/adpcm.wav", std::string(adpcm.begin(), adpcm.end()));
+  KivOptions o;
+  o.gameDir = game;
+  KivRun r = RunKiv("errors-sound", std::string(kAfterLogo) + "wait 500\n" + kQuitByYes, o);
+  EXPECT_EQ(r.exitCode, 0) << r.log << r.errors;
+
+  const std::vector<std::string> boxes = {
+      Box("エラー", "PCMデータのオープンに失敗しました。"),
+      Box("エラー", "PCMデータのオープンに失敗しました。"),
+  };
+  EXPECT_EQ(Boxes(r.log), boxes) << r.log;
+  const std::vector<std::string> expected = {
+      "kiv: txt/START.TXT:2: PCMデータのオープンに失敗しました。 | line: bgmon(\"broken\", 0) | expected: " + game +
+          "/bgm/broken.ogg to be an Ogg Vorbis file",
+      "kiv: txt/START.TXT:3: PCMデータのオープンに失敗しました。 | line: seon(\"adpcm\", 0, 0) | expected: a RIFF WAVE "
+      "of 16-bit samples, or of whole 8, 24 or 32-bit PCM samples (this one: format 2, 4 bits)",
   };
   EXPECT_EQ(Reports(r.errors), expected) << r.errors;
 }
