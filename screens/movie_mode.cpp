@@ -85,7 +85,11 @@ void CMovieMode::Frame() {
     StopMovie();
     m_bRunning = 0;
   } else if (m_pKeyManager && m_pKeyManager->Check(KEY_CANCEL, &pt)) {
+    // The movie stops at the press; its release still belongs to this
+    // screen, or the screen the script opens next would take it as its own
+    // cancel.
     StopMovie();
+    WaitKeyRelease(KEY_CANCEL);
     m_bRunning = 0;
   }
   Sleep(1);

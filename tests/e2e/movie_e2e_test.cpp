@@ -117,4 +117,34 @@ TEST(Movies, AMovieOffCentreStandsTheRightWayUpOnItsOwnRectangle) {
   }
 }
 
+TEST(Movies, TheCancelThatEndsAMovieIsNotTakenByTheScreenAfterIt) {
+  // The movie ends on the press of cancel, held for a while; the script then
+  // opens the load screen. The release belongs to the movie: the load screen
+  // opens and stays. (Taken by the load screen as its own cancel, the release
+  // would close it at once, and the game's black picture would show.)
+  std::string game = GameWithStart(
+      "movie-cancel", "::START\r\nmode(1)\r\nmovie(\"long\", 240, 180)\r\nfloat(2)\r\nwait(60000)\r\n::END\r\n");
+  ASSERT_FALSE(::testing::Test::HasFailure());
+  const std::string moviegen = std::string(KIV_BINARY_DIR) + "/tools/moviegen/moviegen";
+  ASSERT_EQ(system((moviegen + " silent '" + game + "/movie/long.mpg' 20 320 240").c_str()), 0);
+  KivOptions o;
+  o.gameDir = game;
+  const std::string scenario =
+      "wait 5000\nkey Space down\nwait 1500\nkey Space up\nwait 1500\ncapture after.bmp\nwait 1000\n"
+      "capture later.bmp\nclose\nwait 300\nclick left 324 338\nwait 500\nend\n";
+  KivRun r = RunKiv("movie-cancel", scenario, o);
+  EXPECT_EQ(r.exitCode, 0) << r.log;
+  EXPECT_EQ(r.log.find("box "), std::string::npos) << r.log;
+
+  const Capture after = LoadCapture(r.workDir + "/after.bmp");
+  const Capture later = LoadCapture(r.workDir + "/later.bmp");
+  ASSERT_TRUE(after.ok && later.ok);
+  // The load screen's own picture, black nowhere.
+  for (auto [x, y] : {std::pair{100, 100}, {400, 300}, {700, 500}}) {
+    EXPECT_NE(after.At(x, y), 0u) << x << "," << y << " after the release";
+    EXPECT_NE(later.At(x, y), 0u) << x << "," << y << " a second later";
+  }
+  EXPECT_EQ(Differing(after, later, 0, 0, 800, 600, 0, 8), 0) << "the load screen did not stay";
+}
+
 }  // namespace
