@@ -5,6 +5,7 @@
 // said so once per file. The boxes themselves keep their texts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -194,6 +195,40 @@ TEST(ScriptErrors, MissingFilesListThePathsTried) {
       "kiv: the script ends here: no ^gsb called the missing script or label",
   };
   EXPECT_EQ(Reports(r.errors), expected) << r.errors;
+}
+
+TEST(ScriptErrors, AnArchiveThatIsNotThereIsNamedAmongThePathsTried) {
+  // A game of loose files only: the archives the members were looked for in
+  // are named by their paths all the same.
+  const std::string script =
+      "::START\n"
+      "spr(1)\n"
+      "bgon(\"nosuch\", 0, 0)\n"
+      "bgmon(\"nosuch\", 0)\n"
+      "seon(\"nosuch\", 0, 0)\n"
+      "^wh(1 == 1)\n"
+      "wait(1000)\n"
+      "^endw\n"
+      "::END\n";
+  const std::string game = GameWithStart("errors-archives", script);
+  for (const char* archive : {"GRP.KVA", "BGM.KVA", "SE.KVA"}) std::remove((game + "/" + archive).c_str());
+  KivOptions o;
+  o.gameDir = game;
+  KivRun r = RunKiv("errors-archives", std::string(kAfterLogo) + "wait 500\n" + kQuitByYes, o);
+  EXPECT_EQ(r.exitCode, 0) << r.log << r.errors;
+
+  const std::vector<std::string> reports = Reports(r.errors);
+  ASSERT_EQ(reports.size(), 3u) << r.errors;
+  const std::string tried[] = {
+      ", " + game + "/GRP.KVA (member nosuch.abm), " + game + "/GRP.KVA (member nosuch.bmp), " + game +
+          "/GRP.KVA (member nosuch.dat)",
+      ", " + game + "/BGM.KVA (member nosuch.ogg)",
+      ", " + game + "/SE.KVA (member nosuch.ogg)",
+  };
+  for (size_t i = 0; i < 3; i++) {
+    const std::string& line = reports[i];
+    EXPECT_EQ(line.substr(line.size() - std::min(line.size(), tried[i].size())), tried[i]) << line;
+  }
 }
 
 TEST(ScriptErrors, ASoundFileThatCannotBePlayedIsNamedWithWhatItShouldBe) {
