@@ -50,19 +50,20 @@ TEST(ScriptErrors, EachBoxNamesTheFileTheLineAsWrittenAndWhatWasExpected) {
   // Line numbers are those of the file: the comment line counts, although
   // the interpreter stores no line for it.
   const std::string script =
-      "# 間違いのある行ばかり\n"  // 1
-      "::START\n"                  // 2
-      "bgonn(\"部屋\", 0, 0)\n"    // 3
-      "spr(4)\n"                   // 4
-      "%abc = 1\n"                 // 5
-      "^jp(nolabel)\n"             // 6
-      "chon(1, 5, 0, 0, 0, 1)\n"   // 7
-      "bgon(\"nosuchroom\")\n"     // 8
-      "^go(START:X)\n"             // 9
-      "^gsb(NOFILE)\n"             // 10
-      "^wh(1 == 1)\n"              // 11
-      "wait(1000)\n"               // 12
-      "^endw\n"                    // 13
+      "# 間違いのある行ばかり\n"    // 1
+      "::START\n"                    // 2
+      "bgonn(\"部屋\", 0, 0)\n"      // 3
+      "spr(4)\n"                     // 4
+      "%abc = 1\n"                   // 5
+      "^jp(nolabel)\n"               // 6
+      "chon(1, 5, 0, 0, 0, 1)\n"     // 7
+      "bgon(\"nosuchroom\")\n"       // 8
+      "^go(START:X)\n"               // 9
+      "^gsb(NOFILE)\n"               // 10
+      "chon(1, ch01, 0, 0, 0, 1)\n"  // 11
+      "^wh(1 == 1)\n"                // 12
+      "wait(1000)\n"                 // 13
+      "^endw\n"                      // 14
       "::END\n";
   KivOptions o;
   o.gameDir = GameWithStart("errors-where", script);
@@ -78,6 +79,8 @@ TEST(ScriptErrors, EachBoxNamesTheFileTheLineAsWrittenAndWhatWasExpected) {
       Box("ファイルオープンエラー", "不正なグラフィック指定：nosuchroom"),
       Box("スクリプトエラー", "^go のジャンプ先指定が間違っています。"),
       Box("エラー", "「 NOFILE 」スクリプトファイルは存在しません。"),
+      Box("デバッグ", "名前付き定数 ch01 は定義されていません。"),
+      Box("デバッグ", "chonコマンドに不正な引数が渡されました。"),
   };
   EXPECT_EQ(Boxes(r.log), boxes) << r.log;
 
@@ -104,6 +107,12 @@ TEST(ScriptErrors, EachBoxNamesTheFileTheLineAsWrittenAndWhatWasExpected) {
       "kiv: txt/START.TXT:10: 「 NOFILE 」スクリプトファイルは存在しません。 | line: ^gsb(NOFILE) | expected: a "
       "script NOFILE at one of the places tried | tried: " +
           game + "/txt/NOFILE.TXT, " + game + "/SCR/NOFILE.scr, " + game + "/SCR.KVA (member NOFILE.SCR)",
+      // The list ends at the argument at fault: the arguments after it are
+      // not counted as missing.
+      "kiv: txt/START.TXT:11: 名前付き定数 ch01 は定義されていません。 | line: chon(1, ch01, 0, 0, 0, 1) | expected: a "
+      "named constant (LEFT, CENTER, SIZE, POS and the others), a number, a quoted string or a variable after its sign",
+      "kiv: txt/START.TXT:11: chonコマンドに不正な引数が渡されました。 | line: chon(1, ch01, 0, 0, 0, 1) | expected: "
+      "chon(sprite, image, x, y, cell, cells) with the picture's name in double quotes and a sprite that spr made",
   };
   EXPECT_EQ(Reports(r.errors), expected) << r.errors;
 }
