@@ -121,12 +121,14 @@ TEST(ScriptErrors, AScriptInUtf8OrWithLfLineEndsIsSaidSoOncePerFile) {
   // START is saved in UTF-8 (with CR LF): its text line breaks up into
   // boxes of stray bytes, each time the file is read. SECOND has LF line
   // ends: its "::START" runs on into the lines after it, so the label is not
-  // found; START calls it twice, and is read again after each return.
+  // found; START calls it twice, and is read again after each return. THIRD
+  // is UTF-16 with CR LF, whose label is not found either.
   const std::string text = "これはＵＴＦ－８で書かれた文です。";
   const std::string start =
       "::START\r\n"
       "^gsb(SECOND)\r\n"
       "^gsb(SECOND)\r\n"
+      "^gsb(THIRD)\r\n"
       "^wh(1 == 1)\r\n"
       "wait(1000)\r\n"
       "^endw\r\n"
@@ -135,6 +137,9 @@ TEST(ScriptErrors, AScriptInUtf8OrWithLfLineEndsIsSaidSoOncePerFile) {
   const std::string game = CopyGame("errors-encoding");
   WriteRaw(game + "/txt/START.TXT", start);
   WriteRaw(game + "/txt/SECOND.TXT", "::START\n^ret\n::END\n");
+  std::string utf16 = "\xFF\xFE";
+  for (char c : std::string("::START\r\n^ret\r\n::END\r\n")) utf16 += std::string{c, '\0'};
+  WriteRaw(game + "/txt/THIRD.TXT", utf16);
   KivOptions o;
   o.gameDir = game;
   KivRun r = RunKiv("errors-encoding", std::string(kAfterLogo) + "wait 500\n" + kQuitByYes, o);
@@ -145,13 +150,19 @@ TEST(ScriptErrors, AScriptInUtf8OrWithLfLineEndsIsSaidSoOncePerFile) {
       "txt/START.TXT is UTF-8 text, but scripts are read as CP932 (Shift_JIS): save it as CP932 (scriptconv converts it)";
   const std::string lfNote =
       "txt/SECOND.TXT has LF line ends, but script lines end only at CR LF: save it with CR LF line ends";
+  // Its bytes 0D 00 0A 00 are CR LF in UTF-16: no word of LF line ends.
+  const std::string utf16Note =
+      "txt/THIRD.TXT is UTF-16 text, but scripts are read as CP932 (Shift_JIS): save it as CP932 (scriptconv converts "
+      "UTF-8 text)";
   EXPECT_EQ(Occurrences(r.errors, utf8Note), 1u) << r.errors;
   EXPECT_EQ(Occurrences(r.errors, lfNote), 1u) << r.errors;
-  EXPECT_EQ(Occurrences(r.errors, "note:"), 2u) << r.errors;
+  EXPECT_EQ(Occurrences(r.errors, utf16Note), 1u) << r.errors;
+  EXPECT_EQ(Occurrences(r.errors, "has LF line ends"), 1u) << r.errors;
+  EXPECT_EQ(Occurrences(r.errors, "note:"), 3u) << r.errors;
 
   // A line beside each box, in the boxes' order: the stray bytes of the text
-  // line (line 8, shown as written), and the missing label of SECOND,
-  // reported at the line that called it.
+  // line (line 9, shown as written), and the missing labels of SECOND and
+  // THIRD, reported at the line that called them.
   const std::vector<std::string> boxes = Boxes(r.log);
   ASSERT_EQ(reports.size(), boxes.size()) << r.errors << r.log;
   const std::string labelBox =
@@ -159,22 +170,32 @@ TEST(ScriptErrors, AScriptInUtf8OrWithLfLineEndsIsSaidSoOncePerFile) {
   const std::string labelReport =
       "kiv: txt/START.TXT:%d: 「 START 」ラベルは存在しません。 「 SECOND 」ファイルを無効化します。 | line: "
       "^gsb(SECOND) | expected: a line ::START in txt/SECOND.TXT";
-  int labels = 0;
+  const std::string thirdBox =
+      Box("エラー", "「 START 」ラベルは存在しません。\\n「 THIRD 」ファイルを無効化します。");
+  const std::string thirdReport =
+      "kiv: txt/START.TXT:4: 「 START 」ラベルは存在しません。 「 THIRD 」ファイルを無効化します。 | line: "
+      "^gsb(THIRD) | expected: a line ::START in txt/THIRD.TXT | note: " +
+      utf16Note;
+  int labels = 0, thirds = 0;
   for (size_t i = 0; i < boxes.size(); i++) {
     if (boxes[i] == labelBox) {
       labels++;
       char want[512];
       snprintf(want, sizeof want, labelReport.c_str(), 1 + labels);
       EXPECT_EQ(reports[i].substr(0, strlen(want)), want) << reports[i];
+    } else if (boxes[i] == thirdBox) {
+      thirds++;
+      EXPECT_EQ(reports[i], thirdReport);
     } else {
       EXPECT_EQ(boxes[i].rfind("box 表示文字列が不正です。 | ", 0), 0u) << boxes[i];
-      EXPECT_EQ(reports[i].rfind("kiv: txt/START.TXT:8: ", 0), 0u) << reports[i];
+      EXPECT_EQ(reports[i].rfind("kiv: txt/START.TXT:9: ", 0), 0u) << reports[i];
       EXPECT_NE(reports[i].find(" | line: " + text + " | expected: "), std::string::npos) << reports[i];
     }
   }
   EXPECT_EQ(labels, 2) << r.log;
-  EXPECT_GT(boxes.size(), 4u) << r.log;  // START was read three times, with boxes each time
-  // The built-in text that stood for SECOND returned to START each time.
+  EXPECT_EQ(thirds, 1) << r.log;
+  EXPECT_GT(boxes.size(), 6u) << r.log;  // START was read four times, with boxes each time
+  // The built-in text that stood for SECOND and THIRD returned to START each time.
   EXPECT_EQ(Occurrences(r.errors, "the script ends here"), 0u) << r.errors;
 }
 
