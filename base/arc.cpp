@@ -60,11 +60,18 @@ int CArc::Open(const char* path, int sectorFlag) {
   Reset();
   if (path == nullptr || path[0] == 0 || strlen(path) > MAX_PATH) return 0;
   if (sectorFlag == 1) SetSectorSize(path[0]);
+  // The path stays after a failure too: the author's reports name it among
+  // the places a member was looked for.
+  strcpy(m_szPath, path);
+  auto fail = [&] {
+    Reset();
+    strcpy(m_szPath, path);
+    return 0;
+  };
 
   HANDLE h = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE || h == nullptr) return 0;
   m_hFile = h;
-  strcpy(m_szPath, path);
 
   BYTE header[kKvaHeaderSize] = {};
   DWORD fileHigh = 0;
@@ -72,24 +79,15 @@ int CArc::Open(const char* path, int sectorFlag) {
   DWORD fileLow = GetFileSize(h, &fileHigh);
   uint64_t fileSize = static_cast<uint64_t>(fileHigh) << 32 | fileLow;
   if (fileLow == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) fileSize = 0;
-  if (fileSize < kKvaHeaderSize || ReadAt(0, header, kKvaHeaderSize) != static_cast<int>(kKvaHeaderSize)) {
-    Reset();
-    return 0;
-  }
+  if (fileSize < kKvaHeaderSize || ReadAt(0, header, kKvaHeaderSize) != static_cast<int>(kKvaHeaderSize)) return fail();
   DWORD indexSize = LoadLe32(header + 8);
   // An index of 0 bytes cannot be read; one larger than the rest of the file
   // is damage, not an allocation to make.
-  if (indexSize == 0 || indexSize > fileSize - kKvaHeaderSize) {
-    Reset();
-    return 0;
-  }
+  if (indexSize == 0 || indexSize > fileSize - kKvaHeaderSize) return fail();
   // Room for the whole index as stored, with its incomplete last entry.
   size_t entries = indexSize / kKvaEntrySize + 1;
   m_pIndex = new (std::nothrow) KvaEntry[entries]();
-  if (m_pIndex == nullptr || ReadAt(kKvaHeaderSize, m_pIndex, indexSize) != static_cast<int>(indexSize)) {
-    Reset();
-    return 0;
-  }
+  if (m_pIndex == nullptr || ReadAt(kKvaHeaderSize, m_pIndex, indexSize) != static_cast<int>(indexSize)) return fail();
   for (size_t i = 0; i < indexSize / kKvaEntrySize; i++) {
     KvaEntry& e = m_pIndex[i];
     e.offset = LoadLe32(&e.offset);
@@ -102,7 +100,7 @@ int CArc::Open(const char* path, int sectorFlag) {
 
 int CArc::Reopen() {
   Close();
-  if (m_szPath[0] == 0) return 0;
+  if (m_szPath[0] == 0 || m_pIndex == nullptr) return 0;
   HANDLE h =
       CreateFileA(m_szPath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE || h == nullptr) return 0;

@@ -35,11 +35,13 @@ class CArc {
   // Opens the archive and loads its index: 1, or 0 when the file is missing,
   // shorter than its header, its index size is 0 or larger than the rest of
   // the file, or the index cannot be read. After a failure the reader has no
-  // open file and no index, as for a missing archive. With `sectorFlag` 1 the
-  // chunk size is first taken from the drive of the path's first character.
+  // open file and no index, as for a missing archive, and keeps the path
+  // (GetPath). With `sectorFlag` 1 the chunk size is first taken from the
+  // drive of the path's first character.
   virtual int Open(const char* path, int sectorFlag);
   // Closes and opens the stored path again, keeping the loaded index: 1 when
-  // the file opened, 0 otherwise (also when no path is stored).
+  // the file opened, 0 otherwise (also when no path is stored or no index
+  // was loaded).
   virtual int Reopen();
   // Closes the file; the index stays. Always 1.
   virtual int Close();
@@ -80,6 +82,8 @@ class CArc {
   DWORD GetDataBase() const { return m_dwDataBase; }
   // The open file, or null.
   HANDLE GetFile() const { return m_hFile; }
+  // The path of the last Open, also of one that failed (the archive is not
+  // there, or damaged); empty before any.
   const char* GetPath() const { return m_szPath; }
   int GetLastHit() const { return m_nLastHit.load(std::memory_order_relaxed); }
 

@@ -50,15 +50,16 @@ int32_t FillNumber(char* slot, const char* token, bool negate) {
 
 }  // namespace
 
-void ParseArgList(char** slots, const char** cursor, int32_t* types) {
+bool ParseArgList(char** slots, const char** cursor, int32_t* types) {
   for (int i = 0; i < kArgSlotCount; i++) {
     memset(slots[i], 0, 4);
     types[i] = kArgEmpty;
   }
   const char* p = *cursor;
-  if (*p != '(') return;
+  if (*p != '(') return true;
   p++;
   int count = 0;
+  bool whole = true;
   for (;;) {
     while (*p == ' ' || *p == '\t' || *p == ',') p++;
     if (*p == ')') {
@@ -109,12 +110,14 @@ void ParseArgList(char** slots, const char** cursor, int32_t* types) {
         snprintf(text, sizeof text, "名前付き定数 %s は定義されていません。", token);
         ShowScriptBox(text, kDebug, kNamedConstantExpected);
         p += strlen(p);
+        whole = false;
         break;
       }
       if (!FillSlot(slot, constant)) {
         snprintf(text, sizeof text, "名前付き定数 %s の値が不正です。", token);
         ShowScriptBox(text, kDebug);
         p += strlen(p);
+        whole = false;
         break;
       }
       types[count] = constant->tag == '%' ? kArgInt : constant->tag == '!' ? kArgFloat : kArgString;
@@ -122,4 +125,5 @@ void ParseArgList(char** slots, const char** cursor, int32_t* types) {
     count++;
   }
   *cursor = p;
+  return whole;
 }

@@ -134,8 +134,11 @@ void RunCommand(ScriptFrame* frame, const char* text) {
     if (g_pOutputBuffer) CopyCut(g_pOutputBuffer, kOutputBufferSize, p);
     frame->outCursor = g_pOutputBuffer;
   } else {
-    ParseArgList(g_ArgSlots, &p, g_ArgTypes);
-    if (const char* arguments = kCommandRows[code].arguments) CheckArgumentCount(word, arguments);
+    // A list cut short at an argument at fault has had its box: the
+    // arguments after it were written, not left out.
+    const bool whole = ParseArgList(g_ArgSlots, &p, g_ArgTypes);
+    const char* arguments = kCommandRows[code].arguments;
+    if (arguments && whole) CheckArgumentCount(word, arguments);
   }
   CommandHandlerTable[code]();
 }

@@ -43,5 +43,7 @@ void RunControlKeyword(ScriptFrame* frame, const char* text);
 void RunTextLine(ScriptFrame* frame, const char* text);
 void RunChoiceLine(ScriptFrame* frame, const char* text);
 void StartMacroCall(ScriptFrame* frame, NamedValue* macro);
-// Fills the argument slots from the list at *cursor ("(" ... ")").
-void ParseArgList(char** slots, const char** cursor, int32_t* types);
+// Fills the argument slots from the list at *cursor ("(" ... ")"): false
+// when the list ended at an argument at fault (a named constant not defined,
+// or of no value kind), after its box; the arguments after it stay empty.
+bool ParseArgList(char** slots, const char** cursor, int32_t* types);

@@ -94,13 +94,20 @@ bool HasLfLineEnds(const std::string& t) {
 std::string NoteOf(const Source& s) {
   std::string note;
   const bool bom = s.text.compare(0, 3, "\xEF\xBB\xBF") == 0;
-  if (bom || s.utf8) {
+  // UTF-16 by its byte order mark; its line ends are CR LF as 0D 00 0A 00 (or
+  // 00 0D 00 0A), which are not said to be LF ones.
+  const bool utf16 = s.text.compare(0, 2, "\xFF\xFE") == 0 || s.text.compare(0, 2, "\xFE\xFF") == 0;
+  if (utf16) {
+    note = s.file +
+           " is UTF-16 text, but scripts are read as CP932 (Shift_JIS): save it as CP932 (scriptconv converts UTF-8 "
+           "text)";
+  } else if (bom || s.utf8) {
     note =
         s.file + " is UTF-8 text, but scripts are read as CP932 (Shift_JIS): save it as CP932 (scriptconv converts it)";
   } else if (!IsCp932(s.text)) {
     note = s.file + " is not CP932 (Shift_JIS) text, which scripts are read as";
   }
-  if (HasLfLineEnds(s.text)) {
+  if (!utf16 && HasLfLineEnds(s.text)) {
     if (!note.empty()) note += "; ";
     note += s.file + " has LF line ends, but script lines end only at CR LF: save it with CR LF line ends";
   }

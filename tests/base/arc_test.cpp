@@ -271,7 +271,9 @@ TEST(CArc, DamagedArchivesAreAbsent) {
     CArc arc;
     // A failed open also drops what an earlier open loaded.
     ASSERT_EQ(arc.Open(valid.path.c_str(), 0), 1);
-    EXPECT_EQ(arc.Open(WriteFile("bad.kva", c.bytes).c_str(), 0), 0);
+    const std::string bad = WriteFile("bad.kva", c.bytes);
+    EXPECT_EQ(arc.Open(bad.c_str(), 0), 0);
+    EXPECT_STREQ(arc.GetPath(), bad.c_str());  // the path tried, for the author's reports
     EXPECT_EQ(arc.GetCount(), 0u);
     EXPECT_EQ(arc.GetFile(), nullptr);
     Bytes buf(200000);
@@ -284,6 +286,8 @@ TEST(CArc, DamagedArchivesAreAbsent) {
   }
   CArc arc;
   EXPECT_EQ(arc.Open(TempPath("no-such.kva").c_str(), 0), 0);
+  EXPECT_EQ(arc.GetPath(), TempPath("no-such.kva"));
+  EXPECT_EQ(arc.Reopen(), 0);
   EXPECT_EQ(arc.Open("", 0), 0);
   EXPECT_EQ(arc.Open(std::string(300, 'a').c_str(), 0), 0);
   EXPECT_EQ(arc.Find("a.bin"), -1);

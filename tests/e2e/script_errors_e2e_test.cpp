@@ -5,6 +5,7 @@
 // said so once per file. The boxes themselves keep their texts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -49,19 +50,20 @@ TEST(ScriptErrors, EachBoxNamesTheFileTheLineAsWrittenAndWhatWasExpected) {
   // Line numbers are those of the file: the comment line counts, although
   // the interpreter stores no line for it.
   const std::string script =
-      "# 間違いのある行ばかり\n"  // 1
-      "::START\n"                  // 2
-      "bgonn(\"部屋\", 0, 0)\n"    // 3
-      "spr(4)\n"                   // 4
-      "%abc = 1\n"                 // 5
-      "^jp(nolabel)\n"             // 6
-      "chon(1, 5, 0, 0, 0, 1)\n"   // 7
-      "bgon(\"nosuchroom\")\n"     // 8
-      "^go(START:X)\n"             // 9
-      "^gsb(NOFILE)\n"             // 10
-      "^wh(1 == 1)\n"              // 11
-      "wait(1000)\n"               // 12
-      "^endw\n"                    // 13
+      "# 間違いのある行ばかり\n"    // 1
+      "::START\n"                    // 2
+      "bgonn(\"部屋\", 0, 0)\n"      // 3
+      "spr(4)\n"                     // 4
+      "%abc = 1\n"                   // 5
+      "^jp(nolabel)\n"               // 6
+      "chon(1, 5, 0, 0, 0, 1)\n"     // 7
+      "bgon(\"nosuchroom\")\n"       // 8
+      "^go(START:X)\n"               // 9
+      "^gsb(NOFILE)\n"               // 10
+      "chon(1, ch01, 0, 0, 0, 1)\n"  // 11
+      "^wh(1 == 1)\n"                // 12
+      "wait(1000)\n"                 // 13
+      "^endw\n"                      // 14
       "::END\n";
   KivOptions o;
   o.gameDir = GameWithStart("errors-where", script);
@@ -77,6 +79,8 @@ TEST(ScriptErrors, EachBoxNamesTheFileTheLineAsWrittenAndWhatWasExpected) {
       Box("ファイルオープンエラー", "不正なグラフィック指定：nosuchroom"),
       Box("スクリプトエラー", "^go のジャンプ先指定が間違っています。"),
       Box("エラー", "「 NOFILE 」スクリプトファイルは存在しません。"),
+      Box("デバッグ", "名前付き定数 ch01 は定義されていません。"),
+      Box("デバッグ", "chonコマンドに不正な引数が渡されました。"),
   };
   EXPECT_EQ(Boxes(r.log), boxes) << r.log;
 
@@ -103,6 +107,12 @@ TEST(ScriptErrors, EachBoxNamesTheFileTheLineAsWrittenAndWhatWasExpected) {
       "kiv: txt/START.TXT:10: 「 NOFILE 」スクリプトファイルは存在しません。 | line: ^gsb(NOFILE) | expected: a "
       "script NOFILE at one of the places tried | tried: " +
           game + "/txt/NOFILE.TXT, " + game + "/SCR/NOFILE.scr, " + game + "/SCR.KVA (member NOFILE.SCR)",
+      // The list ends at the argument at fault: the arguments after it are
+      // not counted as missing.
+      "kiv: txt/START.TXT:11: 名前付き定数 ch01 は定義されていません。 | line: chon(1, ch01, 0, 0, 0, 1) | expected: a "
+      "named constant (LEFT, CENTER, SIZE, POS and the others), a number, a quoted string or a variable after its sign",
+      "kiv: txt/START.TXT:11: chonコマンドに不正な引数が渡されました。 | line: chon(1, ch01, 0, 0, 0, 1) | expected: "
+      "chon(sprite, image, x, y, cell, cells) with the picture's name in double quotes and a sprite that spr made",
   };
   EXPECT_EQ(Reports(r.errors), expected) << r.errors;
 }
@@ -111,12 +121,14 @@ TEST(ScriptErrors, AScriptInUtf8OrWithLfLineEndsIsSaidSoOncePerFile) {
   // START is saved in UTF-8 (with CR LF): its text line breaks up into
   // boxes of stray bytes, each time the file is read. SECOND has LF line
   // ends: its "::START" runs on into the lines after it, so the label is not
-  // found; START calls it twice, and is read again after each return.
+  // found; START calls it twice, and is read again after each return. THIRD
+  // is UTF-16 with CR LF, whose label is not found either.
   const std::string text = "これはＵＴＦ－８で書かれた文です。";
   const std::string start =
       "::START\r\n"
       "^gsb(SECOND)\r\n"
       "^gsb(SECOND)\r\n"
+      "^gsb(THIRD)\r\n"
       "^wh(1 == 1)\r\n"
       "wait(1000)\r\n"
       "^endw\r\n"
@@ -125,6 +137,9 @@ TEST(ScriptErrors, AScriptInUtf8OrWithLfLineEndsIsSaidSoOncePerFile) {
   const std::string game = CopyGame("errors-encoding");
   WriteRaw(game + "/txt/START.TXT", start);
   WriteRaw(game + "/txt/SECOND.TXT", "::START\n^ret\n::END\n");
+  std::string utf16 = "\xFF\xFE";
+  for (char c : std::string("::START\r\n^ret\r\n::END\r\n")) utf16 += std::string{c, '\0'};
+  WriteRaw(game + "/txt/THIRD.TXT", utf16);
   KivOptions o;
   o.gameDir = game;
   KivRun r = RunKiv("errors-encoding", std::string(kAfterLogo) + "wait 500\n" + kQuitByYes, o);
@@ -135,13 +150,19 @@ TEST(ScriptErrors, AScriptInUtf8OrWithLfLineEndsIsSaidSoOncePerFile) {
       "txt/START.TXT is UTF-8 text, but scripts are read as CP932 (Shift_JIS): save it as CP932 (scriptconv converts it)";
   const std::string lfNote =
       "txt/SECOND.TXT has LF line ends, but script lines end only at CR LF: save it with CR LF line ends";
+  // Its bytes 0D 00 0A 00 are CR LF in UTF-16: no word of LF line ends.
+  const std::string utf16Note =
+      "txt/THIRD.TXT is UTF-16 text, but scripts are read as CP932 (Shift_JIS): save it as CP932 (scriptconv converts "
+      "UTF-8 text)";
   EXPECT_EQ(Occurrences(r.errors, utf8Note), 1u) << r.errors;
   EXPECT_EQ(Occurrences(r.errors, lfNote), 1u) << r.errors;
-  EXPECT_EQ(Occurrences(r.errors, "note:"), 2u) << r.errors;
+  EXPECT_EQ(Occurrences(r.errors, utf16Note), 1u) << r.errors;
+  EXPECT_EQ(Occurrences(r.errors, "has LF line ends"), 1u) << r.errors;
+  EXPECT_EQ(Occurrences(r.errors, "note:"), 3u) << r.errors;
 
   // A line beside each box, in the boxes' order: the stray bytes of the text
-  // line (line 8, shown as written), and the missing label of SECOND,
-  // reported at the line that called it.
+  // line (line 9, shown as written), and the missing labels of SECOND and
+  // THIRD, reported at the line that called them.
   const std::vector<std::string> boxes = Boxes(r.log);
   ASSERT_EQ(reports.size(), boxes.size()) << r.errors << r.log;
   const std::string labelBox =
@@ -149,22 +170,32 @@ TEST(ScriptErrors, AScriptInUtf8OrWithLfLineEndsIsSaidSoOncePerFile) {
   const std::string labelReport =
       "kiv: txt/START.TXT:%d: 「 START 」ラベルは存在しません。 「 SECOND 」ファイルを無効化します。 | line: "
       "^gsb(SECOND) | expected: a line ::START in txt/SECOND.TXT";
-  int labels = 0;
+  const std::string thirdBox =
+      Box("エラー", "「 START 」ラベルは存在しません。\\n「 THIRD 」ファイルを無効化します。");
+  const std::string thirdReport =
+      "kiv: txt/START.TXT:4: 「 START 」ラベルは存在しません。 「 THIRD 」ファイルを無効化します。 | line: "
+      "^gsb(THIRD) | expected: a line ::START in txt/THIRD.TXT | note: " +
+      utf16Note;
+  int labels = 0, thirds = 0;
   for (size_t i = 0; i < boxes.size(); i++) {
     if (boxes[i] == labelBox) {
       labels++;
       char want[512];
       snprintf(want, sizeof want, labelReport.c_str(), 1 + labels);
       EXPECT_EQ(reports[i].substr(0, strlen(want)), want) << reports[i];
+    } else if (boxes[i] == thirdBox) {
+      thirds++;
+      EXPECT_EQ(reports[i], thirdReport);
     } else {
       EXPECT_EQ(boxes[i].rfind("box 表示文字列が不正です。 | ", 0), 0u) << boxes[i];
-      EXPECT_EQ(reports[i].rfind("kiv: txt/START.TXT:8: ", 0), 0u) << reports[i];
+      EXPECT_EQ(reports[i].rfind("kiv: txt/START.TXT:9: ", 0), 0u) << reports[i];
       EXPECT_NE(reports[i].find(" | line: " + text + " | expected: "), std::string::npos) << reports[i];
     }
   }
   EXPECT_EQ(labels, 2) << r.log;
-  EXPECT_GT(boxes.size(), 4u) << r.log;  // START was read three times, with boxes each time
-  // The built-in text that stood for SECOND returned to START each time.
+  EXPECT_EQ(thirds, 1) << r.log;
+  EXPECT_GT(boxes.size(), 6u) << r.log;  // START was read four times, with boxes each time
+  // The built-in text that stood for SECOND and THIRD returned to START each time.
   EXPECT_EQ(Occurrences(r.errors, "the script ends here"), 0u) << r.errors;
 }
 
@@ -194,6 +225,40 @@ TEST(ScriptErrors, MissingFilesListThePathsTried) {
       "kiv: the script ends here: no ^gsb called the missing script or label",
   };
   EXPECT_EQ(Reports(r.errors), expected) << r.errors;
+}
+
+TEST(ScriptErrors, AnArchiveThatIsNotThereIsNamedAmongThePathsTried) {
+  // A game of loose files only: the archives the members were looked for in
+  // are named by their paths all the same.
+  const std::string script =
+      "::START\n"
+      "spr(1)\n"
+      "bgon(\"nosuch\", 0, 0)\n"
+      "bgmon(\"nosuch\", 0)\n"
+      "seon(\"nosuch\", 0, 0)\n"
+      "^wh(1 == 1)\n"
+      "wait(1000)\n"
+      "^endw\n"
+      "::END\n";
+  const std::string game = GameWithStart("errors-archives", script);
+  for (const char* archive : {"GRP.KVA", "BGM.KVA", "SE.KVA"}) std::remove((game + "/" + archive).c_str());
+  KivOptions o;
+  o.gameDir = game;
+  KivRun r = RunKiv("errors-archives", std::string(kAfterLogo) + "wait 500\n" + kQuitByYes, o);
+  EXPECT_EQ(r.exitCode, 0) << r.log << r.errors;
+
+  const std::vector<std::string> reports = Reports(r.errors);
+  ASSERT_EQ(reports.size(), 3u) << r.errors;
+  const std::string tried[] = {
+      ", " + game + "/GRP.KVA (member nosuch.abm), " + game + "/GRP.KVA (member nosuch.bmp), " + game +
+          "/GRP.KVA (member nosuch.dat)",
+      ", " + game + "/BGM.KVA (member nosuch.ogg)",
+      ", " + game + "/SE.KVA (member nosuch.ogg)",
+  };
+  for (size_t i = 0; i < 3; i++) {
+    const std::string& line = reports[i];
+    EXPECT_EQ(line.substr(line.size() - std::min(line.size(), tried[i].size())), tried[i]) << line;
+  }
 }
 
 TEST(ScriptErrors, ASoundFileThatCannotBePlayedIsNamedWithWhatItShouldBe) {
