@@ -140,8 +140,14 @@ void PutTextBack() {
   }
   MsgWindowRecord* w = CurrentWindow();
   if (!w || w->shown != kWindowShown) return;
+  // Inside a message: text remains to be typed, or all of it is typed and
+  // the typewriter has yet to reach its end, which puts it on the page
+  // text; until then the page text alone would leave the message out and
+  // the window's cursor, where its end places the line icon, at the page's
+  // start.
   const char* position = g_ScriptFrame.outCursor;
-  const bool inside = TypewriterMidMessage() && position && g_pOutputBuffer && *position;
+  const bool inside =
+      TypewriterMidMessage() && position && g_pOutputBuffer && (*position || position != g_pOutputBuffer);
   if (!inside) {
     PrintMessageText(nullptr, 0);
     return;

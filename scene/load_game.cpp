@@ -639,6 +639,20 @@ bool SavedInsideMessage(const SavedGame& g) {
   return (opener == '\\' || opener == '@') && (letter == 'p' || letter == 'P');
 }
 
+// The whole message of a game saved at a prompt inside it: the part on the
+// page (the message began the copy at the buffer start), then the rest.
+std::string SavedMessage(const SavedGame& g) { return g.page.substr(g.page.size() - (size_t)g.cursor) + g.typed; }
+
+// The backlog's entry for the restored page: the typewriter text in script
+// mode 2, the page text otherwise; saved at a prompt inside a message, the
+// message (in script mode 2) or the page with the rest of the message, as
+// read straight through.
+std::string RestoredLogEntry(const SavedGame& g) {
+  const std::string page = g_pszPageText ? g_pszPageText : "";
+  if (SavedInsideMessage(g)) return g_nScriptMode == 2 ? SavedMessage(g) : page + g.typed;
+  return g_nScriptMode == 2 ? g.typed : page;
+}
+
 // The message of the saved line rebuilt in the output buffer, the page
 // text standing for it when the two differ, and the typewriter's position.
 // True when the message goes on typing after the resume.
@@ -656,10 +670,8 @@ bool RestoreMessage(const SavedGame& g) {
   const size_t offset = g.cursor < 0 ? 0 : std::min((size_t)g.cursor, length);
   f.outCursor = g_pOutputBuffer + offset;
   if (SavedInsideMessage(g)) {
-    // The whole message: the part on the page (the message began the copy
-    // at the buffer start), then the rest; typing goes on at the prompt.
-    const std::string message = g.page.substr(g.page.size() - (size_t)g.cursor) + g.typed;
-    CopyCut(g_pOutputBuffer, kOutputBufferSize, message.c_str());
+    // The whole message; typing goes on at the prompt.
+    CopyCut(g_pOutputBuffer, kOutputBufferSize, SavedMessage(g).c_str());
     f.typeCursor = f.outCursor = g_pOutputBuffer + std::min((size_t)g.cursor, strlen(g_pOutputBuffer));
     return true;
   }
@@ -771,7 +783,7 @@ void Apply(const SavedGame& g, int slot) {
   DrawRestoredScene();
   ClearBacklog();
   CopyCut(g_szPendingVoice, sizeof g_szPendingVoice, g.voice.c_str());
-  AddMessageToLog(g_nScriptMode == 2 ? g.typed.c_str() : (g_pszPageText ? g_pszPageText : ""));
+  AddMessageToLog(RestoredLogEntry(g).c_str());
 
   // The script position: the saved line when the script has it, else where
   // the script was entered.

@@ -1,7 +1,8 @@
 // A game quick-saved at a prompt and loaded again goes on as it did when it
 // was read straight through: the window shows the page as it stood, and one
 // click at its prompt brings what followed it then (the next line, the next
-// page, the rest of the message, the choice with every item in its place).
+// page, the rest of the message, the choice with every item in its place);
+// saved at a prompt inside a message, the backlog holds the whole message.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -41,6 +42,8 @@ bool SameWindow(const Capture& a, const Capture& b) {
       }
   return right < left || (right - left < 24 && bottom - top < 24);
 }
+// The backlog's text: entries without a voice are drawn in cyan.
+bool LogText(uint32_t c) { return R(c) < 120 && G(c) > 200 && B(c) > 200; }
 int LightOnLine(const Capture& c, int line) {
   const int top = kTextTop + kLine * line;
   return Count(c, 60, top, 660, top + 20, Light);
@@ -50,6 +53,7 @@ struct Case {
   const char* name;
   const char* text;  // the script after the window is made
   int textSpeed;     // -1: the default (a page at once)
+  bool log = false;  // the backlog's only entry is the message of the prompt
 };
 
 // In script mode 1 the lines up to a command or an empty line make one
@@ -85,7 +89,15 @@ const Case kCases[] = {
      "あいうえおかきくけこ\n"
      "さしすせそ\\pたちつてと\n"
      "なにぬねのはひふへほ\n",
-     2},
+     2, true},
+    // The same in script mode 2, where the load takes the backlog's entry
+    // from the typewriter text (the lines, read in while script mode 1 was
+    // on, make one message).
+    {"prompt-inside-mode2",
+     "mode(2)\n"
+     "さしすせそ\\pたちつてと\n"
+     "なにぬねのはひふへほ\n",
+     2, true},
     // A named speaker's line right before a choice.
     {"before-choice",
      "[灯]\n"
@@ -111,10 +123,16 @@ TEST(LoadResume, OneClickAtTheRestoredPromptGoesOnAsReadStraightThrough) {
       EXPECT_EQ(system(("mkdir -p '" + game + "/save'").c_str()), 0);
       EXPECT_TRUE(std::ofstream(game + "/save/system.dat", std::ios::binary) << SettingsWith(8, c.textSpeed));
     }
+    // Where the backlog is looked at, it is opened by the wheel and left
+    // by the right button.
+    const auto log = [&](const std::string& name) {
+      return c.log ? "wheel 1\n" + Wait(1000) + Shot(name) + "click right\n" + Wait(1000) : std::string();
+    };
     // Saved at the first prompt, then one click on; loaded back, and one
     // click.
     std::string s = Wait(4500) + Shot("saved") + kQuickSave + Wait(800) + kAdvance + Wait(1500) + Shot("straight");
-    s += kQuickLoad + Wait(800) + kYes + Wait(1500) + Shot("loaded") + kAdvance + Wait(1500) + Shot("resumed");
+    s += log("log-straight") + kQuickLoad + Wait(800) + kYes + Wait(1500) + Shot("loaded") + log("log-loaded");
+    s += kAdvance + Wait(1500) + Shot("resumed");
     const bool choice = std::string(c.name) == "before-choice";
     if (choice) s += ChoiceItem(1) + Wait(1500);
     KivOptions o;
@@ -130,6 +148,16 @@ TEST(LoadResume, OneClickAtTheRestoredPromptGoesOnAsReadStraightThrough) {
     EXPECT_GT(WindowDifference(saved, straight), 300);
     EXPECT_TRUE(SameWindow(saved, loaded));
     EXPECT_TRUE(SameWindow(straight, resumed));
+    if (c.log) {
+      // The backlog after the load shows the message as read straight
+      // through, the text after the prompt too.
+      const Capture logStraight = LoadCapture(dir + "log-straight.bmp");
+      const Capture logLoaded = LoadCapture(dir + "log-loaded.bmp");
+      if (logStraight.ok && logLoaded.ok) {
+        EXPECT_GT(Count(logStraight, 40, 40, 700, 400, LogText), 1000);
+        EXPECT_LT(DifferingBy(logStraight, logLoaded, 40, 40, 700, 400, LogText), 50);
+      }
+    }
     if (choice) {
       // Both items where they were, the second one taken by the mouse.
       EXPECT_GT(LightOnLine(resumed, 1), 100);

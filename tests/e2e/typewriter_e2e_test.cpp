@@ -1,7 +1,8 @@
 // The typewriter's waits seen from outside: a line prompt right before the
 // end of a message waits, and the end waits once more; a timed wait that
 // the script starts right after a choice ends with the choice's page start;
-// the prompt icons stay on every frame while weather or an overlay moves.
+// the prompt icons stay on every frame while weather or an overlay moves,
+// and the line icon stands after its message there.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -126,6 +127,38 @@ TEST(Typewriter, ThePromptIconsShowOnEveryFrameUnderWeatherAndAnOverlay) {
                 10)
           << "shot " << i;
     }
+  }
+}
+
+TEST(Typewriter, TheLineIconStandsAfterItsMessageUnderWeather) {
+  // Messages of one, four and eight characters under rain, each ended by
+  // a line prompt (a command follows it) and followed on its page by a
+  // short message with a page prompt. At text speed 0 (a character every
+  // 90 ms) frames of the rain come between the last character and the
+  // message's end: the icon stands after the last character, not over the
+  // first.
+  const int lengths[] = {1, 4, 8};
+  const std::string characters = "あいうえおかきく";  // three bytes each
+  std::string script =
+      std::string("::START\n") + kMessageWindowLines + "spr(1)\nbgon(\"bg01\", 0, 0)\nud(OL_RGB, 300)\nfall(2)\n";
+  std::string scenario = std::string(kAfterLogo) + "wait 1500\n";
+  for (int n : lengths) {
+    script += characters.substr(0, 3 * n) + "\nwait(1)\n次。\n\n";
+    scenario += "capture line" + std::to_string(n) + ".bmp\nkey Return\nwait 700\nkey Return\nwait 1500\n";
+  }
+  const std::string game = GameWithStart("weather-line-icon", script + "wait(60000)\n::END\n");
+  ASSERT_EQ(system(("mkdir -p '" + game + "/save'").c_str()), 0);
+  std::ofstream(game + "/save/system.dat", std::ios::binary) << SettingsWith(8, 0);
+  KivOptions o;
+  o.gameDir = game;
+  KivRun r = RunKiv("weather-line-icon", scenario + "end\n", o);
+  ASSERT_EQ(r.exitCode, 0) << r.log;
+  for (int n : lengths) {
+    const Capture shot = LoadCapture(r.workDir + "/line" + std::to_string(n) + ".bmp");
+    if (!shot.ok) break;
+    const int x = kTextLeft + 21 * n;
+    EXPECT_GT(Count(shot, x, kTextTop, x + 24, kTextTop + 24, [](uint32_t px) { return Brightness(px) > 550; }), 10)
+        << n << " characters";
   }
 }
 
