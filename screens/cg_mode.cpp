@@ -166,23 +166,13 @@ void CCGMode::ScanUnlocked() {
   }
 }
 
-int CCGMode::IsOffered(int b) {
-  return IsGalleryButtonOffered(b, m_nAlbumCount, m_nPageCount, m_nPage, m_nGroups);
-}
-
-void CCGMode::HitTest() {
-  m_nHovered = HitTestButtons(m_aButtons, 0, kGalleryButtons, m_nPointerX, m_nPointerY,
-                              [this](int b) { return IsOffered(b) != 0; });
-}
-
 void CCGMode::DrawButton(int button, int pressed, CBuffer* target) {
   if (!target) target = &m_DisplayView;
   if (button < 0 || button >= kGalleryButtons || !target->m_pPixels) return;
   const ButtonInfo& b = m_aButtons[button];
   const bool hovered = button == m_nHovered;
   if (button <= kGalleryReturn) {
-    if (IsOffered(button))
-      DrawGalleryChipButton(b, button, hovered, pressed, m_nAlbum, m_nPage, &m_Background, &m_Chip, target);
+    DrawChipButton(button, pressed, target);
     return;
   }
   CopyImageRect(&m_Background, target, b.x, b.y, b.w, b.h, b.x, b.y);
@@ -197,34 +187,16 @@ void CCGMode::DrawButton(int button, int pressed, CBuffer* target) {
   }
 }
 
-void CCGMode::DrawAllButtons() {
-  for (int b = 0; b < kGalleryButtons; b++) DrawButton(b, 0);
-}
-
 namespace {
 
-// The page: background, thumbnails, page and album buttons with the current
-// ones pressed, the return button.
+// The page: background, page and album buttons with the current ones
+// pressed, the return button, then the thumbnails over them.
 template <class Screen>
 void ComposeGalleryPage(Screen* s, CBuffer* target, int nAlbums, int nPages, int page) {
   CopyImageRect(&s->m_Background, target, 0, 0, 800, 600, 0, 0);
-  for (int b = kGalleryFirstThumb; b < kGalleryButtons; b++) s->DrawButton(b, 0, target);
-  auto row = [&](int first, int count, int current) {
-    if (count <= 1) return;
-    for (int i = 0; i < count && i < 10; i++) {
-      const ButtonInfo& b = s->m_aButtons[first + i];
-      if (i == current) {
-        CopyImageRect(&s->m_Background, target, b.x, b.y, b.w, b.h, b.x, b.y);
-        AlphaBlend32(&s->m_Chip, target, b.x, b.y, b.w, b.h, b.pressedX, b.pressedY);
-      } else {
-        AlphaBlend32(&s->m_Chip, target, b.x, b.y, b.w, b.h, b.normalX, b.normalY);
-      }
-    }
-  };
-  row(10, nPages, page);
-  row(0, nAlbums, s->m_nAlbum);
-  const ButtonInfo& r = s->m_aButtons[kGalleryReturn];
-  AlphaBlend32(&s->m_Chip, target, r.x, r.y, r.w, r.h, r.normalX, r.normalY);
+  DrawGalleryRows(s->m_aButtons, nAlbums, s->m_nAlbum, nPages, page, &s->m_Background, &s->m_Chip, target);
+  for (int b = kGalleryFirstThumb; b < kGalleryButtons; b++)
+    if (s->IsOffered(b)) s->DrawButton(b, 0, target);
 }
 
 }  // namespace

@@ -51,14 +51,9 @@ class CCGMode : public CGalleryMode {
   int FindGroupStart(int g);
   // The page layout: state words, seen flags and counts of the nine slots.
   void ScanUnlocked() override;
-  // Offered by the hit test and drawn: albums and pages only when there is
-  // more than one, thumbnails that have an item.
-  int IsOffered(int button);
-  void HitTest() override;
   void DrawButton(int button, int pressed, CBuffer* target = nullptr) override;
   void RedrawAll() override;
   void DrawAllFadeIn();
-  void DrawAllButtons() override;
 
   // ---- the viewer ----
   void ViewCG();

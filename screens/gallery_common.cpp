@@ -20,7 +20,9 @@
 // of the ninth's, so that it can be hovered and chosen. Albums 0-4 are tabs
 // 70 pixels wide in the column left of the thumbnails (wider, they would lie
 // over the first column of thumbnails, take its pointer and be drawn over
-// it), with their looks side by side in the chip at the tab's width.
+// it), with their looks side by side in the chip at the tab's width. Albums
+// 5-9 reach over parts of thumbnails 6 and 8: the thumbnails are hit-tested
+// ahead of them and drawn over them.
 const ButtonInfo g_aGalleryButtons[kGalleryButtons] = {
     {0, 70, 70, 88, 0, 0, 70, 0, 140, 0, 0, 0, 0, 0},
     {0, 164, 70, 88, 0, 88, 70, 88, 140, 88, 0, 0, 0, 0},
@@ -154,6 +156,11 @@ int IsUnlockName(const char* name) {
   return 0;
 }
 
+int HitTestGallery(const ButtonInfo* buttons, int px, int py, const std::function<bool(int)>& offered) {
+  const int thumb = HitTestButtons(buttons, kGalleryFirstThumb, kGallerySlots, px, py, offered);
+  return thumb != kNoButton ? thumb : HitTestButtons(buttons, 0, kGalleryFirstThumb, px, py, offered);
+}
+
 int GalleryNeighbour(int keyBit, int hovered, const ButtonInfo* buttons, int album, int albumCount, int page,
                      int pageCount, int replay) {
   (void)album;
@@ -241,6 +248,24 @@ void DrawGalleryChipButton(const ButtonInfo& b, int button, bool hovered, int pr
   if (button == album || button == 10 + page) DrawGalleryChip(b, b.pressedX, b.pressedY, background, chip, target);
 }
 
+void DrawGalleryRows(const ButtonInfo* buttons, int albumCount, int album, int pageCount, int page,
+                     CBuffer* background, CBuffer* chip, CBuffer* target) {
+  auto row = [&](int first, int count, int current) {
+    if (count <= 1) return;
+    for (int i = 0; i < count && i < 10; i++) {
+      const ButtonInfo& b = buttons[first + i];
+      if (i == current)
+        DrawGalleryChip(b, b.pressedX, b.pressedY, background, chip, target);
+      else
+        AlphaBlend32(chip, target, b.x, b.y, b.w, b.h, b.normalX, b.normalY);
+    }
+  };
+  row(10, pageCount, page);
+  row(0, albumCount, album);
+  const ButtonInfo& r = buttons[kGalleryReturn];
+  AlphaBlend32(chip, target, r.x, r.y, r.w, r.h, r.normalX, r.normalY);
+}
+
 void DrawGalleryThumb(const ButtonInfo& b, int unlocked, int level, CBuffer* sheet, CBuffer* locked, int composite,
                       CBuffer* target) {
   if (unlocked)
@@ -307,6 +332,30 @@ int CGalleryMode::RunGallery(CWinHookList* hookList, HWND hWnd, const SurfaceDes
 
 int CGalleryMode::LoadAlbumPicture(const char* format, CBuffer* buffer) {
   return LoadGalleryPicture(format, m_nAlbum, Page(), buffer);
+}
+
+int CGalleryMode::IsOffered(int button) {
+  return IsGalleryButtonOffered(button, m_nAlbumCount, m_nPageCount, Page(), ItemCount());
+}
+
+void CGalleryMode::HitTest() {
+  m_nHovered = HitTestGallery(m_aButtons, m_nPointerX, m_nPointerY, [this](int b) { return IsOffered(b) != 0; });
+}
+
+void CGalleryMode::DrawAllButtons() {
+  for (int b = kGalleryFirstThumb; b < kGalleryButtons; b++) DrawButton(b, 0);
+  for (int b = 0; b < kGalleryFirstThumb; b++) DrawButton(b, 0);
+}
+
+void CGalleryMode::DrawChipButton(int button, int pressed, CBuffer* target) {
+  if (!IsOffered(button)) return;
+  const ButtonInfo& b = m_aButtons[button];
+  DrawGalleryChipButton(b, button, button == m_nHovered, pressed, m_nAlbum, Page(), &m_Background, &m_Chip, target);
+  for (int t = kGalleryFirstThumb; t < kGalleryButtons; t++) {
+    const ButtonInfo& c = m_aButtons[t];
+    if (IsOffered(t) && b.x < c.x + c.w && c.x < b.x + b.w && b.y < c.y + c.h && c.y < b.y + b.h)
+      DrawButton(t, 0, target);
+  }
 }
 
 void CGalleryMode::Frame() {

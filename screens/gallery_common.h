@@ -29,6 +29,12 @@ BYTE* LoadGalleryList(HWND hWnd, const char* name, DWORD* size, const char* miss
 // case ignored; only the first 31 bytes of the name count).
 int IsUnlockName(const char* name);
 
+// The button under the point: the thumbnails first, then the albums, the
+// pages and the return button in the table's order. Albums 5-9 lie over
+// parts of thumbnails 6 and 8; a thumbnail takes the whole of its cell, an
+// album the part of it beside the thumbnails.
+int HitTestGallery(const ButtonInfo* buttons, int px, int py, const std::function<bool(int)>& offered);
+
 // The button an arrow key moves to from `hovered` (kNoButton: thumbnail
 // 21), or -1 for none. `replay`: up from the top thumbnails always goes to
 // the current page's button.
@@ -62,6 +68,11 @@ void DrawGalleryChip(const ButtonInfo& b, int lookX, int lookY, CBuffer* backgro
 // current album's and page's buttons drawn pressed over that.
 void DrawGalleryChipButton(const ButtonInfo& b, int button, bool hovered, int pressed, int album, int page,
                            CBuffer* background, CBuffer* chip, CBuffer* target);
+// The page's rows over its background, drawn before the thumbnails: the
+// page and album buttons (when there is more than one) with the current ones
+// pressed, and the return button.
+void DrawGalleryRows(const ButtonInfo* buttons, int albumCount, int album, int pageCount, int page,
+                     CBuffer* background, CBuffer* chip, CBuffer* target);
 // A thumbnail's picture from the sheet (or the locked picture) darkened by
 // `level`.
 void DrawGalleryThumb(const ButtonInfo& b, int unlocked, int level, CBuffer* sheet, CBuffer* locked, int composite,
@@ -76,10 +87,10 @@ void MoveGalleryPointer(IProgMode* screen, int keyBit, const ButtonInfo* buttons
                         int albumCount, int page, int pageCount, int replay);
 
 // The screen both galleries are: the runner's views and the screen's
-// buffers, the hover, the albums and the page count, the hover step and the
-// decide on an album or a page button. Each gallery adds its list, its
-// thumbnails, its current page and what the return button and a thumbnail
-// do.
+// buffers, the hover, the albums and the page count, the hit test, the
+// looks of the album, page and return buttons, the hover step and the decide
+// on an album or a page button. Each gallery adds its list, its thumbnails,
+// its current page and what the return button and a thumbnail do.
 class CGalleryMode : public IProgMode {
  public:
   void Frame() override;
@@ -90,11 +101,17 @@ class CGalleryMode : public IProgMode {
   virtual int LoadList() = 0;
   virtual void FreeList() = 0;
   virtual void ScanUnlocked() = 0;
-  virtual void HitTest() = 0;
   // On the display unless another 800x600 target is given.
   virtual void DrawButton(int button, int pressed, CBuffer* target = nullptr) = 0;
   virtual void RedrawAll() = 0;
-  virtual void DrawAllButtons() = 0;
+
+  // Offered by the hit test and drawn: albums and pages only when there is
+  // more than one, thumbnails that have an item on the current page.
+  int IsOffered(int button);
+  void HitTest();
+  // Every button: the thumbnails, then the others (whose looks leave the
+  // thumbnails they overlap whole).
+  void DrawAllButtons();
 
   CBuffer m_DisplayView;
   CBuffer m_BackView;
@@ -139,6 +156,10 @@ class CGalleryMode : public IProgMode {
   // the decide ends here (the screen was left while fading).
   virtual int DecideItem(int button) = 0;
   int LoadAlbumPicture(const char* format, CBuffer* buffer);
+  // An album, page or return button that is offered, in its look (as
+  // DrawGalleryChipButton); the offered thumbnails it overlaps drawn again
+  // over it.
+  void DrawChipButton(int button, int pressed, CBuffer* target);
 
   const char* m_pszBackgroundFormat;
   const char* m_pszSheetFormat;

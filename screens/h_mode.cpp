@@ -102,27 +102,13 @@ void CHMode::ScanUnlocked() {
   }
 }
 
-int CHMode::IsOffered(int b) {
-  return IsGalleryButtonOffered(b, m_nAlbumCount, m_nPageCount, m_nCurrentPage, m_nEntries);
-}
-
-void CHMode::HitTest() {
-  m_nHovered = HitTestButtons(m_aButtons, 0, kGalleryButtons, m_nPointerX, m_nPointerY,
-                              [this](int b) { return IsOffered(b) != 0; });
-}
-
-void CHMode::ChipLook(int button, int lookX, int lookY, CBuffer* target) {
-  DrawGalleryChip(m_aButtons[button], lookX, lookY, &m_Background, &m_Chip, target);
-}
-
 void CHMode::DrawButton(int button, int pressed, CBuffer* target) {
   if (!target) target = &m_DisplayView;
   if (button < 0 || button >= kGalleryButtons || !target->m_pPixels) return;
   const ButtonInfo& b = m_aButtons[button];
   const bool hovered = button == m_nHovered;
   if (button <= kGalleryReturn) {
-    if (IsOffered(button))
-      DrawGalleryChipButton(b, button, hovered, pressed, m_nAlbum, m_nCurrentPage, &m_Background, &m_Chip, target);
+    DrawChipButton(button, pressed, target);
     return;
   }
   CopyImageRect(&m_Background, target, b.x, b.y, b.w, b.h, b.x, b.y);
@@ -131,35 +117,20 @@ void CHMode::DrawButton(int button, int pressed, CBuffer* target) {
   DrawGalleryThumb(b, m_abUnlocked[button - kGalleryFirstThumb], level, &m_Sheet, &m_Locked, m_bComposite, target);
 }
 
-void CHMode::DrawAllButtons() {
-  for (int b = 0; b < kGalleryButtons; b++) DrawButton(b, 0);
-}
-
 void CHMode::Compose(CBuffer* target) {
   CopyImageRect(&m_Background, target, 0, 0, 800, 600, 0, 0);
+  DrawGalleryRows(m_aButtons, m_nAlbumCount, m_nAlbum, m_nPageCount, m_nCurrentPage, &m_Background, &m_Chip, target);
   for (int b = kGalleryFirstThumb; b < kGalleryButtons; b++) {
     if (!IsOffered(b)) continue;
     const ButtonInfo& r = m_aButtons[b];
-    // The page shows a locked scene's picture blended over the background.
+    // The page shows a locked scene's picture blended over the background
+    // (the album buttons that reach into the cell are not under it).
+    CopyImageRect(&m_Background, target, r.x, r.y, r.w, r.h, r.x, r.y);
     if (m_abUnlocked[b - kGalleryFirstThumb])
       TintDrawPacked(&m_Sheet, target, r.x, r.y, r.w, r.h, r.normalX, r.normalY, BlackTint(128), m_bComposite);
     else
       TintDrawPacked(&m_Locked, target, r.x, r.y, r.w, r.h, 0, 0, BlackTint(128), 1);
   }
-  auto row = [&](int first, int count, int current) {
-    if (count <= 1) return;
-    for (int i = 0; i < count && i < 10; i++) {
-      const ButtonInfo& b = m_aButtons[first + i];
-      if (i == current)
-        ChipLook(first + i, b.pressedX, b.pressedY, target);
-      else
-        AlphaBlend32(&m_Chip, target, b.x, b.y, b.w, b.h, b.normalX, b.normalY);
-    }
-  };
-  row(10, m_nPageCount, m_nCurrentPage);
-  row(0, m_nAlbumCount, m_nAlbum);
-  const ButtonInfo& r = m_aButtons[kGalleryReturn];
-  AlphaBlend32(&m_Chip, target, r.x, r.y, r.w, r.h, r.normalX, r.normalY);
 }
 
 void CHMode::RedrawAll() {

@@ -45,12 +45,9 @@ class CHMode : public CGalleryMode {
   int LoadList() override;
   void FreeList() override;
   void ScanUnlocked() override;
-  int IsOffered(int button);
-  void HitTest() override;
   void DrawButton(int button, int pressed, CBuffer* target = nullptr) override;
   void DrawAllFadeIn();
   void RedrawAll() override;
-  void DrawAllButtons() override;
   // The display to black (with the music's volume going down and the music
   // stopped at the end when `ramp`).
   void FadeOutWithBgm(int ramp);
@@ -73,7 +70,6 @@ class CHMode : public CGalleryMode {
   int DecideItem(int button) override;
 
  private:
-  void ChipLook(int button, int lookX, int lookY, CBuffer* target);
   void MoveByArrow(int keyBit);
   void Compose(CBuffer* target);
 };

@@ -4,6 +4,10 @@
 // for a look.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 
@@ -115,6 +119,116 @@ TEST(Gallery, TwoAlbumsLeaveTheThumbnailsWholeToPointAtAndToLookAt) {
   EXPECT_EQ(Differing(page, tab2, 0, tabY0, tabX0, tabY1), 0);
   EXPECT_EQ(Differing(page, tab2, tabX1, tabY0, 800, tabY1), 0);
   EXPECT_GT(Differing(page, tab2, tabX0, tabY0, tabX1, tabY1, 24), 1000);
+}
+
+TEST(Gallery, TenAlbumsLeaveTheThumbnailsWholeToPointAtAndToLookAt) {
+  // Both galleries with ten albums, each of nine unlocked items (the CG
+  // gallery's nine the dusk sea, the replay's nine the first scene). Album
+  // buttons 5 and 6 (down the left) reach over the left part of thumbnail 6,
+  // album 7 (along the bottom right) over the right part of thumbnail 8.
+  // Albums 1-9 show copies of one background and of album 0's sheet, whose
+  // cells 3 to 8 are alike: thumbnails 6 and 8 drawn whole look as
+  // thumbnails 3 and 5 above them.
+  struct Case {
+    const char* name;
+    std::string start, list, listFormat;
+    std::string back, backFormat, sheet, sheetFormat;  // the pictures copied for albums 1-9
+    std::string leave;                                 // from an opened thumbnail back to the page
+    std::function<bool(const Capture&)> opened;        // the thumbnail's picture, or its scene chosen
+  };
+  std::string cgList, hmList;
+  for (int k = 0; k < 9; k++) {
+    std::string name = "bg02";
+    name.resize(32, '\0');
+    cgList += name + Word(0) + Word(k + 1) + Word(0) + Word(0);
+    std::string scene = "hs01";
+    scene.resize(32, '\0');
+    hmList += scene + Word(0) + Word(0) + Word(0) + Word(k + 1);
+  }
+  cgList += Word(9) + Word(9);
+  hmList += Word(9);
+  const Case cases[] = {
+      {"gallery-cg-albums", "::START\r\nglobal(%bg02, 1)\r\nfloat(3)\r\npause\r\n::END\r\n", cgList,
+       "cglist%02d.dat", "cgm_bk1.bmp", "cgm_bk%d.bmp", "cgm000.bmp", "cgm%d00.bmp", "key Return\nwait 1200\n",
+       [](const Capture& c) { return Brightness(c.At(400, 100)) > 150; }},
+      // The chosen scene is not played: the replay fades to black and opens
+      // again a second later.
+      {"gallery-hm-albums",
+       "::START\r\nglobal(%hs01, 1)\r\n:again\r\nfloat(4)\r\nwait(1000)\r\n^jp(again)\r\n::END\r\n", hmList,
+       "hmlist%02d.dat", "hm_bk0.bmp", "hm_bk%d.bmp", "hm000.bmp", "hm%d00.bmp", "wait 1500\n",
+       [](const Capture& c) { return Count(c, 0, 0, 800, 600, [](uint32_t p) { return p != 0; }) == 0; }},
+  };
+  // Thumbnail 6 (95, 382) and 8 (485, 382), 160 x 120: corners and centres,
+  // and a point of album 7 over thumbnail 8.
+  const int points[][2] = {{95, 382},  {255, 382}, {95, 502},  {255, 502}, {175, 442}, {485, 382},
+                           {645, 382}, {485, 502}, {645, 502}, {565, 442}, {600, 480}};
+  // The keys from nothing hovered: to thumbnail 6, and to thumbnail 8.
+  const char* keys[] = {"Right Down Down", "Right Right Right Down Down"};
+  // The page as album 0's, with album 6 hovered, with album 6 chosen at a
+  // point beside the thumbnails, with album 7 hovered, chosen there, and
+  // left.
+  const char* looks[] = {"page", "hover6", "album6", "hover7", "album7", "rest7"};
+  const std::string lookSteps =
+      "move 400 585\nwait 300\ncapture page.bmp\nmove 40 450\nwait 300\ncapture hover6.bmp\n"
+      "click left 40 450\nwait 1200\ncapture album6.bmp\nmove 610 540\nwait 300\ncapture hover7.bmp\n"
+      "click left 610 540\nwait 1200\ncapture album7.bmp\nmove 400 585\nwait 300\ncapture rest7.bmp\n";
+  const std::string pictures = std::string(KIV_BINARY_DIR) + "/game_work/pictures/";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string game = GameWithStart(c.name, c.start);
+    char file[32];
+    for (int album = 0; album < 10; album++) {
+      snprintf(file, sizeof file, c.listFormat.c_str(), album);
+      std::ofstream(game + "/" + file, std::ios::binary | std::ios::trunc) << c.list;
+      if (album == 0) continue;
+      for (auto [from, format] : {std::pair{c.back, c.backFormat}, {c.sheet, c.sheetFormat}}) {
+        snprintf(file, sizeof file, format.c_str(), album);
+        std::filesystem::copy_file(pictures + from, game + "/GRP/" + file,
+                                   std::filesystem::copy_options::overwrite_existing);
+      }
+    }
+    KivOptions o;
+    o.gameDir = game;
+    std::string s = "wait 5500\n" + lookSteps;
+    for (size_t i = 0; i < std::size(points); i++)
+      s += "move 400 585\nwait 300\nclick left " + std::to_string(points[i][0]) + " " + std::to_string(points[i][1]) +
+           "\nwait 500\ncapture open" + std::to_string(i) + ".bmp\n" + c.leave;
+    for (size_t i = 0; i < std::size(keys); i++) {
+      s += "move 400 585\nwait 300\n";
+      for (std::string rest = keys[i]; !rest.empty();) {
+        const size_t space = rest.find(' ');
+        s += "key " + rest.substr(0, space) + "\nwait 300\n";
+        rest = space == std::string::npos ? "" : rest.substr(space + 1);
+      }
+      s += "key Return\nwait 500\ncapture keys" + std::to_string(i) + ".bmp\n" + c.leave;
+    }
+    KivRun r = RunKiv(c.name, s + kQuit, o);
+    ASSERT_EQ(r.exitCode, 0) << r.log;
+    const std::string dir = r.workDir + "/";
+    auto opened = [&](const std::string& capture) {
+      const Capture shot = LoadCapture(dir + capture + ".bmp");
+      return shot.ok && c.opened(shot);
+    };
+    for (size_t i = 0; i < std::size(points); i++)
+      EXPECT_TRUE(opened("open" + std::to_string(i))) << points[i][0] << "," << points[i][1];
+    for (size_t i = 0; i < std::size(keys); i++) EXPECT_TRUE(opened("keys" + std::to_string(i))) << keys[i];
+    // Nothing over thumbnails 6 and 8: each looks as the one above it.
+    for (const char* look : looks) {
+      const Capture shot = LoadCapture(dir + look + ".bmp");
+      if (!shot.ok) continue;
+      int covered = 0;
+      for (int x0 : {95, 485})
+        for (int y = 382; y < 502; y++)
+          for (int x = x0; x < x0 + 160; x++) covered += shot.At(x, y) != shot.At(x, y - 143);
+      EXPECT_EQ(covered, 0) << look;
+    }
+    // Album 6's click beside the thumbnails chose it: album 0's tab is no
+    // longer drawn pressed.
+    const Capture page = LoadCapture(dir + "page.bmp"), album6 = LoadCapture(dir + "album6.bmp");
+    if (page.ok && album6.ok) {
+      EXPECT_GT(Differing(page, album6, 0, 70, 70, 158, 24), 500);
+    }
+  }
 }
 
 TEST(Gallery, ReplayPlaysTheChosenSceneAndComesBackToItsPage) {
