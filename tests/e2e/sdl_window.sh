@@ -383,7 +383,8 @@ shutdown_files "after OK in the load screen"
 # main window is not shown yet: the box is shown alone, in the window the
 # program's window takes afterwards. Answered by Return or by a click on its
 # OK, it gives that window back with its title and its place (centred on the
-# screen), and the game goes on.
+# screen), and the game goes on. A request to end while it shows ends the
+# program as the desktop's session end does.
 latin_only=$work/latin-only.conf
 printf '<?xml version="1.0"?>\n<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">\n<fontconfig>\n  <dir>%s/latin</dir>\n  <cachedir prefix="xdg">fontconfig</cachedir>\n</fontconfig>\n' \
   "$(dirname "${FONTCONFIG_FILE:?the font configuration of the tests}")" >"$latin_only"
@@ -402,6 +403,19 @@ ${message_window}一行目。
   FONTCONFIG_FILE=$latin_only XDG_CACHE_HOME=$run/cache start_kiv
   until_true find_box_window || fail "no window for the box at the start"
   wait_box "the font warning at the start"
+  if [ "$1" = term ]; then
+    # Once the set-up is done (its sound channels take a second or two): the
+    # brand logo, shown to nobody, would take several seconds more.
+    local asked
+    asked=$(date +%s%N)
+    kill -TERM "$kiv"
+    wait_end "after a request to end during the box at the start"
+    [ $(($(date +%s%N) - asked)) -lt 6000000000 ] || fail "the end took more than 6 s after the box at the start"
+    [ "$code" = 0 ] || fail "exit code $code after a request to end during the box at the start"
+    in_log "session end" || fail "no session end during the box at the start"
+    shutdown_files "after a request to end during the box at the start"
+    return
+  fi
   if [ "$1" = key ]; then
     # Pressed and released on the keyboard itself (the window has the focus):
     # the box goes with the press, and a release sent to a window that no
@@ -426,6 +440,7 @@ ${message_window}一行目。
 }
 start_box key
 start_box click
+start_box term
 
 # ---- the display goes away ----------------------------------------------------------------
 # The X server ends while the program runs: the session ends for it as at the
