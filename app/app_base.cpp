@@ -183,6 +183,13 @@ int AppInit(HINSTANCE hInstance) {
 
   app.m_pWindow->m_HookList.Add(app.m_pEngine);
   app.m_pWindow->m_HookList.Add(app.m_pKeyManager);
+  // The session ended while a box of the set-up waited (a request to end,
+  // the display gone) and the window is destroyed: the engine ends at its
+  // first step, and its shutdown writes its files.
+  if (app.m_nState == 4) {
+    app.m_pEngine->m_bQuit = 1;
+    return 1;
+  }
 
   HWND hWnd = app.m_pWindow->m_hWnd;
   app.m_pWindow->Show(SW_SHOW);

@@ -35,7 +35,8 @@ void CKivBase::StartUp() {
 
   // The brand logo, with the runner protocol; the screen is given its
   // window, hook list, key manager and display here and added to the hooks.
-  if (!m_BlandLogo.m_bCloseRequested) {
+  // A window destroyed during the set-up shows no logo.
+  if (!m_BlandLogo.m_bCloseRequested && !m_bQuit) {
     m_bScreenRunning = 1;
     EnableMenuItem(g_hMenu, 112, MF_GRAYED);
     DrawMenuBar(m_hWnd);

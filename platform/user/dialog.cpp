@@ -84,28 +84,60 @@ Placement PlaceBox(int width, int height) {
   return Placement{0, 0, true};
 }
 
-// The backend window shows only the box while no window of the program is shown.
+// The backend window shows only the box while no window of the program is
+// shown (none yet, or the main window minimised). Lent to the box, it is
+// given back as the main window had it: its title, its place, hidden or
+// minimised; a box shown alone inside another one's loop gives it back to
+// that box.
+class StandaloneScreen;
+StandaloneScreen* g_standalone = nullptr;
+
 class StandaloneScreen {
  public:
   StandaloneScreen(bool on, int width, int height) : on_(on && HasBackend()) {
     if (!on_) return;
+    outer_ = g_standalone;
+    g_standalone = this;
     DesktopInfo d = GetDesktopInfo();
+    x_ = (d.width - width) / 2;
+    y_ = (d.height - height) / 2;
+    width_ = width;
+    height_ = height;
+    Wnd* main = MainWindow();
+    mainMinimised_ = main && main->visible && main->iconic;
     Backend& b = GetBackend();
-    b.OpenWindow("", (d.width - width) / 2, (d.height - height) / 2, width, height);
-    b.SetGeometry((d.width - width) / 2, (d.height - height) / 2, width, height, Presentation::Windowed);
-    b.ShowWindow(true);
-    b.Activate();
+    b.OpenWindow("", x_, y_, width, height);
+    Lend();
   }
   ~StandaloneScreen() {
     if (!on_) return;
-    GetBackend().ShowWindow(false);
-    if (Wnd* w = MainWindow())
-      GetBackend().SetGeometry(w->rect.left, w->rect.top, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top,
-                               Presentation::Windowed);
+    g_standalone = outer_;
+    Backend& b = GetBackend();
+    if (outer_) {
+      outer_->Lend();
+      return;
+    }
+    Wnd* w = MainWindow();
+    if (!mainMinimised_ || !w) b.ShowWindow(false);
+    if (!w) return;
+    b.SetTitle(Cp932ToUtf8(w->text));
+    SyncBackendGeometry(w);
+    if (mainMinimised_) b.Minimize();
   }
 
  private:
+  void Lend() {
+    Backend& b = GetBackend();
+    b.SetTitle("");
+    b.SetGeometry(x_, y_, width_, height_, Presentation::Windowed);
+    b.ShowWindow(true);
+    b.Activate();
+  }
+
   bool on_;
+  StandaloneScreen* outer_ = nullptr;
+  int x_ = 0, y_ = 0, width_ = 0, height_ = 0;
+  bool mainMinimised_ = false;
 };
 
 // The drawn box: caption strip, a body drawn by the owner, a row of buttons.
@@ -324,6 +356,9 @@ class DialogUi : public DrawnBox {
 };
 
 }  // namespace
+
+bool WindowLentToABox() { return g_standalone != nullptr; }
+
 }  // namespace plat::user
 
 using namespace plat;

@@ -239,7 +239,7 @@ class Sink : public EventSink {
   void OnMinimized() override {
     g_inputEvents.fetch_add(1, std::memory_order_relaxed);
     Wnd* main = MainWindow();
-    if (!main || main->iconic) return;
+    if (!main || main->iconic || WindowLentToABox()) return;
     main->iconic = true;
     Post(main->handle, WM_SIZE, SIZE_MINIMIZED, 0);
   }
@@ -247,7 +247,7 @@ class Sink : public EventSink {
   void OnRestored() override {
     g_inputEvents.fetch_add(1, std::memory_order_relaxed);
     Wnd* main = MainWindow();
-    if (!main || !main->iconic) return;
+    if (!main || !main->iconic || WindowLentToABox()) return;
     // As when the player restores the window from the task bar.
     Post(main->handle, WM_SYSCOMMAND, SC_RESTORE, 0);
   }

@@ -150,7 +150,7 @@ void PumpBackend() {
   if (!HasBackend()) return;
   Backend& b = GetBackend();
   b.Pump();
-  if (Wnd* w = MainWindow()) {
+  if (Wnd* w = MainWindow(); w && !WindowLentToABox()) {
     // The desktop's window manager may have moved the window.
     int x = w->rect.left, y = w->rect.top;
     b.GetWindowOrigin(&x, &y);

@@ -192,6 +192,12 @@ void PopModal(ModalInput* modal);
 // The session ended for the program (the desktop's logout, a request to end,
 // the display gone): nobody is left to answer a box.
 bool SessionEnded();
+// A box shown alone has the backend's window (no window of the program is
+// shown): its place, its minimising and restoring are the box's, not the
+// main window's.
+bool WindowLentToABox();
+// Puts the main window's geometry on the backend (nothing for another window).
+void SyncBackendGeometry(Wnd* w);
 
 // ---- overlays ----------------------------------------------------------------------------
 // Drawn parts of the layer shown above the windows, in backend window coordinates.

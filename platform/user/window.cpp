@@ -45,14 +45,6 @@ Presentation PresentationOf(const Wnd* w) {
   return Presentation::Windowed;
 }
 
-// Puts the main window's geometry on the backend.
-void SyncBackendGeometry(Wnd* w) {
-  if (w->handle != g_main || !HasBackend()) return;
-  GetBackend().SetGeometry(w->rect.left, w->rect.top, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top,
-                           PresentationOf(w));
-  MarkFrameDirty();
-}
-
 void InvalidateWhole(Wnd* w) {
   w->hasInvalid = true;
   w->eraseNeeded = true;
@@ -62,6 +54,13 @@ void InvalidateWhole(Wnd* w) {
 }
 
 }  // namespace
+
+void SyncBackendGeometry(Wnd* w) {
+  if (w->handle != g_main || !HasBackend()) return;
+  GetBackend().SetGeometry(w->rect.left, w->rect.top, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top,
+                           PresentationOf(w));
+  MarkFrameDirty();
+}
 
 // Client size changed or moved: resize the surface and tell the window.
 void AfterGeometryChange(Wnd* w, const RECT& oldRect, bool oldBar) {

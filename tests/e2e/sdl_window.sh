@@ -4,8 +4,8 @@
 # bar, the About box, the quit question by Alt+F4 and by the menu; message
 # boxes shown while a screen's own loop runs (over the quit question, inside
 # the settings, the CG gallery, the music room, the movie and the load
-# screen); the display going away; a box with no window ended by a request
-# to end.
+# screen); a box at the start, before the window shows; the display going
+# away; a box with no window ended by a request to end.
 # Usage: sdl_window.sh GAME_DIR WORK_DIR SCRIPTCONV MOVIEGEN SDL_BOXES_TEST
 set -u
 game=$1
@@ -378,6 +378,70 @@ grep -c "box 確認 | 終了してもよろしいですか？ -> IDCANCEL" "$run
   fail "not four boxes cancelled"
 shutdown_files "after OK in the load screen"
 
+# ---- a box at the start, before the window shows ----------------------------------------
+# With only a Latin font the start warns that no font draws Japanese. The
+# main window is not shown yet: the box is shown alone, in the window the
+# program's window takes afterwards. Answered by Return or by a click on its
+# OK, it gives that window back with its title and its place (centred on the
+# screen), and the game goes on. A request to end while it shows ends the
+# program as the desktop's session end does.
+latin_only=$work/latin-only.conf
+printf '<?xml version="1.0"?>\n<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">\n<fontconfig>\n  <dir>%s/latin</dir>\n  <cachedir prefix="xdg">fontconfig</cachedir>\n</fontconfig>\n' \
+  "$(dirname "${FONTCONFIG_FILE:?the font configuration of the tests}")" >"$latin_only"
+# The box's window: the program's only one, untitled while the box shows.
+find_box_window() {
+  win=$(xdotool search --onlyvisible --classname '^kiv$' 2>/dev/null | head -1) && [ -n "$win" ] || return 1
+  local geometry
+  geometry=$(xwininfo -id "$win")
+  x=$(echo "$geometry" | awk '/Absolute upper-left X:/ {print $4}')
+  y=$(echo "$geometry" | awk '/Absolute upper-left Y:/ {print $4}')
+}
+start_box() {
+  new_game "start-box-$1" "::START
+${message_window}一行目。
+"
+  FONTCONFIG_FILE=$latin_only XDG_CACHE_HOME=$run/cache start_kiv
+  until_true find_box_window || fail "no window for the box at the start"
+  wait_box "the font warning at the start"
+  if [ "$1" = term ]; then
+    # Once the set-up is done (its sound channels take a second or two): the
+    # brand logo, shown to nobody, would take several seconds more.
+    local asked
+    asked=$(date +%s%N)
+    kill -TERM "$kiv"
+    wait_end "after a request to end during the box at the start"
+    [ $(($(date +%s%N) - asked)) -lt 6000000000 ] || fail "the end took more than 6 s after the box at the start"
+    [ "$code" = 0 ] || fail "exit code $code after a request to end during the box at the start"
+    in_log "session end" || fail "no session end during the box at the start"
+    shutdown_files "after a request to end during the box at the start"
+    return
+  fi
+  if [ "$1" = key ]; then
+    # Pressed and released on the keyboard itself (the window has the focus):
+    # the box goes with the press, and a release sent to a window that no
+    # longer has the focus would leave the key held.
+    xdotool keydown Return
+    sleep 0.15
+    xdotool keyup Return
+  else
+    focused_button
+    click "$bx" "$by"
+  fi
+  wait_log "box KIV | 文章のフォント「ＭＳ ゴシック」に使える日本語フォントが見つかりません。"
+  wait_window
+  [ "$x,$y" = "240,202" ] || fail "the window stands at $x,$y after the box at the start (answered by $1)"
+  [ "$width" = 800 ] && [ "$height" = 620 ] || fail "window is ${width}x${height} after the box at the start"
+  wait_log "caption TidewalkLumora"
+  xdotool key --window "$win" alt+F4
+  wait_question
+  click 324 358
+  wait_end "after Yes"
+  [ "$code" = 0 ] || fail "exit code $code"
+}
+start_box key
+start_box click
+start_box term
+
 # ---- the display goes away ----------------------------------------------------------------
 # The X server ends while the program runs: the session ends for it as at the
 # desktop's logout, and the shutdown writes its files.
@@ -401,16 +465,21 @@ in_log "session end" || fail "no session end after the display went away"
 wait_log "exit 0"
 shutdown_files "after the display went away"
 
-# ---- a box with no window ends on a request to end ----------------------------------------
+# ---- a box with no window ---------------------------------------------------------------
 # The start's colour-depth notice is such a box. SDL knows no pixel format for
 # an 8-bit display, so that the program never sees one here: the layer's box
-# is shown by itself, with a hidden main window and with none.
+# is shown by itself, with a hidden main window and with none; a request to
+# end ends it. Answered, a box shown by itself gives the window back to a main
+# window not shown yet or minimised.
 new_display
-for case in TermWithAHiddenMainWindow InterruptWithoutAWindow HangUpWithoutAWindow; do
+for case in OwnerlessBox.EndsOnARequestToEnd/TermWithAHiddenMainWindow \
+  OwnerlessBox.EndsOnARequestToEnd/InterruptWithoutAWindow OwnerlessBox.EndsOnARequestToEnd/HangUpWithoutAWindow \
+  BoxOverAnUnshownWindow.GivesTheWindowBack/NotShownYet BoxOverAnUnshownWindow.GivesTheWindowBack/Minimised; do
+  out=$work/boxes-${case##*/}.out
   ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 XDG_RUNTIME_DIR=$work HOME=$work \
-    "$boxes_test" --gtest_filter="Table/OwnerlessBox.EndsOnARequestToEnd/$case" >"$work/boxes-$case.out" 2>&1 ||
-    { cat "$work/boxes-$case.out"; echo "FAIL: the box with no owner waits on: $case"; exit 1; }
-  grep -q "1 test.*PASSED\|\[  PASSED  \] 1 test" "$work/boxes-$case.out" ||
-    { cat "$work/boxes-$case.out"; echo "FAIL: the box with no owner was not shown: $case"; exit 1; }
+    "$boxes_test" --gtest_filter="Table/$case" >"$out" 2>&1 ||
+    { cat "$out"; echo "FAIL: the box shown by itself: $case"; exit 1; }
+  grep -q "1 test.*PASSED\|\[  PASSED  \] 1 test" "$out" ||
+    { cat "$out"; echo "FAIL: the box shown by itself was not shown: $case"; exit 1; }
 done
 echo "PASS"
