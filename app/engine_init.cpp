@@ -97,13 +97,16 @@ int InitSystem(HWND hWnd, HINSTANCE hInstance) {
   }
   BuildFontList();
   // The player is told why the story's text cannot be read; the set-up goes on.
+  // The last line says it in ASCII, which shows without any font.
   if (!FaceDrawsJapanese(g_szFontFace)) {
     char text[512];
     snprintf(text, sizeof text,
              "文章のフォント「%s」に使える日本語フォントが見つかりません。\n"
              "文字が表示されないか、四角で表示されます。\n"
              "日本語フォントをインストールしてください。\n"
-             "（Debian の場合: sudo apt-get install fonts-ipafont-gothic）",
+             "（Debian の場合: sudo apt-get install fonts-ipafont-gothic）\n"
+             "No Japanese font was found for the text, so it will be invisible or shown as boxes: "
+             "install one, e.g. on Debian: sudo apt-get install fonts-ipafont-gothic",
              g_szFontFace);
     ShowWarning(text);
   }

@@ -1,7 +1,8 @@
 // Fonts over fontconfig and FreeType: face lookup from CP932 names (the
 // Windows Japanese faces map to an installed Japanese font), sizes and
 // metrics as GDI computes them, glyph rendering with a cache, and the
-// metric calls (GetTextMetricsA, GetCharABCWidthsA, GetGlyphOutlineA).
+// metric calls (GetTextMetricsA, GetCharABCWidthsA, GetGlyphOutlineA). When
+// no font of the machine can be used, a built-in bitmap face draws ASCII.
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "platform/gdi.h"
+#include "platform/gdi/fixed_font.h"
 #include "platform/gdi/font_internal.h"
 #include "platform/gdi/gdi_internal.h"
 #include "platform/internal/text.h"
@@ -40,11 +42,13 @@ std::string Lower(std::string s) {
   return s;
 }
 
-// One font file (and face index) opened with FreeType.
+// One font file (and face index) opened with FreeType, or the built-in face
+// (no FreeType face: its glyphs are those of fixed_font.h).
 struct FaceRec {
   std::string file;
   int index = 0;
   FT_Face face = nullptr;
+  bool builtIn = false;
   int unitsPerEm = 0;
   int winAscent = 0;
   int winDescent = 0;
@@ -103,6 +107,7 @@ struct FontEngine {
   FT_Library library = nullptr;
   uint64_t clock = 0;
   std::map<std::pair<std::string, int>, std::unique_ptr<FaceRec>> faces;
+  std::unique_ptr<FaceRec> builtInFace;
   std::map<std::pair<bool, bool>, std::string> japaneseFamilies;  // (mincho, fixed) -> family
   std::unordered_map<std::string, std::shared_ptr<FontInstance>> instances;
   std::unordered_map<GlyphKey, std::shared_ptr<const Glyph>, GlyphKeyHash> glyphs;
@@ -148,9 +153,12 @@ struct FontConfigRelease {
 class FontInstance {
  public:
   FaceRec* face = nullptr;
+  // In 26.6 pixels: the em's width and height FreeType draws at, and the
+  // extra width of synthetic bold. For the built-in face, whole pixels: its
+  // scale across and down, and the width bold adds.
   FT_F26Dot6 xsize = 0;
   FT_F26Dot6 ysize = 0;
-  FT_Pos bold = 0;  // extra width of synthetic bold, 26.6 pixels
+  FT_Pos bold = 0;
   FontMetrics metrics;
 };
 
@@ -367,6 +375,62 @@ FaceRec* OpenFaceLocked(const Candidate& c) {
   return out;
 }
 
+// The face of last resort: a fixed-pitch bitmap face of printable ASCII,
+// whose design units are its pixels.
+FaceRec* BuiltInFaceLocked() {
+  FontEngine& e = Engine();
+  if (!e.builtInFace) {
+    auto rec = std::make_unique<FaceRec>();
+    rec->builtIn = true;
+    rec->unitsPerEm = kFixedHeight;
+    rec->winAscent = kFixedAscent;
+    rec->winDescent = kFixedHeight - kFixedAscent;
+    rec->avgWidthUnits = kFixedWidth;
+    rec->fixed = true;
+    e.builtInFace = std::move(rec);
+  }
+  return e.builtInFace.get();
+}
+
+// A glyph of the built-in face: its cell's pixels each drawn as a block of
+// the font's scale, widened to the right for bold. A character it does not
+// hold draws the outline of a box in the cell.
+std::shared_ptr<const Glyph> RenderBuiltInGlyph(const FontInstance& font, uint32_t codePoint) {
+  auto g = std::make_shared<Glyph>();
+  const int sx = (int)(font.xsize >> 6), sy = (int)(font.ysize >> 6), bold = (int)(font.bold >> 6);
+  uint8_t rows[kFixedHeight] = {};
+  if (codePoint >= kFixedFirst && codePoint <= kFixedLast) {
+    std::memcpy(rows, kFixedGlyphs[codePoint - kFixedFirst], sizeof rows);
+  } else {
+    rows[2] = rows[kFixedAscent - 1] = 0xF8;
+    for (int y = 3; y < kFixedAscent - 1; y++) rows[y] = 0x88;
+  }
+  g->advance = kFixedWidth * sx + bold;
+  // The box of the ink, in the cell's pixels.
+  int x0 = kFixedWidth, x1 = 0, y0 = kFixedHeight, y1 = 0;
+  for (int y = 0; y < kFixedHeight; y++)
+    for (int x = 0; x < kFixedWidth; x++)
+      if (rows[y] & (0x80 >> x)) {
+        x0 = std::min(x0, x);
+        x1 = std::max(x1, x + 1);
+        y0 = std::min(y0, y);
+        y1 = std::max(y1, y + 1);
+      }
+  if (x0 >= x1) return g;
+  g->width = (x1 - x0) * sx + bold;
+  g->rows = (y1 - y0) * sy;
+  g->left = x0 * sx;
+  g->top = (kFixedAscent - y0) * sy;
+  g->coverage.reset(new uint8_t[(size_t)g->width * g->rows]());
+  for (int y = 0; y < g->rows; y++) {
+    const uint8_t bits = rows[y0 + y / sy];
+    uint8_t* dst = g->coverage.get() + (size_t)y * g->width;
+    for (int x = 0; x < (x1 - x0) * sx; x++)
+      if (bits & (0x80 >> (x0 + x / sx))) std::memset(dst + x, 255, (size_t)bold + 1);
+  }
+  return g;
+}
+
 bool ActivateSizeLocked(FaceRec* f, FT_F26Dot6 x, FT_F26Dot6 y) {
   FontEngine& e = Engine();
   e.clock++;
@@ -393,8 +457,9 @@ bool ActivateSizeLocked(FaceRec* f, FT_F26Dot6 x, FT_F26Dot6 y) {
 }
 
 std::shared_ptr<const Glyph> RenderGlyphLocked(FontInstance& font, uint32_t codePoint, bool mono) {
-  auto g = std::make_shared<Glyph>();
   FaceRec* f = font.face;
+  if (f->builtIn) return RenderBuiltInGlyph(font, codePoint);
+  auto g = std::make_shared<Glyph>();
   if (!ActivateSizeLocked(f, font.xsize, font.ysize)) return g;
   FT_Face face = f->face;
   FT_UInt index = FT_Get_Char_Index(face, codePoint);
@@ -477,7 +542,77 @@ FaceRec* ChooseFaceLocked(const std::string& name, bool bold, int pitch, bool* r
     }
     list.erase(list.begin() + (c - list.data()));
   }
-  return nullptr;
+  // fontconfig offers no font that opens (a machine without fonts).
+  *realBold = false;
+  return BuiltInFaceLocked();
+}
+
+// The size of an outline face's font: its metrics as GDI computes them from
+// the face's, and FreeType's sizes.
+void SizeOutlineLocked(FontInstance& font, LONG height, LONG width, bool syntheticBold) {
+  const FaceRec* f = font.face;
+  FontMetrics& m = font.metrics;
+  const int cell = f->winAscent + f->winDescent;
+  double ppem;
+  if (height > 0) {
+    // A cell height: ascent plus descent fill it.
+    ppem = (double)height * f->unitsPerEm / cell;
+    m.height = height;
+    m.ascent = (int)std::lround((double)height * f->winAscent / cell);
+    m.descent = m.height - m.ascent;
+  } else {
+    // A character (em) height; 0 asks for the default size.
+    ppem = height < 0 ? -height : 16;
+    m.ascent = (int)std::lround(f->winAscent * ppem / f->unitsPerEm);
+    m.descent = (int)std::lround(f->winDescent * ppem / f->unitsPerEm);
+    m.height = m.ascent + m.descent;
+  }
+  m.em = std::max(1, (int)std::lround(ppem));
+  font.ysize = std::max<FT_F26Dot6>(64, std::lround(ppem * 64));
+  font.xsize = font.ysize;
+  int natural;
+  if (f->japanese) {
+    natural = (m.em + 1) / 2;
+  } else {
+    std::shared_ptr<const Glyph> x = FT_Get_Char_Index(f->face, 'x') ? GetGlyphLocked(font, 'x', m.mono) : nullptr;
+    natural = x && x->advance > 0 ? x->advance
+                                  : std::max(1, (int)std::lround(f->avgWidthUnits * ppem / f->unitsPerEm));
+  }
+  if (width > 0) {
+    font.xsize = std::max<FT_F26Dot6>(1, std::lround((double)font.ysize * width / natural));
+    m.aveCharWidth = width;
+  } else {
+    m.aveCharWidth = natural;
+  }
+  m.maxCharWidth = (int)std::ceil((double)f->face->max_advance_width * font.xsize / 64.0 / f->unitsPerEm);
+  if (syntheticBold) {
+    int px = std::max(1, (int)std::lround(m.em / 24.0));
+    font.bold = px * 64;
+    m.maxCharWidth += px;
+  }
+}
+
+// The size of the built-in face's font: a whole number of pixels for each of
+// its pixels, the nearest to the height asked for (a cell or a character
+// height alike, its cell having no internal leading), and across the nearest
+// to the width asked for. Its metrics are its cell's at that scale.
+void SizeBuiltIn(FontInstance& font, LONG height, LONG width, bool bold) {
+  FontMetrics& m = font.metrics;
+  const int maxScale = kMaxPixels / kFixedHeight;
+  const double asked = height != 0 ? std::abs(height) : 16;
+  const int sy = std::clamp((int)std::lround(asked / kFixedHeight), 1, maxScale);
+  const int sx = width > 0 ? std::clamp((int)std::lround((double)width / kFixedWidth), 1, maxScale) : sy;
+  font.ysize = sy * 64;
+  font.xsize = sx * 64;
+  m.height = kFixedHeight * sy;
+  m.ascent = kFixedAscent * sy;
+  m.descent = m.height - m.ascent;
+  m.em = m.height;
+  m.aveCharWidth = m.maxCharWidth = kFixedWidth * sx;
+  if (bold) {
+    font.bold = sx * 64;
+    m.maxCharWidth += sx;
+  }
 }
 
 std::shared_ptr<FontInstance> ResolveFontLocked(const LOGFONTA& lf) {
@@ -501,53 +636,20 @@ std::shared_ptr<FontInstance> ResolveFontLocked(const LOGFONTA& lf) {
   auto font = std::make_shared<FontInstance>();
   font->face = f;
   FontMetrics& m = font->metrics;
-  const int cell = f->winAscent + f->winDescent;
-  double ppem;
-  if (height > 0) {
-    // A cell height: ascent plus descent fill it.
-    ppem = (double)height * f->unitsPerEm / cell;
-    m.height = height;
-    m.ascent = (int)std::lround((double)height * f->winAscent / cell);
-    m.descent = m.height - m.ascent;
-  } else {
-    // A character (em) height; 0 asks for the default size.
-    ppem = height < 0 ? -height : 16;
-    m.ascent = (int)std::lround(f->winAscent * ppem / f->unitsPerEm);
-    m.descent = (int)std::lround(f->winDescent * ppem / f->unitsPerEm);
-    m.height = m.ascent + m.descent;
-  }
-  m.em = std::max(1, (int)std::lround(ppem));
-  font->ysize = std::max<FT_F26Dot6>(64, std::lround(ppem * 64));
-  font->xsize = font->ysize;
   m.japanese = f->japanese;
   m.fixedPitch = f->fixed;
   m.serif = f->serif;
   m.mono = mono;
   m.italic = lf.lfItalic != 0;
+  m.builtIn = f->builtIn;
   m.unitsPerEm = f->unitsPerEm;
-  m.cellUnits = cell;
+  m.cellUnits = f->winAscent + f->winDescent;
   m.avgWidthUnits = f->avgWidthUnits;
-  int natural;
-  if (f->japanese) {
-    natural = (m.em + 1) / 2;
-  } else {
-    std::shared_ptr<const Glyph> x = FT_Get_Char_Index(f->face, 'x') ? GetGlyphLocked(*font, 'x', mono) : nullptr;
-    natural = x && x->advance > 0 ? x->advance
-                                  : std::max(1, (int)std::lround(f->avgWidthUnits * ppem / f->unitsPerEm));
-  }
-  if (width > 0) {
-    font->xsize = std::max<FT_F26Dot6>(1, std::lround((double)font->ysize * width / natural));
-    m.aveCharWidth = width;
-  } else {
-    m.aveCharWidth = natural;
-  }
-  m.maxCharWidth = (int)std::ceil((double)f->face->max_advance_width * font->xsize / 64.0 / f->unitsPerEm);
-  if (bold && !realBold) {
-    int px = std::max(1, (int)std::lround(m.em / 24.0));
-    font->bold = px * 64;
-    m.maxCharWidth += px;
-  }
   m.weight = bold ? FW_BOLD : FW_NORMAL;
+  if (f->builtIn)
+    SizeBuiltIn(*font, height, width, bold);
+  else
+    SizeOutlineLocked(*font, height, width, bold && !realBold);
   if (e.instances.size() >= 256) e.instances.clear();
   e.instances.emplace(key, font);
   return font;
@@ -612,16 +714,16 @@ void FillTextMetrics(const FontMetrics& m, const LOGFONTA& lf, TEXTMETRICA* out)
   tm.tmDigitizedAspectX = 96;
   tm.tmDigitizedAspectY = 96;
   tm.tmFirstChar = 0x20;
-  tm.tmLastChar = 0xFC;
+  tm.tmLastChar = m.builtIn ? (BYTE)kFixedLast : 0xFC;
   tm.tmDefaultChar = '?';
   tm.tmBreakChar = 0x20;
   tm.tmItalic = lf.lfItalic ? 255 : 0;
   tm.tmUnderlined = lf.lfUnderline ? 255 : 0;
   tm.tmStruckOut = lf.lfStrikeOut ? 255 : 0;
   // Bit 0 set means a variable pitch (the name says the opposite); 0x02 an
-  // outline font, 0x04 TrueType.
+  // outline font, 0x04 TrueType (the built-in face is neither).
   BYTE family = m.fixedPitch ? FF_MODERN : m.serif ? FF_ROMAN : FF_SWISS;
-  tm.tmPitchAndFamily = (BYTE)((m.fixedPitch ? 0 : 0x01) | 0x02 | 0x04 | family);
+  tm.tmPitchAndFamily = (BYTE)((m.fixedPitch ? 0 : 0x01) | (m.builtIn ? 0 : 0x02 | 0x04) | family);
   tm.tmCharSet = m.japanese ? SHIFTJIS_CHARSET : ANSI_CHARSET;
   *out = tm;
 }

@@ -160,6 +160,7 @@ struct FontMetrics {
   bool serif = false;
   bool italic = false;
   bool mono = false;  // rendered without anti-aliasing
+  bool builtIn = false;  // the built-in bitmap face, of printable ASCII
   // Design units, for the enumeration's NEWTEXTMETRICA.
   int unitsPerEm = 0;
   int cellUnits = 0;
@@ -178,8 +179,8 @@ struct Glyph {
   std::unique_ptr<uint8_t[]> coverage;
 };
 
-// The font of a context (its selected font, resolved); null when no face
-// can be loaded at all.
+// The font of a context (its selected font, resolved); in the built-in face
+// when no font of the machine can be loaded.
 std::shared_ptr<FontInstance> DcFont(const Dc& dc);
 std::shared_ptr<FontInstance> ResolveFont(const LOGFONTA& logFont);
 const FontMetrics& Metrics(const FontInstance& font);

@@ -133,8 +133,9 @@ const Fonts kFonts[] = {
 class StartWithFonts : public ::testing::TestWithParam<Fonts> {};
 
 // A box at the start names the face the text asks for and the package that
-// brings a Japanese font; the program goes on and ends as always. With a
-// Japanese font there is no box.
+// brings a Japanese font, and says so in ASCII too (readable when no font
+// draws Japanese); the program goes on and ends as always. With a Japanese
+// font there is no box.
 TEST_P(StartWithFonts, SaysWhenNoFontDrawsJapanese) {
   const Fonts& f = GetParam();
   const std::string name = std::string("fonts-") + f.name;
@@ -166,7 +167,9 @@ TEST_P(StartWithFonts, SaysWhenNoFontDrawsJapanese) {
                        "」に使える日本語フォントが見つかりません。\\n"
                        "文字が表示されないか、四角で表示されます。\\n"
                        "日本語フォントをインストールしてください。\\n"
-                       "（Debian の場合: sudo apt-get install fonts-ipafont-gothic） -> IDOK");
+                       "（Debian の場合: sudo apt-get install fonts-ipafont-gothic）\\n"
+                       "No Japanese font was found for the text, so it will be invisible or shown as boxes: "
+                       "install one, e.g. on Debian: sudo apt-get install fonts-ipafont-gothic -> IDOK");
   EXPECT_EQ(Boxes(r.log), expected) << r.log;
 }
 

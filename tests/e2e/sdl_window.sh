@@ -379,15 +379,22 @@ grep -c "box 確認 | 終了してもよろしいですか？ -> IDCANCEL" "$run
 shutdown_files "after OK in the load screen"
 
 # ---- a box at the start, before the window shows ----------------------------------------
-# With only a Latin font the start warns that no font draws Japanese. The
-# main window is not shown yet: the box is shown alone, in the window the
-# program's window takes afterwards. Answered by Return or by a click on its
-# OK, it gives that window back with its title and its place (centred on the
-# screen), and the game goes on. A request to end while it shows ends the
-# program as the desktop's session end does.
-latin_only=$work/latin-only.conf
-printf '<?xml version="1.0"?>\n<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">\n<fontconfig>\n  <dir>%s/latin</dir>\n  <cachedir prefix="xdg">fontconfig</cachedir>\n</fontconfig>\n' \
-  "$(dirname "${FONTCONFIG_FILE:?the font configuration of the tests}")" >"$latin_only"
+# With only a Latin font, or with no font at all, the start warns that no
+# font draws Japanese. The main window is not shown yet: the box is shown
+# alone, in the window the program's window takes afterwards. Its text and
+# its OK show (with no font, in the layer's own face). Answered by Return or
+# by a click on its OK, it gives that window back with its title and its
+# place (centred on the screen), and the game goes on. A request to end while
+# it shows ends the program as the desktop's session end does.
+fonts_conf() {  # fonts_conf FILE [DIR]: a font configuration of DIR's fonts, or of none
+  {
+    printf '<?xml version="1.0"?>\n<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">\n<fontconfig>\n'
+    [ -z "${2:-}" ] || printf '  <dir>%s</dir>\n' "$2"
+    printf '  <cachedir prefix="xdg">fontconfig</cachedir>\n</fontconfig>\n'
+  } >"$1"
+}
+fonts_conf "$work/fonts-latin.conf" "$(dirname "${FONTCONFIG_FILE:?the font configuration of the tests}")/latin"
+fonts_conf "$work/fonts-none.conf"
 # The box's window: the program's only one, untitled while the box shows.
 find_box_window() {
   win=$(xdotool search --onlyvisible --classname '^kiv$' 2>/dev/null | head -1) && [ -n "$win" ] || return 1
@@ -395,14 +402,30 @@ find_box_window() {
   geometry=$(xwininfo -id "$win")
   x=$(echo "$geometry" | awk '/Absolute upper-left X:/ {print $4}')
   y=$(echo "$geometry" | awk '/Absolute upper-left Y:/ {print $4}')
+  width=$(echo "$geometry" | awk '/Width:/ {print $2}')
 }
+# dark W H X Y: how many pixels of shot.png in that rectangle are dark (the
+# boxes' black text; their faces, frames and caption are lighter).
+dark() {
+  convert "$run/shot.png" -crop "$1x$2+$3+$4" +repage -colorspace gray -threshold 25% -negate \
+    -format '%[fx:int(mean*w*h)]' info: 2>/dev/null
+}
+# start_box ANSWER FONTS: FONTS latin or none.
 start_box() {
-  new_game "start-box-$1" "::START
+  new_game "start-box-$1-$2" "::START
 ${message_window}一行目。
 "
-  FONTCONFIG_FILE=$latin_only XDG_CACHE_HOME=$run/cache start_kiv
+  FONTCONFIG_FILE=$work/fonts-$2.conf XDG_CACHE_HOME=$run/cache start_kiv
   until_true find_box_window || fail "no window for the box at the start"
   wait_box "the font warning at the start"
+  # Below the 24-pixel caption, the text above the 26-pixel OK, and the OK.
+  focused_button
+  local text ok
+  text=$(dark "$width" $((by - 13 - 24)) 0 24)
+  ok=$(dark 84 26 $((bx - 42)) $((by - 13)))
+  cp "$run/shot.png" "$run/box.png"
+  [ "${text:-0}" -gt 1000 ] && [ "${ok:-0}" -gt 20 ] ||
+    fail "the box at the start shows ${text:-no} pixels of text and ${ok:-no} of its OK (fonts: $2)"
   if [ "$1" = term ]; then
     # Once the set-up is done (its sound channels take a second or two): the
     # brand logo, shown to nobody, would take several seconds more.
@@ -438,9 +461,10 @@ ${message_window}一行目。
   wait_end "after Yes"
   [ "$code" = 0 ] || fail "exit code $code"
 }
-start_box key
-start_box click
-start_box term
+start_box key latin
+start_box click latin
+start_box term latin
+start_box key none
 
 # ---- the display goes away ----------------------------------------------------------------
 # The X server ends while the program runs: the session ends for it as at the

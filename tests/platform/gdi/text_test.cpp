@@ -1,9 +1,14 @@
 // Fonts and text: face mapping, TextOutA pixels, metrics, glyph outlines,
 // DrawTextA layout and font enumeration.
 #include <gtest/gtest.h>
+#include <gtest/gtest-spi.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <iterator>
 #include <string>
 #include <thread>
@@ -529,6 +534,116 @@ TEST(GdiTextOut, TwoThreadsDrawIntoTheirOwnContexts) {
   worker.join();
   EXPECT_EQ(got, want);
   EXPECT_EQ(got2, want2);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- a machine without fonts ---------------------------------------------------------------
+// Pixels of the text colour (black) in a white context.
+int BlackPixels(const Dib& d) {
+  int n = 0;
+  for (int y = 0; y < d.height; y++)
+    for (int x = 0; x < d.width; x++) n += (d.Px32(x, y) & 0xFFFFFF) == 0;
+  return n;
+}
+
+// Text drawn at one character height: its extent and its black pixels,
+// each inside the cell of the text at (0, 0).
+struct Drawn {
+  TEXTMETRICA tm;
+  SIZE extent;
+  int pixels;
+};
+Drawn DrawBlack(const char* face, int height, const char* text) {
+  Dib d(240, 80, 32, true);
+  d.Fill32(0xFFFFFF);
+  Selected s(d.dc, height, face);
+  SetBkMode(d.dc, TRANSPARENT);
+  SetTextColor(d.dc, RGB(0, 0, 0));
+  Drawn out{s.Metrics(), {}, 0};
+  EXPECT_TRUE(GetTextExtentPoint32A(d.dc, text, (int)std::strlen(text), &out.extent));
+  EXPECT_TRUE(TextOutA(d.dc, 0, 0, text, (int)std::strlen(text)));
+  out.pixels = BlackPixels(d);
+  for (int y = 0; y < d.height; y++)
+    for (int x = 0; x < d.width; x++)
+      if ((d.Px32(x, y) & 0xFFFFFF) == 0) {
+        EXPECT_LT(x, out.extent.cx);
+        EXPECT_LT(y, out.extent.cy);
+      }
+  return out;
+}
+
+// What a font configuration that lists no fonts draws: every face is the
+// built-in one, whose ASCII shows in whole multiples of its 6x13 cell and
+// whose other characters show as a box; it holds no Japanese.
+void DrawWithoutAnyFont() {
+  for (const char* face : {"MS UI Gothic", kGothic, "", "DejaVu Sans"}) {
+    SCOPED_TRACE(face);
+    Drawn one = DrawBlack(face, -13, "OK Ag");
+    EXPECT_EQ(one.tm.tmHeight, 13);
+    EXPECT_EQ(one.tm.tmAscent, 11);
+    EXPECT_EQ(one.tm.tmDescent, 2);
+    EXPECT_EQ(one.tm.tmAveCharWidth, 6);
+    EXPECT_EQ(one.tm.tmMaxCharWidth, 6);
+    EXPECT_EQ(one.tm.tmCharSet, ANSI_CHARSET);
+    EXPECT_EQ(one.extent.cx, 5 * 6);
+    EXPECT_EQ(one.extent.cy, 13);
+    EXPECT_GT(one.pixels, 60);
+    // The nearest whole factor: twice the cell, four times the pixels.
+    for (int height : {-26, 24, 28}) {
+      SCOPED_TRACE(height);
+      Drawn two = DrawBlack(face, height, "OK Ag");
+      EXPECT_EQ(two.tm.tmHeight, 26);
+      EXPECT_EQ(two.tm.tmAscent, 22);
+      EXPECT_EQ(two.extent.cx, 5 * 12);
+      EXPECT_EQ(two.pixels, 4 * one.pixels);
+    }
+    Drawn kana = DrawBlack(face, -13, kHiraganaA);
+    EXPECT_EQ(kana.extent.cx, 6);
+    EXPECT_GT(kana.pixels, 10);
+  }
+  // Wrapped and centred as with any font.
+  Dib d(200, 60, 32, true);
+  d.Fill32(0xFFFFFF);
+  Selected s(d.dc, -13, "MS UI Gothic");
+  SetBkMode(d.dc, TRANSPARENT);
+  RECT r{0, 0, 200, 60};
+  EXPECT_EQ(DrawTextA(d.dc, "OK\nCancel", -1, &r, DT_CENTER), 26);
+  EXPECT_GT(BlackPixels(d), 60);
+}
+
+// Runs checks with the fonts of a configuration and ends the process: exit
+// code 0 when they passed, else 1 with their failures on the standard error.
+void ExitAfterChecks(const std::string& configuration, void (*checks)()) {
+  setenv("FONTCONFIG_FILE", configuration.c_str(), 1);
+  ::testing::TestPartResultArray results;
+  {
+    ::testing::ScopedFakeTestPartResultReporter reporter(
+        ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &results);
+    checks();
+  }
+  int failed = 0;
+  for (int i = 0; i < results.size(); i++)
+    if (results.GetTestPartResult(i).failed()) {
+      const ::testing::TestPartResult& r = results.GetTestPartResult(i);
+      std::fprintf(stderr, "%s:%d: %s\n", r.file_name() ? r.file_name() : "?", r.line_number(), r.message());
+      failed++;
+    }
+  std::exit(failed ? 1 : 0);
+}
+
+TEST(GdiFontsWithoutAnyFont, DrawAsciiInTheBuiltInFace) {
+  // fontconfig reads its configuration once a process: the drawing runs in
+  // a process started afresh, with a configuration of no fonts.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::string dir = std::string(KIV_BINARY_DIR) + "/gdi-no-fonts";
+  mkdir(dir.c_str(), 0755);
+  std::ofstream(dir + "/fonts.conf") << "<?xml version=\"1.0\"?>\n"
+                                        "<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
+                                        "<fontconfig></fontconfig>\n";
+  EXPECT_EXIT(ExitAfterChecks(dir + "/fonts.conf", DrawWithoutAnyFont), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
