@@ -163,7 +163,8 @@ int OpenOggStream(const char* path, int ch) {
       c.m_Stream.m_pFile = nullptr;
       return -1;
     }
-    if (ov_seekable(&c.m_OggFile) == 0) ShowOggBox(c, path, "seekableではありませんでした。", "a file that can be read anywhere (seekable)");
+    if (ov_seekable(&c.m_OggFile) == 0)
+      ShowOggBox(c, path, "seekableではありませんでした。", "a file that can be read anywhere (seekable)");
   } else {
     // A failed open leaves no archive behind, so that the channel's next
     // loose file is not looked for in it.
