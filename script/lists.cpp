@@ -1,10 +1,13 @@
 // Named-value lists and the small scanners every part of the interpreter uses.
 #include "base/base.h"
 #include "script/lists.h"
+#include "script/frame.h"
 
 #include <emmintrin.h>
 
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
 
 
 NamedValueList g_pLineList = nullptr;
@@ -31,6 +34,47 @@ void CopyCut(char* field, size_t size, const char* text) {
 }
 
 namespace {
+
+// The index of one of the searched lists (see lists.h). It is stale after a
+// change it cannot follow (a node cut out by ListUnlink or ListPopTo) and is
+// then built again from the list at its next use.
+struct ListIndex {
+  explicit ListIndex(NamedValueList* of) : list(of) {}
+  NamedValueList* list;
+  std::unordered_map<std::string_view, NamedValue*> first;  // keys point into the nodes' names
+  NamedValue* last = nullptr;
+  bool stale = true;
+  uint32_t clears = 0;
+};
+
+ListIndex s_indexes[] = {ListIndex(&g_pLineList), ListIndex(&g_ScriptFrame.labels), ListIndex(&g_pMacroList),
+                         ListIndex(&g_pReadMarkList)};
+
+ListIndex* IndexOf(const NamedValueList* list) {
+  for (ListIndex& index : s_indexes)
+    if (index.list == list) return &index;
+  return nullptr;
+}
+
+// The index of the list whose first node is `head`, brought up to date.
+ListIndex* FreshIndex(ListIndex* index) {
+  if (!index || !index->stale) return index;
+  index->first.clear();
+  index->last = nullptr;
+  for (NamedValue* node = *index->list; node; node = node->next) {
+    index->first.emplace(node->name, node);
+    index->last = node;
+  }
+  index->stale = false;
+  return index;
+}
+
+ListIndex* IndexOfHead(const NamedValue* head) {
+  if (!head) return nullptr;
+  for (ListIndex& index : s_indexes)
+    if (*index.list == head) return FreshIndex(&index);
+  return nullptr;
+}
 
 void* MakeCell(char tag, const void* value, const void* header) {
   switch (tag) {
@@ -92,11 +136,16 @@ NamedValue* ListAppendAfter(NamedValue* last, const char* name, NamedValueList* 
   } else {
     *list = node;
   }
+  if (ListIndex* index = IndexOf(list); index && !index->stale) {
+    index->first.emplace(node->name, node);
+    index->last = node;
+  }
   return node;
 }
 
 NamedValue* ListAppend(const char* name, NamedValueList* list, char tag, const void* value, const void* header) {
-  return ListAppendAfter(ListLast(*list), name, list, tag, value, header);
+  ListIndex* index = FreshIndex(IndexOf(list));
+  return ListAppendAfter(index ? index->last : ListLast(*list), name, list, tag, value, header);
 }
 
 namespace {
@@ -111,6 +160,10 @@ bool NameIs(const NamedValue* node, const char* name, size_t len) {
 
 NamedValue* ListFind(NamedValueList list, const char* name) {
   size_t len = CutLength(name, kNameMax);
+  if (ListIndex* index = IndexOfHead(list)) {
+    auto found = index->first.find(std::string_view(name, len));
+    return found == index->first.end() ? nullptr : found->second;
+  }
   for (NamedValue* node = list; node; node = node->next)
     if (NameIs(node, name, len)) return node;
   return nullptr;
@@ -123,6 +176,7 @@ NamedValue* ListLast(NamedValue* first) {
 }
 
 NamedValue* ListPopTo(NamedValueList* list, const char* name) {
+  if (ListIndex* index = IndexOf(list)) index->stale = true;
   size_t len = CutLength(name, kNameMax);
   NamedValue* node = ListLast(*list);
   while (node) {
@@ -141,6 +195,11 @@ NamedValue* ListPopTo(NamedValueList* list, const char* name) {
 void ListUnlink(NamedValue** ref) {
   NamedValue* node = *ref;
   if (!node) return;
+  for (ListIndex& index : s_indexes) {
+    if (index.stale) continue;
+    auto found = index.first.find(node->name);
+    if (index.last == node || (found != index.first.end() && found->second == node)) index.stale = true;
+  }
   NamedValue* next = node->next;
   if (node->prev) node->prev->next = next;
   if (next) next->prev = node->prev;
@@ -149,6 +208,12 @@ void ListUnlink(NamedValue** ref) {
 }
 
 void ListClear(NamedValueList* list) {
+  if (ListIndex* index = IndexOf(list)) {
+    index->first.clear();
+    index->last = nullptr;
+    index->stale = false;
+    index->clears++;
+  }
   NamedValue* node = *list;
   *list = nullptr;
   while (node) {
@@ -156,6 +221,11 @@ void ListClear(NamedValueList* list) {
     FreeNode(node);
     node = next;
   }
+}
+
+uint32_t ListClearCount(const NamedValueList* list) {
+  const ListIndex* index = IndexOf(list);
+  return index ? index->clears : 0;
 }
 
 int FindKeyword(const char* const* table, const char* word) {

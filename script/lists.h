@@ -54,6 +54,19 @@ void ListUnlink(NamedValue** ref);
 // Frees every node with its value (a sub-list with all its nodes).
 void ListClear(NamedValueList* list);
 
+// The lists that are searched by name over and over (the script's lines by
+// their numbers and its file labels at every jump, the macros by name at
+// every command word, the read-already marks at every new block) keep an
+// index beside them: the first node of each name and the last node, so that
+// ListFind and ListAppend find them without a walk, with the same results.
+// The index follows its list through the functions above (appends at the
+// tail, ListClear, ListPopTo, ListUnlink); these lists are never linked by
+// hand.
+//
+// How many times one of them was emptied by ListClear (0 for another list):
+// a holder of facts about its nodes knows from it when they are gone.
+uint32_t ListClearCount(const NamedValueList* list);
+
 // Index of the first string equal to `word` in a table ended by an empty
 // string, or -1.
 int FindKeyword(const char* const* table, const char* word);

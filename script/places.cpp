@@ -49,6 +49,7 @@ struct Reading {
 Reading s_read;
 Lines s_file;                                     // the loaded file's lines
 std::map<const NamedValue*, Lines> s_macroLines;  // by the body's first line
+uint32_t s_macroListClears = 0;                   // the macro list's clears they know of
 Spot s_run;                                       // the line last run
 int s_runningLines = 0;
 std::set<std::string> s_noted;  // files whose note was said
@@ -200,12 +201,22 @@ void NoteMacroLine(int32_t no, const char* at) {
   Put(&s_read.macro, no - 1, at);
 }
 
+namespace {
+
+// The places of the macros there are: macros go only all together, when
+// their list is emptied, and their places with them.
+std::map<const NamedValue*, Lines>& MacroLines() {
+  if (ListClearCount(&g_pMacroList) != s_macroListClears) {
+    s_macroLines.clear();
+    s_macroListClears = ListClearCount(&g_pMacroList);
+  }
+  return s_macroLines;
+}
+
+}  // namespace
+
 void KeepMacroLines(const NamedValue* body) {
-  // The places of macros that are gone (the list was cleared) go too.
-  std::set<const NamedValue*> bodies;
-  for (const NamedValue* macro = g_pMacroList; macro; macro = macro->next) bodies.insert(macro->sub);
-  std::erase_if(s_macroLines, [&](const auto& entry) { return !bodies.count(entry.first); });
-  if (body && s_read.source) s_macroLines[body] = s_read.macro;
+  if (body && s_read.source) MacroLines()[body] = s_read.macro;
   s_read.macro.starts.clear();
 }
 
@@ -219,8 +230,8 @@ void NoteLineRun(ScriptFrame* frame) {
   const Lines* lines = &s_file;
   size_t index = static_cast<size_t>(frame->lineNo);
   if (IsMacroFrame(frame)) {
-    auto found = s_macroLines.find(FrameLines(frame));
-    if (found == s_macroLines.end()) return;
+    auto found = MacroLines().find(FrameLines(frame));
+    if (found == MacroLines().end()) return;
     lines = &found->second;
     index -= 1;  // body lines count from 1
   }

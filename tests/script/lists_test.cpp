@@ -161,6 +161,74 @@ TEST_F(Lists, ClearFreesNestedLists) {
   ListClear(&list);
 }
 
+// The lists searched through an index (the lines, the file labels, the
+// macros, the read marks) answer as a plain list given the same steps: every
+// name found at the same place, every append at the tail, after appends of
+// names old and new, cuts at the head, the middle and the tail, pops and
+// clears in a random order.
+TEST_F(Lists, IndexedListsAnswerAsAPlainOneThroughEveryKindOfChange) {
+  NamedValueList* const indexed[] = {&g_pLineList, &g_ScriptFrame.labels, &g_pMacroList, &g_pReadMarkList};
+  const char* const names[] = {"1", "2", "10", "START", "m", "T,START,", "T,START,if3", ""};
+  std::mt19937 rng(7);
+  for (NamedValueList* other : indexed) {
+    ListClear(other);
+    const uint32_t clears = ListClearCount(other);
+    EXPECT_EQ(ListClearCount(&list), 0u);
+    auto place = [](NamedValueList l, const NamedValue* node) {
+      int at = 0;
+      for (NamedValue* n = l; n; n = n->next, at++)
+        if (n == node) return at;
+      return node ? -2 : -1;
+    };
+    auto nth = [](NamedValueList l, int at) {
+      while (l && at-- > 0) l = l->next;
+      return l;
+    };
+    for (int step = 0; step < 3000; step++) {
+      const char* name = names[rng() % 8];
+      int32_t v = step;
+      const int size = static_cast<int>(Names(list).size());
+      switch (rng() % 12) {
+        case 0:
+          if (size) {
+            int at = static_cast<int>(rng() % size);
+            NamedValue* a = nth(list, at);
+            NamedValue* b = nth(*other, at);
+            at ? ListUnlink(&a) : ListUnlink(&list);
+            at ? ListUnlink(&b) : ListUnlink(other);
+          }
+          break;
+        case 1:
+          ListPopTo(&list, name);
+          ListPopTo(other, name);
+          break;
+        case 2:
+          if (rng() % 8 == 0) {
+            ListClear(&list);
+            ListClear(other);
+          }
+          break;
+        case 3:
+          ListAppendAfter(ListLast(list), name, &list, '%', &v, nullptr);
+          ListAppendAfter(ListLast(*other), name, other, '%', &v, nullptr);
+          break;
+        default:
+          ListAppend(name, &list, '%', &v, nullptr);
+          ListAppend(name, other, '%', &v, nullptr);
+      }
+      ASSERT_EQ(Names(*other), Names(list)) << "step " << step;
+      for (const char* n : names) {
+        ASSERT_EQ(place(*other, ListFind(*other, n)), place(list, ListFind(list, n))) << n;
+        // From a node inside the list, the search walks from there.
+        ASSERT_EQ(place(*other, ListFind(nth(*other, 1), n)), place(list, ListFind(nth(list, 1), n))) << n;
+      }
+    }
+    EXPECT_GT(ListClearCount(other), clears);
+    ListClear(&list);
+    ListClear(other);
+  }
+}
+
 TEST(Scanners, KeywordsLineEndsAndBlanks) {
   const char* const table[] = {"jp", "go", "go", "g", "gos", ""};
   EXPECT_EQ(FindKeyword(table, "go"), 1);
