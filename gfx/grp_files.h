@@ -38,5 +38,6 @@ CArc* EngineGrpArchive();
 void ShowGraphicNotFound(const char* name, const std::vector<std::string>& tried = {});
 // The same text followed by the path (or member name), captioned
 // "ファイルリードエラー". With the file's data, the report beside it names
-// the packing of a BMP that is refused for it.
-void ShowGraphicReadError(const char* path, const BYTE* data = nullptr, size_t size = 0);
+// the packing of a BMP that is refused for it; for a rule mask it says what
+// a mask must be.
+void ShowGraphicReadError(const char* path, const BYTE* data = nullptr, size_t size = 0, bool ruleMask = false);

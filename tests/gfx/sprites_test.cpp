@@ -324,6 +324,22 @@ TEST_F(Sprites, APackedBmpIsRefusedAsAMaskAndAsAPictureNamingItsPacking) {
   }
 }
 
+// A rule mask holds levels, not colours: a picture of another kind is refused
+// with a line that says what a mask is.
+TEST_F(Sprites, AMaskThatIsNoEightBitBmpIsRefusedSayingWhatAMaskIs) {
+  WriteGrp("deep.msk", imagegen::WriteBmp24(SmallPicture()));
+  AllocateSceneRecords();
+  ASSERT_NE(g_ppMaskSprite, nullptr);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(LoadSpriteImage(g_ppMaskSprite[0], "deep.msk", 6, &Engine()->m_GrpArc, 0, 0), 0);
+  const std::string lines = testing::internal::GetCapturedStderr();
+  FreeSceneRecords();
+  EXPECT_EQ(Boxes(), (std::vector<std::string>{U8(u8"ファイルリードエラー | 不正なグラフィック指定：") + dir_ +
+                                               "\\GRP\\deep.msk"}));
+  EXPECT_NE(lines.find("deep.msk"), std::string::npos) << lines;
+  EXPECT_NE(lines.find("a rule mask: an 8-bit BMP"), std::string::npos) << lines;
+}
+
 TEST_F(Sprites, EightBitFilesWithTheLargerInfoHeadersTakeTheirPalette) {
   IndexedPicture q = SmallIndexed(13);
   WriteGrp("v4.bmp", foreign::WithInfoHeader(imagegen::WriteBmp8(q), 108));
