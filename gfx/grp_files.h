@@ -37,5 +37,7 @@ CArc* EngineGrpArchive();
 // report beside it (base/report.h) lists the places tried.
 void ShowGraphicNotFound(const char* name, const std::vector<std::string>& tried = {});
 // The same text followed by the path (or member name), captioned
-// "ファイルリードエラー".
-void ShowGraphicReadError(const char* path);
+// "ファイルリードエラー". With the file's data, the report beside it names
+// the packing of a BMP that is refused for it; for a rule mask it says what
+// a mask must be.
+void ShowGraphicReadError(const char* path, const BYTE* data = nullptr, size_t size = 0, bool ruleMask = false);

@@ -4,8 +4,8 @@
 #include "gfx/image_file.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
-
 
 namespace {
 
@@ -133,8 +133,37 @@ bool HoldsPlainRows32(const BYTE* data, size_t size, const ImageInfo& info) {
   return used > rest || rest - used > 3;
 }
 
+const char* BmpPackingName(const BYTE* data, size_t size) {
+  if (!data || size < kImageHeaderSize) return nullptr;
+  const int kind = static_cast<int8_t>(data[28]);
+  if (kind != kKindPal8 && kind != kKindBgr24) return nullptr;
+  switch (ReadLe32(data + 30)) {
+    case 0:  // BI_RGB: rows as they are
+      return nullptr;
+    case 1:
+      return "run-length packed 8-bit (BI_RLE8)";
+    case 2:
+      return "run-length packed 4-bit (BI_RLE4)";
+    case 3:
+      return "packed by bit fields (BI_BITFIELDS)";
+    case 4:
+      return "a JPEG inside the BMP (BI_JPEG)";
+    case 5:
+      return "a PNG inside the BMP (BI_PNG)";
+    case 6:
+      return "packed by bit fields with alpha (BI_ALPHABITFIELDS)";
+    default: {
+      static char other[48];
+      snprintf(other, sizeof other, "packed in the unknown way %u", static_cast<unsigned>(ReadLe32(data + 30)));
+      return other;
+    }
+  }
+}
+
 bool ReadImageInfo(const BYTE* data, size_t size, ImageInfo* info) {
   if (!data || size < kImageHeaderSize) return false;
+  // The rows of a packed BMP are no rows: read as they are, they draw streaks.
+  if (BmpPackingName(data, size)) return false;
   ImageInfo r;
   r.offBits = ReadLe32(data + 10);
   int32_t w = static_cast<int32_t>(ReadLe32(data + 18));

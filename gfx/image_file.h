@@ -79,8 +79,15 @@ struct ImageInfo {
   DWORD tableSize = 0;
 };
 
+// For an 8-bit or 24-bit BMP whose rows are packed (biCompression other
+// than BI_RGB: run-length, bit fields, JPEG, PNG), what the packing is, as a
+// report names it ("run-length packed 8-bit (BI_RLE8)"); null for unpacked
+// rows, the game's own kinds (whose field is not read) and data shorter
+// than the headers.
+const char* BmpPackingName(const BYTE* data, size_t size);
 // Reads and checks the headers of `size` bytes of file data: true when the
-// picture can be decoded. Refused: data shorter than the headers; a width or
+// picture can be decoded. Refused: data shorter than the headers; a packed
+// 8-bit or 24-bit BMP (BmpPackingName); a width or
 // height outside 1..kMaxPictureSide; for kinds 8 and -8 a cut palette; for
 // kinds 8, 24, 32 and -8 a bfOffBits past the data; a kind-32 file that
 // holds the plain rows of a 32-bit BMP (HoldsPlainRows32) instead of a

@@ -120,8 +120,13 @@ void ShowGraphicNotFound(const char* name, const std::vector<std::string>& tried
                  tried);
 }
 
-void ShowGraphicReadError(const char* path) {
-  ShowGraphicBox(path, "ファイルリードエラー", "a picture file the program reads: a BMP or an ABM picture");
+void ShowGraphicReadError(const char* path, const BYTE* data, size_t size, bool ruleMask) {
+  std::string expected = ruleMask ? "a rule mask: an 8-bit BMP whose indices are the levels 0-255"
+                                  : "a picture file the program reads: a BMP or an ABM picture";
+  if (const char* packing = BmpPackingName(data, size))
+    expected += std::string("; this BMP is ") + packing +
+                ", which the program does not read: save it without packing (uncompressed, BI_RGB)";
+  ShowGraphicBox(path, "ファイルリードエラー", expected.c_str());
 }
 
 // ---- the three readers --------------------------------------------------------

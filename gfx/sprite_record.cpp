@@ -420,7 +420,7 @@ int LoadSpriteImage(SpriteRecord* s, const char* name, int mode, CArc* archive, 
   int decoded = DecodeSpriteImage(s, g_pFileBuf, size, mode, expand8);
   if (decoded != 1) {
     // A file that is no picture the record can hold counts as unreadable.
-    if (decoded == 0) ShowGraphicReadError(where);
+    if (decoded == 0) ShowGraphicReadError(where, g_pFileBuf, size, mode == kFitMode);
     return 0;
   }
   strcpy(s->name, name);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <string>
 
 constexpr int kCommandCount = 255;
 // The first code whose handler receives parsed arguments.
@@ -19,6 +20,9 @@ enum CommandFlags : unsigned {
   kCmdSpriteSet = 1,    // changes the layers at once: m_bSpriteChanged := 1
   kCmdSpriteClear = 2,  // runs an effect: m_bSpriteChanged and m_nSpriteChangeState := 0
   kCmdYield = 4,        // ends the batch of lines of this pass
+  // Needs the arguments its list names before any "[": a line that gives
+  // fewer is reported (base/report.h), though the command runs.
+  kCmdAllArguments = 8,
 };
 
 struct CommandRow {
@@ -26,8 +30,11 @@ struct CommandRow {
   const char* name;
   CommandHandler handler;
   unsigned flags;
-  // The argument list, "(image, x, y)", of a command that needs every one of
-  // its arguments: a line that gives fewer is reported (base/report.h).
+  // What a line writes after the word, as the script reference gives it and
+  // the reports quote it: "(image, x, y)"; "(type[, a1, a2])" for arguments
+  // that may be left out (those in brackets), "(values...)" for any number;
+  // "" for a command of no arguments, " name value" for a declaration read
+  // from the raw text. Null for the words that do nothing.
   const char* arguments = nullptr;
 };
 
@@ -40,6 +47,11 @@ extern const std::array<const char*, kCommandCount + 1> CommandNameTable;
 // FindKeyword(CommandNameTable.data(), word) gives, found among the words
 // that begin with the same byte.
 int FindCommandWord(const char* word);
+// The word of row `code` and what it takes: "bgon(image, x, y)"; the word
+// alone for the words that do nothing.
+std::string CommandUsage(int code);
+// The arguments row `code` names before any "[" (0 for none).
+int CommandRequiredArguments(int code);
 // The handlers in code order. Not const: a test may put its own handler in.
 extern std::array<CommandHandler, kCommandCount> CommandHandlerTable;
 

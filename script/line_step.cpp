@@ -74,19 +74,17 @@ int32_t ReadNumber(const char* p) {
   return static_cast<int32_t>(value);
 }
 
-// A command that needs all of its arguments and was given fewer: the
-// missing ones read as 0 or empty, which the command takes without a box.
-void CheckArgumentCount(const char* word, const char* arguments) {
-  int needed = 1;
-  for (const char* p = arguments; *p; p++) needed += *p == ',';
+// A command that needs its arguments and was given fewer: the missing ones
+// read as 0 or empty, which the command takes without a box.
+void CheckArgumentCount(int code, const char* word) {
+  const int needed = CommandRequiredArguments(code);
   int given = 0;
   for (int32_t type : g_ArgTypes) given += type != 0;
   if (given >= needed) return;
   char text[kCommandWordMax + 96];
   snprintf(text, sizeof text, "%s: %d of its %d arguments given; the missing ones read as 0 or empty", word, given,
            needed);
-  const std::string expected = std::string(word) + arguments;
-  ReportFault(FaultTopic::kScript, text, expected.c_str());
+  ReportFault(FaultTopic::kScript, text, CommandUsage(code).c_str());
 }
 
 // ">" followed by a number, "%" and an integer variable, or a named constant.
@@ -137,8 +135,7 @@ void RunCommand(ScriptFrame* frame, const char* text) {
     // A list cut short at an argument at fault has had its box: the
     // arguments after it were written, not left out.
     const bool whole = ParseArgList(g_ArgSlots, &p, g_ArgTypes);
-    const char* arguments = kCommandRows[code].arguments;
-    if (arguments && whole) CheckArgumentCount(word, arguments);
+    if (whole && (kCommandRows[code].flags & kCmdAllArguments)) CheckArgumentCount(code, word);
   }
   CommandHandlerTable[code]();
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "app/app_base.h"
 #include "app/display.h"
@@ -165,9 +166,10 @@ void ShowBackground(bool cg) {
   if (background && IsLayerShown(0)) KeepCurrentFrame();
   const char* image = TextArg(0);
   if (!image) {
+    const std::string expected =
+        CommandUsage(FindCommandWord(cg ? "cgon" : "bgon")) + " with the picture's name in double quotes";
     ShowScriptBox(cg ? "cgonコマンドに不正な引数が渡されました。" : "bgonコマンドに不正な引数が渡されました。", kDebug,
-                  cg ? "cgon(image, x, y) with the picture's name in double quotes"
-                     : "bgon(image, x, y) with the picture's name in double quotes");
+                  expected.c_str());
     return;
   }
   if (!background) return;
@@ -533,9 +535,9 @@ void CmdReadal() {
 void CmdChOn() {
   const char* image = TextArg(1);
   if (!image || !Sprite(IntArg(0))) {
-    ShowScriptBox("chonコマンドに不正な引数が渡されました。", kDebug,
-                  "chon(sprite, image, x, y, cell, cells) with the picture's name in double quotes and a sprite that "
-                  "spr made");
+    const std::string expected =
+        CommandUsage(FindCommandWord("chon")) + " with the picture's name in double quotes and a sprite that spr made";
+    ShowScriptBox("chonコマンドに不正な引数が渡されました。", kDebug, expected.c_str());
     return;
   }
   ShowSprite(IntArg(0), IntArg(2), image, IntArg(3), IntArg(4), IntArg(5));
@@ -609,8 +611,8 @@ void CmdRaster() {
 void CmdBmp() {
   const char* name = TextArg(0);
   if (!name) {
-    ShowScriptBox("bmpコマンドに不正な引数が渡されました。", kDebug,
-                  "bmp(image) with the picture's name in double quotes");
+    const std::string expected = CommandUsage(FindCommandWord("bmp")) + " with the picture's name in double quotes";
+    ShowScriptBox("bmpコマンドに不正な引数が渡されました。", kDebug, expected.c_str());
     return;
   }
   ExportGraphicFile(name, GraphicsArchive());

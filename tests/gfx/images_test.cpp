@@ -206,11 +206,19 @@ TEST(Decoders, FilesOfImageEditorsWithTheirLargerInfoHeaders) {
   }
 }
 
-TEST(Decoders, PlainThirtyTwoBitAndFourBitFilesAreRefused) {
+TEST(Decoders, PlainThirtyTwoBitFourBitAndPackedFilesAreRefused) {
   // What image editors write as 32 bits: four bytes a pixel, no stream.
   const Bytes plain = foreign::Bmp32(5, 3, [](int x, int y) { return Argb(255, 40 * x, 60 * y, 200); });
   const uint32_t colours[16] = {0x000000, 0xFF0000, 0x00FF00};
   const Bytes four = foreign::Bmp4(5, 3, colours, [](int x, int) { return x % 3; });
+  // Eight and 24 bits a pixel, but packed: run-length (what image programs
+  // write of palette pictures by default) and bit fields.
+  const Bytes rle8 = foreign::Bmp8Rle(5, 3, [](int x, int) { return x < 3 ? 7 : 200; });
+  const Bytes fields = [] {
+    Bytes b = imagegen::WriteBmp24(SmallPicture());
+    imagegen::Set32(b, 30, 3);
+    return b;
+  }();
   // A stream of only half-transparent pixels takes six bytes a pixel: more
   // than a plain file would, and still a stream.
   Picture glass(5, 3, Argb(128, 10, 20, 30));
@@ -219,8 +227,10 @@ TEST(Decoders, PlainThirtyTwoBitAndFourBitFilesAreRefused) {
   ImageInfo info;
   EXPECT_FALSE(ReadImageInfo(plain.data(), plain.size(), &info));
   EXPECT_FALSE(ReadImageInfo(four.data(), four.size(), &info));
+  EXPECT_FALSE(ReadImageInfo(rle8.data(), rle8.size(), &info));
+  EXPECT_FALSE(ReadImageInfo(fields.data(), fields.size(), &info));
   ASSERT_TRUE(ReadImageInfo(thick.data(), thick.size(), &info));
-  for (const Bytes* file : {&plain, &four}) {
+  for (const Bytes* file : {&plain, &four, &rle8, &fields}) {
     CAbmImage image;
     EXPECT_EQ(image.Decode(Block(*file), static_cast<DWORD>(file->size())), 0);
     EXPECT_EQ(image.m_Image.m_pPixels, nullptr);
@@ -232,6 +242,35 @@ TEST(Decoders, PlainThirtyTwoBitAndFourBitFilesAreRefused) {
   Heap h(5, 3);
   EXPECT_EQ(DecodeAbm(thick.data(), static_cast<DWORD>(thick.size()), &h.b), 1);
   EXPECT_EQ(h.Px(), AsDecodedRle(glass));
+}
+
+// The packing a BMP's header names, for the plain kinds the readers decode
+// row by row; none for the game's own kinds, whose field is not read.
+TEST(Decoders, ThePackingOfABmpIsNamed) {
+  struct Case {
+    int bits;
+    uint32_t compression;
+    const char* named;  // a part of the name, or null for none
+  };
+  const Case cases[] = {
+      {8, 0, nullptr},         {24, 0, nullptr},       {8, 1, "run-length"}, {8, 2, "run-length"},
+      {24, 3, "bit fields"},   {8, 4, "JPEG"},         {24, 5, "PNG"},       {24, 9, "9"},
+      {32, 3, nullptr},        {-8, 1, nullptr},       {3, 1, nullptr},
+  };
+  for (const Case& c : cases) {
+    Bytes file = imagegen::WriteBmp24(SmallPicture());
+    file[28] = static_cast<uint8_t>(c.bits);
+    imagegen::Set32(file, 30, c.compression);
+    const char* name = BmpPackingName(file.data(), file.size());
+    if (!c.named) {
+      EXPECT_EQ(name, nullptr) << c.bits << " " << c.compression;
+    } else {
+      ASSERT_NE(name, nullptr) << c.bits << " " << c.compression;
+      EXPECT_NE(std::string(name).find(c.named), std::string::npos) << name;
+    }
+  }
+  const Bytes cut(20, 0);
+  EXPECT_EQ(BmpPackingName(cut.data(), cut.size()), nullptr);
 }
 
 TEST(Decoders, TheBufferDecodersStayInsideASmallerBuffer) {

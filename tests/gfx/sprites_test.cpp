@@ -296,6 +296,50 @@ TEST_F(Sprites, FailuresShowTheirBoxAndKeepTheOldPicture) {
                      }));
 }
 
+// A run-length packed 8-bit BMP (what image programs write of palette
+// pictures by default) was read as plain indices and drawn as streaks. It is
+// an unreadable picture, as a rule mask and as a picture, and the line beside
+// the box names the file and its packing.
+TEST_F(Sprites, APackedBmpIsRefusedAsAMaskAndAsAPictureNamingItsPacking) {
+  const Bytes rle = foreign::Bmp8Rle(64, 48, [](int x, int y) { return (x + y) * 2; });
+  WriteGrp("wipe.msk", rle);
+  WriteGrp("room.bmp", rle);
+  AllocateSceneRecords();
+  ASSERT_NE(g_ppMaskSprite, nullptr);
+  Sprite sp;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(LoadSpriteImage(g_ppMaskSprite[0], "wipe.msk", 6, &Engine()->m_GrpArc, 0, 0), 0);
+  EXPECT_EQ(Load(sp, "room"), 0);
+  const std::string lines = testing::internal::GetCapturedStderr();
+  FreeSceneRecords();
+  const std::string mask = dir_ + "\\GRP\\wipe.msk", picture = dir_ + "\\GRP\\room.bmp";
+  EXPECT_EQ(Boxes(), (std::vector<std::string>{U8(u8"ファイルリードエラー | 不正なグラフィック指定：") + mask,
+                                               U8(u8"ファイルリードエラー | 不正なグラフィック指定：") + picture}));
+  for (const char* file : {"wipe.msk", "room.bmp"}) {
+    const size_t at = lines.find(file);
+    ASSERT_NE(at, std::string::npos) << lines;
+    const std::string rest = lines.substr(at, lines.find('\n', at) - at);
+    EXPECT_NE(rest.find("run-length packed 8-bit (BI_RLE8)"), std::string::npos) << rest;
+    EXPECT_NE(rest.find("without packing"), std::string::npos) << rest;
+  }
+}
+
+// A rule mask holds levels, not colours: a picture of another kind is refused
+// with a line that says what a mask is.
+TEST_F(Sprites, AMaskThatIsNoEightBitBmpIsRefusedSayingWhatAMaskIs) {
+  WriteGrp("deep.msk", imagegen::WriteBmp24(SmallPicture()));
+  AllocateSceneRecords();
+  ASSERT_NE(g_ppMaskSprite, nullptr);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(LoadSpriteImage(g_ppMaskSprite[0], "deep.msk", 6, &Engine()->m_GrpArc, 0, 0), 0);
+  const std::string lines = testing::internal::GetCapturedStderr();
+  FreeSceneRecords();
+  EXPECT_EQ(Boxes(), (std::vector<std::string>{U8(u8"ファイルリードエラー | 不正なグラフィック指定：") + dir_ +
+                                               "\\GRP\\deep.msk"}));
+  EXPECT_NE(lines.find("deep.msk"), std::string::npos) << lines;
+  EXPECT_NE(lines.find("a rule mask: an 8-bit BMP"), std::string::npos) << lines;
+}
+
 TEST_F(Sprites, EightBitFilesWithTheLargerInfoHeadersTakeTheirPalette) {
   IndexedPicture q = SmallIndexed(13);
   WriteGrp("v4.bmp", foreign::WithInfoHeader(imagegen::WriteBmp8(q), 108));

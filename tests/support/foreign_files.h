@@ -94,6 +94,31 @@ inline Bytes Bmp4(int w, int h, const uint32_t (&palette)[16], const std::functi
   return out;
 }
 
+// An 8-bit BMP run-length packed (BI_RLE8), as image programs write
+// palette pictures by default: each row as runs of (count, index) pairs and
+// an end-of-line mark, then the end-of-picture mark; bottom row first.
+inline Bytes Bmp8Rle(int w, int h, const std::function<int(int, int)>& index) {
+  Bytes out = BmpHeaders(w, h, 8, 256);
+  SetLe32(out, 30, 1);  // BI_RLE8
+  for (uint32_t i = 0; i < 256; i++) Le(out, i * 0x010101u, 4);
+  for (int y = h - 1; y >= 0; y--) {
+    for (int x = 0; x < w;) {
+      const int v = index(x, y) & 255;
+      int n = 1;
+      while (x + n < w && n < 255 && (index(x + n, y) & 255) == v) n++;
+      out.push_back(static_cast<uint8_t>(n));
+      out.push_back(static_cast<uint8_t>(v));
+      x += n;
+    }
+    out.push_back(0);
+    out.push_back(0);
+  }
+  out.push_back(0);
+  out.push_back(1);
+  FinishBmp(out);
+  return out;
+}
+
 // ---- RIFF WAVE ------------------------------------------------------------------------
 
 inline Bytes Chunk(const char* id, const Bytes& body, uint32_t size = UINT32_MAX) {

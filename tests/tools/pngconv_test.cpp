@@ -152,6 +152,9 @@ Bytes Held(const Picture& p) {
   return out;
 }
 Bytes Block(const BYTE* p, size_t n) { return Bytes(p, p + n); }
+uint32_t Le32(const Bytes& b, size_t at) {
+  return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
+}
 
 // Pictures of odd widths (BMP rows are padded), with every kind of pixel.
 Picture Opaque(int w, int h, int seed) {
@@ -368,6 +371,47 @@ TEST_F(Pngconv, BaseAndTracksMakeOneMultiPartPicture) {
   EXPECT_EQ(s->trackStates[2]->mode, 0);  // lip sync rests until a voice speaks
 }
 
+// A rule mask's byte of a pixel is its level: a grey PNG's grey as it is,
+// the luminance of any other (0.299 R + 0.587 G + 0.114 B, rounded). The
+// mask is an 8-bit BMP stored bottom row first, with a grey palette, which
+// the transition reads fitted to the screen.
+TEST_F(Pngconv, GreyOrColourPngsMakeRuleMasksOfTheirLevels) {
+  auto luminance = [](uint32_t c) {
+    return (299 * imagegen::R(c) + 587 * imagegen::G(c) + 114 * imagegen::B(c) + 500) / 1000;
+  };
+  struct Case {
+    const char* what;
+    Picture picture;
+    Form form;
+  };
+  const Case cases[] = {
+      {"grey 8", Grey(13, 11, 1), {PNG_COLOR_TYPE_GRAY, 8}},
+      {"grey 1", Grey(9, 3, 255), {PNG_COLOR_TYPE_GRAY, 1}},
+      {"grey 16, interlaced", Grey(6, 7, 5), {PNG_COLOR_TYPE_GRAY, 16, true}},
+      {"rgb 8", Opaque(7, 5, 1), {PNG_COLOR_TYPE_RGB, 8}},
+      {"palette 4", FewColours(9, 4, 0), {PNG_COLOR_TYPE_PALETTE, 4}},
+      {"rgba 16, all opaque", Opaque(5, 6, 9), {PNG_COLOR_TYPE_RGB_ALPHA, 16}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(Run("msk " + Png("in.png", c.picture, c.form) + " " + Path("out.msk")), 0) << stderr_;
+    std::ifstream in(Path("out.msk"), std::ios::binary);
+    const Bytes file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(file.size(), 54u + 1024u);
+    EXPECT_EQ(file[28], 8);                            // 8 bits a pixel
+    EXPECT_EQ(Le32(file, 22), uint32_t(c.picture.h));  // bottom row first
+    EXPECT_EQ(Le32(file, 30), 0u);                     // no packing
+    for (uint32_t i : {0u, 1u, 128u, 255u}) EXPECT_EQ(Le32(file, 54 + 4 * i), i * 0x010101u) << i;
+    SpriteRecord* s = Load("out.msk");
+    EXPECT_EQ(s->kind, 8);
+    ASSERT_EQ(s->width, c.picture.w);
+    ASSERT_EQ(s->height, c.picture.h);
+    Bytes levels;
+    for (uint32_t px : c.picture.px) levels.push_back(static_cast<uint8_t>(luminance(px)));
+    EXPECT_EQ(Block(s->pixels, levels.size()), levels);
+  }
+}
+
 TEST_F(Pngconv, RefusesWhatTheEngineCannotReadNamingTheFile) {
   const Form rgba{PNG_COLOR_TYPE_RGB_ALPHA, 8};
   const std::string ok = Png("ok.png", Opaque(8, 8, 1), rgba);
@@ -395,6 +439,8 @@ TEST_F(Pngconv, RefusesWhatTheEngineCannotReadNamingTheFile) {
       {"abm " + Path("text.png") + " " + out, Path("text.png"), "not a PNG file"},
       {"abm " + Path("cut.png") + " " + out, Path("cut.png"), "damaged PNG"},
       {"bmp " + alpha + " " + out, alpha, "pixel at 1,0 is not opaque (alpha 1)"},
+      {"msk " + alpha + " " + out, alpha, "pixel at 1,0 is not opaque (alpha 1), and a rule mask"},
+      {"msk " + Path("wide.png") + " " + out, Path("wide.png"), "32768x1 pixels"},
       {"abm " + Path("wide.png") + " " + out, Path("wide.png"), "32768x1 pixels"},
       {"abm " + Path("huge.png") + " " + out, Path("huge.png"), "at most 67108864 pixels"},
       {"bmp " + Path("bigbmp.png") + " " + out, Path("bigbmp.png"), "122882048 bytes"},
@@ -413,6 +459,7 @@ TEST_F(Pngconv, RefusesWhatTheEngineCannotReadNamingTheFile) {
   }
   // Wrong usage: exit code 2 and the usage.
   const std::string usage[] = {"bmp " + ok,
+                               "msk " + ok,
                                "frobnicate " + ok + " " + out,
                                "anim " + out,
                                "anim " + out + " " + ok + " -c 1,,2",

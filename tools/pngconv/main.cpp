@@ -4,6 +4,9 @@
 //                                    every pixel opaque
 //   pngconv abm IN.png OUT.abm       a picture with alpha (kind 32: characters,
 //                                    window frames, icons, buttons)
+//   pngconv msk IN.png OUT.msk       a rule mask: an 8-bit BMP of the levels, the
+//                                    grey of a grey PNG or the luminance of any
+//                                    other; every pixel opaque
 //   pngconv anim OUT.abm FRAME.png... [-c CELLS]...
 //                                    an animated picture (kind 3), frames of one
 //                                    size; each -c is one animation
@@ -47,7 +50,7 @@ std::string Size(int w, int h) { return std::to_string(w) + "x" + std::to_string
 // longjmp, which must not pass over anything with a destructor.
 struct PngRead {
   FILE* file = nullptr;
-  bool forBmp = false;  // also refuse a picture whose BMP the engine cannot hold
+  int bmpBits = 0;  // 24 or 8: also refuse a picture whose BMP of these bits the engine cannot hold
   png_uint_32 width = 0, height = 0;
   unsigned char* rgba = nullptr;  // width x height x 4 bytes R, G, B, A (malloc)
   png_bytep* rows = nullptr;      // (malloc)
@@ -66,12 +69,15 @@ void OnPngError(png_structp png, png_const_charp text) {
 void OnPngWarning(png_structp, png_const_charp) {}
 
 // What the engine can hold of a picture of this size.
-bool FitsTheEngine(png_uint_32 w, png_uint_32 h, bool forBmp) {
+bool FitsTheEngine(png_uint_32 w, png_uint_32 h, int bmpBits) {
   if (w < 1 || h < 1 || w > static_cast<png_uint_32>(kMaxPictureSide) ||
       h > static_cast<png_uint_32>(kMaxPictureSide))
     return false;
   if (uint64_t{w} * h * 4 > kMaxPictureBytes) return false;
-  return !forBmp || kImageHeaderSize + RowBytes24(static_cast<int>(w)) * h <= kFileBufSize;
+  const int width = static_cast<int>(w);
+  if (bmpBits == 24) return kImageHeaderSize + RowBytes24(width) * h <= kFileBufSize;
+  if (bmpBits == 8) return kImageHeaderSize + kPaletteBytes + RowBytes8(width) * h <= kFileBufSize;
+  return true;
 }
 
 // The pixels of the PNG after its 8-byte signature, as 8-bit R, G, B, A.
@@ -92,7 +98,7 @@ PngResult DecodePng(PngRead* r) {
   png_read_info(png, info);
   r->width = png_get_image_width(png, info);
   r->height = png_get_image_height(png, info);
-  if (!FitsTheEngine(r->width, r->height, r->forBmp)) {
+  if (!FitsTheEngine(r->width, r->height, r->bmpBits)) {
     png_destroy_read_struct(&png, &info, nullptr);
     return PngResult::kTooLarge;
   }
@@ -122,9 +128,10 @@ PngResult DecodePng(PngRead* r) {
 }
 
 // Reads a PNG file into a picture; false after a message naming the file.
-bool ReadPng(const std::string& path, bool forBmp, Picture* out) {
+// bmpBits: 24 or 8 for a picture to become a BMP of these bits, else 0.
+bool ReadPng(const std::string& path, int bmpBits, Picture* out) {
   PngRead r;
-  r.forBmp = forBmp;
+  r.bmpBits = bmpBits;
   r.file = fopen(path.c_str(), "rb");
   if (!r.file) {
     Fail(path + ": cannot read it (" + strerror(errno) + ")");
@@ -179,21 +186,46 @@ int WriteOut(const std::string& path, const Bytes& data, const std::string& from
   return 0;
 }
 
-int ToBmp(const std::string& in, const std::string& out) {
-  Picture p;
-  if (!ReadPng(in, true, &p)) return 1;
+// True when every pixel is opaque; else false after a message naming the
+// first one that is not and why the file cannot hold it.
+bool AllOpaque(const std::string& in, const Picture& p, const char* why) {
   for (int y = 0; y < p.h; y++)
     for (int x = 0; x < p.w; x++)
-      if (imagegen::A(p.At(x, y)) != 255)
-        return Fail(in + ": the pixel at " + std::to_string(x) + "," + std::to_string(y) + " is not opaque (alpha " +
-                    std::to_string(imagegen::A(p.At(x, y))) +
-                    "), and a BMP holds no transparency: make a picture with alpha (pngconv abm)");
+      if (imagegen::A(p.At(x, y)) != 255) {
+        Fail(in + ": the pixel at " + std::to_string(x) + "," + std::to_string(y) + " is not opaque (alpha " +
+             std::to_string(imagegen::A(p.At(x, y))) + "), and " + why);
+        return false;
+      }
+  return true;
+}
+
+int ToBmp(const std::string& in, const std::string& out) {
+  Picture p;
+  if (!ReadPng(in, 24, &p)) return 1;
+  if (!AllOpaque(in, p, "a BMP holds no transparency: make a picture with alpha (pngconv abm)")) return 1;
   return WriteOut(out, imagegen::WriteBmp24(p), in);
+}
+
+// A rule mask: each pixel's level, its grey (R = G = B) as it is, else its
+// luminance, 0.299 R + 0.587 G + 0.114 B rounded; a grey palette, so that
+// the mask shows as it works in a picture viewer.
+int ToMsk(const std::string& in, const std::string& out) {
+  Picture p;
+  if (!ReadPng(in, 8, &p)) return 1;
+  if (!AllOpaque(in, p, "a rule mask holds no transparency: only levels of grey")) return 1;
+  imagegen::IndexedPicture q(p.w, p.h);
+  for (int i = 0; i < 256; i++) q.palette[i] = static_cast<uint32_t>(i) * 0x010101u;
+  for (size_t i = 0; i < p.px.size(); i++) {
+    const uint32_t c = p.px[i];
+    const int level = (299 * imagegen::R(c) + 587 * imagegen::G(c) + 114 * imagegen::B(c) + 500) / 1000;
+    q.index[i] = static_cast<uint8_t>(level);
+  }
+  return WriteOut(out, imagegen::WriteBmp8(q), in);
 }
 
 int ToAbm(const std::string& in, const std::string& out) {
   Picture p;
-  if (!ReadPng(in, false, &p)) return 1;
+  if (!ReadPng(in, 0, &p)) return 1;
   return WriteOut(out, imagegen::WriteAbm32(p), in);
 }
 
@@ -227,7 +259,7 @@ std::string CellList(const std::vector<uint16_t>& cells) {
 bool ReadFrames(const std::vector<std::string>& paths, std::vector<Picture>* frames) {
   for (const std::string& path : paths) {
     Picture p;
-    if (!ReadPng(path, false, &p)) return false;
+    if (!ReadPng(path, 0, &p)) return false;
     if (!frames->empty() && (p.w != frames->front().w || p.h != frames->front().h)) {
       Fail(path + ": " + Size(p.w, p.h) + " pixels, but " + paths.front() + " is " +
            Size(frames->front().w, frames->front().h) + ": the frames of one picture have one size");
@@ -333,7 +365,7 @@ int ToParts(const std::string& out, const std::vector<std::string>& args, int (*
   if (tracks.size() > 255) return Fail(out + ": more than 255 tracks");
 
   std::vector<imagegen::Part> parts(1);
-  if (!ReadPng(basePath, false, &parts[0].pixels)) return 1;
+  if (!ReadPng(basePath, 0, &parts[0].pixels)) return 1;
   const int baseW = parts[0].pixels.w, baseH = parts[0].pixels.h;
   uint64_t bytes = uint64_t{parts[0].pixels.px.size()} * 4;
   // Animation 0 belongs to the base, animation t to track t; cells of
@@ -378,6 +410,8 @@ int Usage() {
   fprintf(stderr,
           "usage: pngconv bmp IN.png OUT.bmp    a 24-bit BMP (a background, an event picture): every pixel opaque\n"
           "       pngconv abm IN.png OUT.abm    a picture with transparency (a character, a window, a button)\n"
+          "       pngconv msk IN.png OUT.msk    a rule mask for ud: the grey of each pixel (the luminance of a\n"
+          "           colour) is its level, 0 changing first and 255 last; every pixel opaque\n"
           "       pngconv anim OUT.abm FRAME.png... [-c CELLS]...\n"
           "           an animated picture: frames of one size; each -c CELLS (frame numbers from 0, as 0,1,2,1)\n"
           "           is one animation, the first shown first (the script's anmnum switches); without -c one\n"
@@ -399,6 +433,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 3, argv + argc);
   if (command == "bmp" && argc == 4) return ToBmp(argv[2], argv[3]);
   if (command == "abm" && argc == 4) return ToAbm(argv[2], argv[3]);
+  if (command == "msk" && argc == 4) return ToMsk(argv[2], argv[3]);
   if (command == "anim") return ToAnim(argv[2], args, Usage);
   if (command == "parts") return ToParts(argv[2], args, Usage);
   return Usage();
