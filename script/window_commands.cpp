@@ -240,11 +240,27 @@ void ConfigureGauge(GaugeRecord* g, int selector, int value, int value2) {
   }
 }
 
-// The bar of a gauge: its rectangle restored on the presented screen from
-// the scene screen, then the filled part (reaching two rows below the bar)
-// tinted from the scene screen, cut to the screen.
+// The bar of a shown gauge. While the scene screen shows the layers, the
+// gauge's place on it is made again from them (the next screen) with the
+// shown bars, which the scene holds as its own: a bar shorter than the one
+// drawn there before leaves nothing of it, a tinted one is not tinted twice;
+// that place then goes to the presented screen. After a fade to black or
+// white the scene screen is no picture of the layers: the gauge's rectangle
+// is restored on the presented screen from it, then the filled part
+// (reaching two rows below the bar) tinted from it, cut to the screen.
 void DrawGaugeBar(const GaugeRecord* g) {
   if (!g_pPixScreen || !g_pPixScene) return;
+  CKivBase* engine = g_app.m_pEngine;
+  if (engine && engine->m_nSpriteChangeState == 0 && g_pVsNext) {
+    const int64_t filled = g->maximum == 0 ? 0 : (int64_t)g->width * g->value / g->maximum;
+    const int width = (int)std::clamp<int64_t>(std::max<int64_t>(g->width, filled), 0, 800);
+    const RECT place{g->x, g->y, g->x + width - 1, g->y + g->height + 1};
+    CopyBufferRect(&place, g_pVsNext->pixels, g_pPixScene, nullptr);
+    DrawShownGauges(g_pPixScene, &place);
+    CopyBufferRect(&place, g_pPixScene, g_pPixScreen, nullptr);
+    PresentArea(g->x, g->y, width, g->height + 2);
+    return;
+  }
   RECT area{g->x, g->y, g->x + g->width - 1, g->y + g->height - 1};
   CopyBufferRect(&area, g_pPixScene, g_pPixScreen, nullptr);
   if (g->maximum == 0) return;
@@ -432,9 +448,10 @@ void CmdWndOff() {
   w->shown = kWindowHiddenForEffect;
   const int ms = ArgInt(0);
   if (ms <= 0) {
-    // At once, without a wait.
+    // At once, without a wait: the layers with the weather and the gauges.
     CopyScreen(g_pVsNext, g_pVsScreen);
     DrawWeatherOverlay(g_pVsScreen, 0);
+    DrawShownGauges(g_pPixScreen);
     BlitToWindow(0, 0, 800, 600, 0, 0, nullptr);
     return;
   }
@@ -618,10 +635,11 @@ void CmdGgOn() {
     RECT area{g->x, g->y, g->x + g->width - 1, g->y + g->height - 1};
     CopyBufferRect(&area, g_pPixScene, g_pPixScreen, nullptr);
     SetEffect(kEffectGauge, g->x, g->y, g->width, g->height, ms);
+    g->shown = 1;
   } else {
+    g->shown = 1;
     DrawGaugeBar(g);
   }
-  g->shown = 1;
 }
 
 void CmdGgOff() {
