@@ -68,12 +68,7 @@ std::string MemoOfReg(const std::string& tag) {
   for (int n = 0; n < 3; n++) s += "^case(" + std::to_string(n) + ")\n\tmemo(\"" + tag + std::to_string(n) + "\")\n";
   return s + "^ends\n";
 }
-std::vector<std::string> Memos(const KivRun& r) {
-  std::vector<std::string> memos;
-  const std::string prefix = "caption 順 － ";
-  for (const std::string& line : WithPrefix(r.log, prefix)) memos.push_back(line.substr(prefix.size()));
-  return memos;
-}
+std::vector<std::string> Memos(const KivRun& r) { return ::Memos(r.log, "順"); }
 using Strings = std::vector<std::string>;
 
 bool Text(uint32_t c) { return White(c) || Grey(c); }
