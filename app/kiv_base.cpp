@@ -134,8 +134,10 @@ int CKivBase::RunConfirmDialog(int type) {
   return result;
 }
 
+// Saving is refused while it is not allowed, and inside a macro, whose place
+// a saved game cannot hold (a load would go on after the macro).
 int CKivBase::RunSaveMode() {
-  if (!m_bSaveAllowed) return 0;
+  if (!m_bSaveAllowed || RunningMacro()) return 0;
   CWinHookList* hooks = g_app.m_pWindow ? &g_app.m_pWindow->m_HookList : nullptr;
   RunScreen(this, &m_SaveMode, [&] {
     return m_SaveMode.Execute(m_hWnd, BaseDesc(), DisplayDesc(), nullptr, m_pKeyManager, hooks, 0);
@@ -155,7 +157,7 @@ int CKivBase::RunLoadMode() {
 }
 
 void CKivBase::QuickSave() {
-  if (m_bSaveAllowed == 1) m_SaveMode.QuickSave(m_hWnd, DisplayDesc());
+  if (m_bSaveAllowed == 1 && !RunningMacro()) m_SaveMode.QuickSave(m_hWnd, DisplayDesc());
 }
 
 int CKivBase::LoadQuickSlot() {

@@ -171,21 +171,28 @@ int LargestCell(const SpriteRecord* s, int n) {
   return largest;
 }
 
-void DrawGauges(BYTE* scene) {
-  if (!g_ppGauges || !scene) return;
+}  // namespace
+
+// ---- drawing entries ---------------------------------------------------------------
+
+void DrawShownGauges(BYTE* pixels, const RECT* within) {
+  if (!g_ppGauges || !pixels) return;
   for (GaugeRecord** p = g_ppGauges; !IsListEnd(*p); p++) {
     const GaugeRecord* g = *p;
     // Only bars (direction 0) are drawn; a gauge without a maximum has no bar.
     if (!g || g->shown != 1 || g->direction != 0 || g->maximum == 0) continue;
     const int64_t fill = (int64_t)g->value * g->width / g->maximum;
-    RECT r{g->x, g->y, (LONG)(g->x + fill - 1), g->y + g->height + 1};
-    FillTintRect(&r, g->tintPercent, scene, scene, g->colour[0], g->colour[1], g->colour[2]);
+    RECT r{g->x, g->y, (LONG)std::clamp<int64_t>(g->x + fill - 1, INT32_MIN, INT32_MAX), g->y + g->height + 1};
+    if (within) {
+      r.left = std::max(r.left, within->left);
+      r.top = std::max(r.top, within->top);
+      r.right = std::min(r.right, within->right);
+      r.bottom = std::min(r.bottom, within->bottom);
+      if (r.right < r.left || r.bottom < r.top) continue;
+    }
+    FillTintRect(&r, g->tintPercent, pixels, pixels, g->colour[0], g->colour[1], g->colour[2]);
   }
 }
-
-}  // namespace
-
-// ---- drawing entries ---------------------------------------------------------------
 
 void DrawSprite32(SpriteRecord* image, int x, int y, int srcX, int srcRow, int width, int cellHeight, BYTE* dst,
                   int opacity) {
@@ -582,5 +589,5 @@ void ComposeScene(int withSystem) {
   }
 
   // The shown gauges belong to the scene as well: a composition keeps them.
-  if (g_pVsScene) DrawGauges(g_pVsScene->pixels);
+  if (g_pVsScene) DrawShownGauges(g_pVsScene->pixels);
 }

@@ -24,6 +24,11 @@ class CBuffer;
 // and, with withSystem 1, the system sprites (with 0 they are left pending).
 // A normal sprite after a system sprite is reported in a warning box.
 void ComposeScene(int withSystem);
+// The bars of the shown gauges tinted into an 800x600 pixel block (only
+// within `within`, right and bottom inclusive, when given). A gauge belongs
+// to the scene: whatever rebuilds the scene screen from the layers, or puts
+// the layers alone on the presented screen, draws them again.
+void DrawShownGauges(BYTE* pixels, const RECT* within = nullptr);
 
 // A kind-32 picture's cell (rows srcRow.., columns srcX..) at (x, y) of an
 // 800x600 pixel block, by the record's blend mode: 0 (and any other value)

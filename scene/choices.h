@@ -21,3 +21,6 @@ void HighlightChoiceItem(MsgWindowRecord* w, int from, int to, RECT* out);
 void MovePointerIfChoice();
 // A script button's cell with its caption (shadow first), presented.
 void RedrawScriptButton(ButtonRecord* b, int cell);
+// A script button's place on the presented screen shows the scene screen
+// again (with the current window's part where it is shown), presented.
+void EraseScriptButton(const ButtonRecord* b);

@@ -163,8 +163,13 @@ void AdvFrameCallback() {
     g_dwAutoDeadline = 0;
     if (!skipping) OnClick(0);
   }
-  if (skipping && (g_EffectQueue[0].code == kEffectPageStartSkip || g_EffectQueue[0].code == kEffectPageStart))
-    FinishPageStartAtOnce();
+  // A page start still pending when the script may go on (the one a pick
+  // leaves) is made before the next line acts: otherwise the frame update
+  // after that line would draw the empty window over what the line showed
+  // (a choice list, script buttons) and end the wait it began.
+  const bool pageStart =
+      g_EffectQueue[0].code == kEffectPageStartSkip || g_EffectQueue[0].code == kEffectPageStart;
+  if (pageStart && (skipping || g_nWaitState == PND_NONE)) FinishPageStartAtOnce();
   // The rest of a message released from a prompt inside it types before the
   // script goes on.
   if (g_nWaitState == PND_NONE && !TypewriterMidMessage()) {

@@ -202,6 +202,7 @@ int Recompose(CBuffer* screen, CBuffer* scene, CBuffer* next) {
     }
     if (WindowShown()) DrawSystemSprites();
   }
+  DrawShownGauges(scene->m_pPixels);
   CopyImageRect(scene, screen, 0, 0, 800, 600, 0, 0);
   PutTextBack();
   return 1;

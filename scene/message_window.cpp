@@ -13,6 +13,7 @@
 #include "gfx/blit.h"
 #include "gfx/buffer.h"
 #include "gfx/images.h"
+#include "gfx/sprite_draw.h"
 #include "gfx/virtual_screen.h"
 #include "scene/message_text.h"
 #include "scene/scene.h"
@@ -492,12 +493,14 @@ void RedrawScene(int withoutWindows) {
   if (!g_pVsScene || !g_pVsPrev || !g_pVsScreen) return;
   if (withoutWindows) {
     DrawSceneLayers(g_pVsScene, false, true);
+    DrawShownGauges(g_pVsScene->pixels);
     VsBlit(799, 599, 0, 0, 0, 0, g_pVsScene, g_pVsPrev);
     VsBlit(799, 599, 0, 0, 0, 0, g_pVsScene, g_pVsScreen);
     return;
   }
   if (CKivBase* engine = g_app.m_pEngine) engine->m_bSystemSpritesPending = 0;
   DrawSceneLayers(g_pVsScene, true, true);
+  DrawShownGauges(g_pVsScene->pixels);
   DrawSceneLayers(g_pVsPrev, true, false);
   VsBlit(799, 599, 0, 0, 0, 0, g_pVsScene, g_pVsScreen);
   bool reprint = false;

@@ -12,6 +12,7 @@
 #include "gfx/blit.h"
 #include "gfx/buffer.h"
 #include "gfx/scale.h"
+#include "gfx/sprite_draw.h"
 #include "gfx/sprite_record.h"
 #include "gfx/transitions.h"
 #include "gfx/virtual_screen.h"
@@ -62,11 +63,13 @@ int Finished() {
   return 1;
 }
 
-// The new picture becomes the old one and the presented one.
+// The new picture becomes the old one and the presented one (with the
+// gauges over it, which belong to the scene).
 int EndWithNew(CBuffer* screen, CBuffer* prev, CBuffer* next) {
   CopyWhole(next, prev);
   CopyWhole(next, screen);
   DrawWeatherOverlay(g_pVsScreen, 1);
+  DrawShownGauges(screen->m_pPixels);
   return Finished();
 }
 
@@ -282,6 +285,7 @@ int ResumeLoadedGame(const EffectSlot& slot, CBuffer* screen, CBuffer* prev, CBu
   CopyWhole(next, prev);
   CopyWhole(next, screen);
   DrawWeatherOverlay(g_pVsScreen, 1);
+  DrawShownGauges(screen->m_pPixels);
   if (g_nWaitState != PND_HELD) {
     g_nWaitState = ResumableState(savedState);
     if (g_nWaitState == PND_SLCT) MovePointerToFirstChoice();

@@ -15,6 +15,7 @@
 #include "app/display.h"
 #include "app/kiv_base.h"
 #include "base/globals.h"
+#include "gfx/virtual_screen.h"
 #include "scene/effects.h"
 #include "scene/message_text.h"
 #include "scene/message_window.h"
@@ -177,7 +178,17 @@ Item EndWithoutPrompt(char* p) {
 }
 
 Item SpeakerName(MsgWindowRecord* w, char* p, CDrawRect* acc) {
-  DrawSpeakerName(g_szSpeakerName, w, acc, 1, ImageLoaded(w->frame));
+  const bool inPlate = ImageLoaded(w->frame);
+  // At the top of a page the speech starts on the page's first line. In
+  // the middle of one it goes on below the text already there: the name
+  // goes with the line the message starts on, which the text line passed
+  // for the name, and an earlier speaker's name leaves the plate.
+  const bool midPage = g_pszPageText && g_pszPageText[0];
+  if (midPage) {
+    w->cursorY = (int16_t)(w->cursorY - LineHeight(w));
+    if (inPlate) DrawNamePlate(w, g_pPixScreen, g_pPixScene);
+  }
+  DrawSpeakerName(g_szSpeakerName, w, acc, midPage ? 0 : 1, inPlate ? 1 : 0);
   // Past the name (kept in g_szSpeakerName by the text line) and its "]";
   // a name without one ends at the end of the text.
   const BYTE* q = reinterpret_cast<const BYTE*>(p + 1);

@@ -8,6 +8,7 @@
 #include "app/kiv_base.h"
 #include "base/globals.h"
 #include "gfx/anti_font.h"
+#include "gfx/blit.h"
 #include "gfx/virtual_screen.h"
 #include "scene/choices.h"
 #include "scene/message_text.h"
@@ -67,6 +68,18 @@ void RedrawScriptButton(ButtonRecord* b, int cell) {
     g_AntiFont.DrawText(g_pPixScreen, g_crText, x + b->captionX, y + b->captionY, b->caption, length);
   }
   PresentArea(x, y, b->image.width, ImageCellHeight(b->image));
+}
+
+void EraseScriptButton(const ButtonRecord* b) {
+  if (!b || !g_pPixScreen || !g_pPixScene) return;
+  const int x = b->image.x, y = b->image.y, width = b->image.width, height = ImageCellHeight(b->image);
+  if (MsgWindowRecord* w = CurrentWindow(); w && w->shown == kWindowShown) {
+    RestoreWindowArea(x, y, width, height, g_pPixScreen, x, y);
+  } else {
+    const RECT area{x, y, x + width - 1, y + height - 1};
+    CopyBufferRect(&area, g_pPixScene, g_pPixScreen, nullptr);
+  }
+  PresentArea(x, y, width, height);
 }
 
 namespace {

@@ -36,6 +36,7 @@ typedef unsigned char uchar;
 const char kDebug[] = "デバッグ";
 const char kScriptError[] = "スクリプトエラー";
 const char kEndedLine[] = "\n        スクリプトの実行を終了します。";
+const char kNoCaller[] = "^gsb / ^jsb のない ^ret が発行されました。";
 
 const int kBlockOpen[] = {kKwIf, kKwSw, kKwWh, kKwFor, kKwDo, kKwMacro};
 const int kBlockEnd[] = {kKwEndi, kKwEnds, kKwEndw, kKwEndf, kKwUntl, kKwEndm};
@@ -264,13 +265,14 @@ void RunReturn() {
   if (!entry) {
     if (RunningBuiltInText()) {
       // The built-in text stands for a missing script or label, whose box
-      // was shown; its ^ret is no line of the author's, so the script ends
-      // without a second box about it.
+      // was shown; its ^ret is no line of the author's: the author's line
+      // says where the script ended, and the player's box that it ended.
       ReportFault(FaultTopic::kScript, "the script ends here: no ^gsb called the missing script or label");
+      MessageBoxA(g_hWnd, (std::string(kNoCaller) + kEndedLine).c_str(), kDebug, MB_OK);
       g_ScriptFrame.curLine = nullptr;
       return;
     }
-    EndScript("^gsb / ^jsb のない ^ret が発行されました。", kDebug, "a ^gsb or ^jsb that called this subroutine");
+    EndScript(kNoCaller, kDebug, "a ^gsb or ^jsb that called this subroutine");
     return;
   }
   bool gsb = strcmp(entry->name, "gsb") == 0;

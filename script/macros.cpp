@@ -74,6 +74,8 @@ void EndMacroFrames() {
   FreeFrame(chain);
 }
 
+bool RunningMacro() { return g_ScriptFrame.child != nullptr; }
+
 void StartMacroCall(ScriptFrame* frame, NamedValue* macro) {
   if (!macro || !macro->sub) return;  // an empty body has nothing to run
   int depth = 1;

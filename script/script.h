@@ -22,6 +22,9 @@ void AppendPredefinedVariables();
 void AppendPredefinedConstants();
 // Ends every running macro frame: the main frame runs the next line.
 void EndMacroFrames();
+// Whether a macro's body is running. A saved game holds the script's line,
+// not a place inside a macro, so saving is refused meanwhile.
+bool RunningMacro();
 
 // Runs a persistent global declaration such as "%Mode01, 1)" (the text after
 // the opening parenthesis); the variable is written to "global.dat".

@@ -296,6 +296,9 @@ void RunChoiceLine(ScriptFrame*, const char* text) {
     w->shown = kWindowShown;
     ShowMessageWindow(w, 1, 1);
   }
+  // After a message that ended its page without a prompt the list starts
+  // the next page, as a message would, and not where that message ended.
+  if (g_bNewPage) StartPage(w);
   if (!EnsureChoiceRecords() || !text) return;
   const int width = (w->charGap + g_nGlyphWidth) * w->columns;
   const int height = w->lineGap + g_nFontSize;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "app/app_base.h"
 #include "app/display.h"
@@ -19,6 +20,7 @@
 #include "gfx/sprite_record.h"
 #include "gfx/transitions.h"
 #include "gfx/virtual_screen.h"
+#include "scene/choices.h"
 #include "scene/effects.h"
 #include "scene/message_text.h"
 #include "scene/message_window.h"
@@ -238,11 +240,27 @@ void ConfigureGauge(GaugeRecord* g, int selector, int value, int value2) {
   }
 }
 
-// The bar of a gauge: its rectangle restored on the presented screen from
-// the scene screen, then the filled part (reaching two rows below the bar)
-// tinted from the scene screen, cut to the screen.
+// The bar of a shown gauge. While the scene screen shows the layers, the
+// gauge's place on it is made again from them (the next screen) with the
+// shown bars, which the scene holds as its own: a bar shorter than the one
+// drawn there before leaves nothing of it, a tinted one is not tinted twice;
+// that place then goes to the presented screen. After a fade to black or
+// white the scene screen is no picture of the layers: the gauge's rectangle
+// is restored on the presented screen from it, then the filled part
+// (reaching two rows below the bar) tinted from it, cut to the screen.
 void DrawGaugeBar(const GaugeRecord* g) {
   if (!g_pPixScreen || !g_pPixScene) return;
+  CKivBase* engine = g_app.m_pEngine;
+  if (engine && engine->m_nSpriteChangeState == 0 && g_pVsNext) {
+    const int64_t filled = g->maximum == 0 ? 0 : (int64_t)g->width * g->value / g->maximum;
+    const int width = (int)std::clamp<int64_t>(std::max<int64_t>(g->width, filled), 0, 800);
+    const RECT place{g->x, g->y, g->x + width - 1, g->y + g->height + 1};
+    CopyBufferRect(&place, g_pVsNext->pixels, g_pPixScene, nullptr);
+    DrawShownGauges(g_pPixScene, &place);
+    CopyBufferRect(&place, g_pPixScene, g_pPixScreen, nullptr);
+    PresentArea(g->x, g->y, width, g->height + 2);
+    return;
+  }
   RECT area{g->x, g->y, g->x + g->width - 1, g->y + g->height - 1};
   CopyBufferRect(&area, g_pPixScene, g_pPixScreen, nullptr);
   if (g->maximum == 0) return;
@@ -430,9 +448,10 @@ void CmdWndOff() {
   w->shown = kWindowHiddenForEffect;
   const int ms = ArgInt(0);
   if (ms <= 0) {
-    // At once, without a wait.
+    // At once, without a wait: the layers with the weather and the gauges.
     CopyScreen(g_pVsNext, g_pVsScreen);
     DrawWeatherOverlay(g_pVsScreen, 0);
+    DrawShownGauges(g_pPixScreen);
     BlitToWindow(0, 0, 800, 600, 0, 0, nullptr);
     return;
   }
@@ -506,13 +525,49 @@ void CmdBtnSet() {
   b->captionY = (int16_t)ArgInt(6);
 }
 
+// The shown sprites drawn again over the buttons on the scene screen (with
+// nothing to draw, the buttons' places come back from the next screen, which
+// holds the fill colour then).
+void CoverButtonsOnScene(const std::vector<ButtonRecord*>& buttons) {
+  if (!g_pVsScene) return;
+  bool drew = false;
+  if (g_ppSprites) {
+    for (SpriteRecord** p = g_ppSprites; !IsListEnd(*p); p++) {
+      SpriteRecord* s = *p;
+      if (!s || !s->name[0]) continue;
+      DrawSprite(s, s->x, s->y, g_pVsScene, s->cell, s->cells, 255, 0, 0);
+      drew = true;
+    }
+  }
+  if (drew || !g_pVsNext) return;
+  for (const ButtonRecord* b : buttons) {
+    const RECT area{b->image.x, b->image.y, b->image.x + b->image.width - 1,
+                    b->image.y + ImageCellHeight(b->image) - 1};
+    CopyBufferRect(&area, g_pVsNext->pixels, g_pVsScene->pixels, nullptr);
+  }
+}
+
+// The buttons of a command's first argument switched off and taken from the
+// picture: "btnoff" covers them on the scene screen always, "btnreset" when
+// one of them was on; the presented screen then shows the scene where they
+// were, so that buttons no longer answering are not left in sight.
+void TakeButtonsOff(int n, bool coverAlways) {
+  std::vector<ButtonRecord*> on;
+  ForButtons(n, [&](ButtonRecord* b) {
+    if (b->state != 3 && ImageLoaded(b->image)) on.push_back(b);
+    SwitchButtonOff(b);
+  });
+  if (coverAlways || !on.empty()) CoverButtonsOnScene(on);
+  for (const ButtonRecord* b : on) EraseScriptButton(b);
+}
+
 void CmdBtnReset() {
   if (!IsInt(0)) {
     ShowScriptBox("btnresetコマンドに不正な値が渡されました。", kDebug);
     return;
   }
   const int n = ArgInt(0);
-  ForButtons(n, SwitchButtonOff);
+  TakeButtonsOff(n, false);
   if (n == -1 && g_app.m_pEngine) g_app.m_pEngine->m_nRbtnValue = -1;
 }
 
@@ -520,21 +575,16 @@ void CmdBtnOn() {
   ForButtons(ArgInt(0), [](ButtonRecord* b) { b->state = 0; });
 }
 
-void CmdBtnOff() {
-  // The shown sprites drawn again over the buttons on the scene screen.
-  if (g_ppSprites && g_pVsScene) {
-    for (SpriteRecord** p = g_ppSprites; !IsListEnd(*p); p++) {
-      SpriteRecord* s = *p;
-      if (s && s->name[0]) DrawSprite(s, s->x, s->y, g_pVsScene, s->cell, s->cells, 255, 0, 0);
-    }
-  }
-  ForButtons(ArgInt(0), SwitchButtonOff);
-}
+void CmdBtnOff() { TakeButtonsOff(ArgInt(0), true); }
 
 void CmdBtnEnable() {
   if (ArgInt(0) != 0) return;
   g_nWaitState = PND_BTN;
   if (g_nMessageMode != MM_LOCKED) g_nMessageMode = MM_NORMAL;
+  // The buttons waited for are in sight, also those set since the scene was
+  // last composed, each in the look of its state.
+  for (int i = 0; ButtonRecord* b = ScriptButton(i); i++)
+    if (b->state != 3 && ImageLoaded(b->image)) RedrawScriptButton(b, b->state);
 }
 
 void CmdBtnDisable() { g_nWaitState = PND_NONE; }
@@ -585,10 +635,11 @@ void CmdGgOn() {
     RECT area{g->x, g->y, g->x + g->width - 1, g->y + g->height - 1};
     CopyBufferRect(&area, g_pPixScene, g_pPixScreen, nullptr);
     SetEffect(kEffectGauge, g->x, g->y, g->width, g->height, ms);
+    g->shown = 1;
   } else {
+    g->shown = 1;
     DrawGaugeBar(g);
   }
-  g->shown = 1;
 }
 
 void CmdGgOff() {

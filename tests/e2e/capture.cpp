@@ -95,6 +95,13 @@ std::vector<std::string> WithPrefix(const std::string& log, const std::string& p
 
 std::vector<std::string> Boxes(const std::string& log) { return WithPrefix(log, "box "); }
 
+std::vector<std::string> Memos(const std::string& log, const std::string& title) {
+  std::vector<std::string> memos;
+  const std::string prefix = "caption " + title + " － ";
+  for (const std::string& line : WithPrefix(log, prefix)) memos.push_back(line.substr(prefix.size()));
+  return memos;
+}
+
 std::string Word(int32_t v) {
   uint32_t u = static_cast<uint32_t>(v);
   return std::string{static_cast<char>(u), static_cast<char>(u >> 8), static_cast<char>(u >> 16),

@@ -65,6 +65,8 @@ size_t Count(const std::string& log, const std::string& line);
 std::string Last(const std::string& log);
 std::vector<std::string> WithPrefix(const std::string& log, const std::string& prefix);
 std::vector<std::string> Boxes(const std::string& log);
+// The memos shown in order: each becomes the window caption "title － memo".
+std::vector<std::string> Memos(const std::string& log, const std::string& title);
 
 // A 32-bit word as the program's files hold it (little-endian).
 std::string Word(int32_t v);

@@ -38,13 +38,7 @@ std::string Game(const std::string& name, const std::string& body, bool withWind
                                  "wait(60000)\n::END\n");
 }
 
-// The memos the run showed, in order (each one becomes the window caption).
-std::vector<std::string> Memos(const KivRun& r) {
-  std::vector<std::string> memos;
-  const std::string prefix = "caption 入力 － ";
-  for (const std::string& line : WithPrefix(r.log, prefix)) memos.push_back(line.substr(prefix.size()));
-  return memos;
-}
+std::vector<std::string> Memos(const KivRun& r) { return ::Memos(r.log, "入力"); }
 
 using Strings = std::vector<std::string>;
 

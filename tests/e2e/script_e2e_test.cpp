@@ -91,15 +91,18 @@ TEST(Script, FaultyLinesShowTheirBoxesInOrderAndTheProgramCarriesOn) {
   EXPECT_EQ(lines.back(), "exit 0");
 }
 
-// The built-in text's ^ret is no line of the author's: it ends the script
-// without a box about a ^ret, and the author's line says where it ended.
+// The built-in text's ^ret ends the script with the box that says so, so
+// that the player is not left before a screen where nothing goes on; the
+// author's line says where it ended.
 TEST(Script, AJumpToAMissingFileEndsTheScriptThroughTheBuiltInText) {
   KivOptions o;
   o.gameDir = GameWithStart("script-nofile", "::START\n^go(NOFILE)\nnop\n::END\n");
   KivRun r = RunKiv("script-nofile", std::string(kAfterLogo) + "wait 300\n" + kQuitByYes, o);
   EXPECT_EQ(r.exitCode, 0) << r.log;
   const std::string first = Box("エラー", "「 NOFILE 」スクリプトファイルは存在しません。");
-  EXPECT_EQ(BoxesFrom(r.log, first), std::vector<std::string>{first}) << r.log;
+  const std::vector<std::string> boxes = {
+      first, Box("デバッグ", "^gsb / ^jsb のない ^ret が発行されました。\\n        スクリプトの実行を終了します。")};
+  EXPECT_EQ(BoxesFrom(r.log, first), boxes) << r.log;
   const std::vector<std::string> lines = Lines(r.errors);
   ASSERT_FALSE(lines.empty()) << r.errors;
   EXPECT_EQ(lines.back(),

@@ -209,11 +209,12 @@ TEST(ScriptErrors, MissingFilesListThePathsTried) {
   KivRun r = RunKiv("errors-missing", std::string(kAfterLogo) + "wait 300\n" + kQuitByYes, o);
   EXPECT_EQ(r.exitCode, 0) << r.log << r.errors;
 
-  // The built-in text that stands for START ends the script with no box of
-  // its own: the only script box is the missing file's.
+  // The built-in text that stands for START ends the script with the box
+  // that says so; its line for the author is the last.
   const std::vector<std::string> boxes = {
       Box("KIV", "初期化ファイルが開けませんでした。"),
       Box("エラー", "「 START 」スクリプトファイルは存在しません。"),
+      Box("デバッグ", "^gsb / ^jsb のない ^ret が発行されました。\\n        スクリプトの実行を終了します。"),
   };
   EXPECT_EQ(Boxes(r.log), boxes) << r.log;
   const std::vector<std::string> expected = {

@@ -1,6 +1,6 @@
 // The typewriter's waits seen from outside: a line prompt right before the
-// end of a message waits, and the end waits once more; a timed wait that
-// the script starts right after a choice ends with the choice's page start;
+// end of a message waits, and the end waits once more; a timed wait or a
+// pause that the script starts right after a choice lasts as written;
 // the prompt icons stay on every frame while weather or an overlay moves,
 // and the line icon stands after its message there.
 #include <gtest/gtest.h>
@@ -54,35 +54,49 @@ TEST(Typewriter, ALinePromptAtTheEndOfAMessageWaitsAndTheEndWaitsAgain) {
   EXPECT_GT(TextOnLine(second, 0), 100);
 }
 
-TEST(Typewriter, ATimedWaitRightAfterAChoiceEndsWithItsPageStart) {
-  const std::string game = GameWithStart("choice-wait", std::string("::START\n") + kMessageWindowLines +
-                                                            "どちらにする？\n"
-                                                            "/はい/いいえ//\n"
-                                                            "wait(5000)\n"
-                                                            "つぎの文です。\n"
-                                                            "wait(60000)\n"
-                                                            "::END\n");
-  KivOptions o;
-  o.gameDir = game;
+TEST(Typewriter, AWaitOrAPauseRightAfterAChoiceLastsAsWritten) {
   const int item0 = kTextTop + kLine + 12;
   const std::string pick = "move 200 " + std::to_string(item0) + "\nwait 300\nclick left 200 " +
                            std::to_string(item0) + "\n";
-  KivRun r = RunKiv("choice-wait",
-                    std::string(kAfterLogo) + "key Return\nwait 500\ncapture choice.bmp\n" + pick +
-                        "wait 1000\ncapture after.bmp\nend\n",
-                    o);
-  ASSERT_EQ(r.exitCode, 0) << r.log;
-  const Capture choice = LoadCapture(r.workDir + "/choice.bmp");
-  const Capture after = LoadCapture(r.workDir + "/after.bmp");
-  if (::testing::Test::HasFailure()) return;
-  // The items below the question, the one under the pointer in white.
-  EXPECT_GT(Count(choice, kTextLeft, kTextTop + kLine, kTextRight, kTextTop + 3 * kLine, Grey) +
-                TextOnLine(choice, 1) + TextOnLine(choice, 2),
-            100);
-  // A second after the pick, long before the wait's five seconds, the next
-  // message stands on the cleared page.
-  EXPECT_GT(TextOnLine(after, 0), 100);
-  EXPECT_EQ(Count(after, kTextLeft, kTextTop + kLine, kTextRight, kTextTop + 3 * kLine, Grey), 0);
+  const struct {
+    const char* name;
+    const char* line;      // the line right after the choice
+    const char* release;   // what ends it, after the capture during it
+  } cases[] = {
+      {"choice-wait", "wait(5000)\n", "wait 4500\n"},
+      {"choice-pause", "pause\n", "wait 3000\nkey Return\nwait 600\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string game = GameWithStart(c.name, std::string("::START\n") + kMessageWindowLines +
+                                                       "どちらにする？\n"
+                                                       "/はい/いいえ//\n" +
+                                                       c.line +
+                                                       "つぎの文です。\n"
+                                                       "wait(60000)\n"
+                                                       "::END\n");
+    KivOptions o;
+    o.gameDir = game;
+    KivRun r = RunKiv(c.name,
+                      std::string(kAfterLogo) + "key Return\nwait 500\ncapture choice.bmp\n" + pick +
+                          "wait 1500\ncapture during.bmp\n" + c.release + "capture after.bmp\nend\n",
+                      o);
+    ASSERT_EQ(r.exitCode, 0) << r.log;
+    const Capture choice = LoadCapture(r.workDir + "/choice.bmp");
+    const Capture during = LoadCapture(r.workDir + "/during.bmp");
+    const Capture after = LoadCapture(r.workDir + "/after.bmp");
+    if (!choice.ok || !during.ok || !after.ok) continue;
+    // The items below the question, the one under the pointer in white.
+    EXPECT_GT(Count(choice, kTextLeft, kTextTop + kLine, kTextRight, kTextTop + 3 * kLine, Grey) +
+                  TextOnLine(choice, 1) + TextOnLine(choice, 2),
+              100);
+    // A second and a half after the pick the page is empty: the beat
+    // lasts. After it ends, the next message stands on the cleared page.
+    EXPECT_EQ(TextOnLine(during, 0), 0);
+    EXPECT_EQ(Count(during, kTextLeft, kTextTop, kTextRight, kTextTop + 3 * kLine, Grey), 0);
+    EXPECT_GT(TextOnLine(after, 0), 100);
+    EXPECT_EQ(Count(after, kTextLeft, kTextTop + kLine, kTextRight, kTextTop + 3 * kLine, Grey), 0);
+  }
 }
 
 TEST(Typewriter, ThePromptIconsShowOnEveryFrameUnderWeatherAndAnOverlay) {

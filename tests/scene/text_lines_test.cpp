@@ -2,7 +2,7 @@
 // the count for auto mode, the speaker name (and one from a variable drawn
 // again with its page), the page mark before an empty line, the hand-over to
 // the typewriter, the page start after a message that
-// ended without a prompt, the empty line of script mode 2, the missing
+// ended without a prompt and the one a pick leaves, the empty line of script mode 2, the missing
 // window, and the restore of a message for a loaded game.
 #include <cstring>
 #include <string>
@@ -10,6 +10,7 @@
 #include "base/base.h"
 #include "base/globals.h"
 #include "gfx/virtual_screen.h"
+#include "scene/choices.h"
 #include "scene/effects.h"
 #include "scene/message_text.h"
 #include "scene/message_window.h"
@@ -45,22 +46,26 @@ class TextLines : public SceneTest {
   // Stores the line (in its stored form) and the one after it as the
   // script, and runs the line through the line step.
   void RunLine(const std::string& line, const std::string& next = "nop") {
+    StoreLines(line, next);
+    g_bRunFrameProc = 1;
+    ExecScriptLine(&g_ScriptFrame);
+  }
+  // Stores the line and the one after it as the script; the line step runs the line next.
+  static void StoreLines(const std::string& line, const std::string& next) {
     ListClear(&g_pLineList);
     NamedValue* start = ListAppend("1", &g_pLineList, '$', "::START", nullptr);
     ListAppend("2", &g_pLineList, '$', line.c_str(), nullptr);
     ListAppend("3", &g_pLineList, '$', next.c_str(), nullptr);
     g_ScriptFrame.curLine = start;
     g_ScriptFrame.lineNo = 1;
-    g_bRunFrameProc = 1;
-    ExecScriptLine(&g_ScriptFrame);
   }
   static std::string Output() { return g_pOutputBuffer; }
-  // Pixels of the text colour in one text line of the window.
-  static int TextPixels(int line) {
+  // Pixels of the text colour (or another) in one text line of the window.
+  static int TextPixels(int line, uint32_t colour = 0xFFFFFF) {
     int n = 0;
     const int top = kWinY + kOriginY + line * (g_nFontSize + kLineGap);
     for (int y = top; y < top + g_nFontSize; y++)
-      for (int x = kWinX + kOriginX; x < kWinX + kOriginX + 10 * g_nGlyphWidth; x++) n += Near(ScreenPx(x, y), 0xFFFFFF);
+      for (int x = kWinX + kOriginX; x < kWinX + kOriginX + 10 * g_nGlyphWidth; x++) n += Near(ScreenPx(x, y), colour);
     return n;
   }
 };
@@ -204,6 +209,43 @@ TEST_F(TextLines, AfterAnEndWithoutPromptTheNextMessageStartsOnAClearedWindow) {
   Pass();
   EXPECT_GT(TextPixels(0), 10);
   EXPECT_STREQ(g_pszPageText, "か\\n");
+}
+
+// The page start a pick leaves is made before the next line acts: the wait
+// that line begins lasts, and what it shows stays on the cleared page.
+TEST_F(TextLines, APageStartLeftByAPickIsMadeBeforeTheNextLineActs) {
+  const struct {
+    const char* line;
+    uint32_t state;
+  } cases[] = {
+      {"wait(5000)", PND_TIMER},
+      {"pause", PND_PAUSE},
+      {"/はい/いいえ//", PND_SLCT},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    g_nTextSpeed = 3;
+    RunLine("あいう");
+    Passes(3);
+    ASSERT_GT(TextPixels(0), 50);
+    StoreLines(c.line, "nop");
+    g_nWaitState = PND_NONE;
+    SetEffect(kEffectPageStart);
+    Passes(6, 40);
+    EXPECT_EQ(g_nWaitState, c.state);
+    EXPECT_EQ(g_EffectQueue[0].code, 0);
+    EXPECT_STREQ(g_pszPageText, "");
+    // The page is empty but for the choice's items.
+    EXPECT_EQ(TextPixels(0), 0);
+    const int items = TextPixels(0, kChoiceGrey) + TextPixels(1, kChoiceGrey);
+    if (c.state == PND_SLCT) {
+      EXPECT_GT(items, 50);
+    } else {
+      EXPECT_EQ(items, 0);
+    }
+    TearDown();
+    SetUp();
+  }
 }
 
 TEST_F(TextLines, EmptyLineOfScriptModeTwoBreaksTheLine) {
