@@ -374,4 +374,90 @@ TEST(ScriptErrors, MistakesThatShowNoBoxGetTheirLineToo) {
   EXPECT_EQ(Reports(r.errors), expected) << r.errors;
 }
 
+TEST(ScriptErrors, DamagedFilesAreSaidToBeDamagedAndAFaultRepeatedInAFileShowsOneBox) {
+  std::string gen = "::START\n^ret\n::TEXT\n";
+  const int pages = 300;
+  for (int i = 1; i <= pages; i++) gen += "第" + std::to_string(i) + "ページの文。\n\n";
+  gen += "印の前\\x印の後\n::END\n";
+  const std::string script =
+      "::START\n"                  // 1
+      "spr(3)\n"                   // 2
+      "bgon(\"bgcut\", 0, 0)\n"    // 3 a picture cut short
+      "bgon(\"empty\", 0, 0)\n"    // 4 a picture that cannot be read
+      "seon(\"nosuch\", 0, 0)\n"   // 5 the sound effects' archive is damaged
+      "^gsb(CUT)\n"                // 6 a member of the script archive passes its end
+      "^gsb(BAD)\n"                // 7 a member that is no packed block
+      "^gsb(GEN)\n"                // 8 a figure in every text line
+      "^gsb(GEN)\n"                // 9 read again
+      "^wh(1 == 1)\n"              // 10
+      "wait(1000)\n"
+      "^endw\n"
+      "::END\n";
+  const std::string game = GameWithScripts("errors-damaged", {{"START", script}, {"GEN", gen}});
+  const std::string picture = ReadFile(game + "/GRP/bg01.bmp");
+  ASSERT_EQ(picture.size(), 1440054u);
+  WriteRaw(game + "/GRP/bgcut.bmp", picture.substr(0, 102400));
+  WriteRaw(game + "/GRP/empty.bmp", "");
+  WriteRaw(game + "/SE.KVA", std::string(100, 'x'));
+  // The script archive: BAD.SCR whole but no packed block, CUT.SCR last and
+  // cut by the end of the file.
+  const std::string work = WorkDir("errors-damaged-archive");
+  WriteRaw(work + "/BAD.SCR", std::string(64, 'b'));
+  WriteRaw(work + "/CUT.SCR", std::string(64, 'c'));
+  const std::string kvatool = std::string(KIV_BINARY_DIR) + "/tools/kvatool/kvatool";
+  std::remove((game + "/SCR.KVA").c_str());
+  ASSERT_EQ(system((kvatool + " pack '" + game + "/SCR.KVA' '" + work + "/BAD.SCR' '" + work + "/CUT.SCR' && truncate -s -10 '" +
+                    game + "/SCR.KVA'")
+                       .c_str()),
+            0);
+  KivOptions o;
+  o.gameDir = game;
+  KivRun r = RunKiv("errors-damaged", std::string(kAfterLogo) + "wait 500\n" + kQuitByYes, o);
+  EXPECT_EQ(r.exitCode, 0) << r.log << r.errors;
+
+  // The Parts' boxes, each kind of markup fault in GEN once.
+  const std::vector<std::string> boxes = {
+      Box("ファイルリードエラー", "不正なグラフィック指定：" + game + "\\GRP\\empty.bmp"),
+      Box("警告", "「 nosuch 」　サウンドファイルオープンに失敗しました。"),
+      Box("エラー", "「 CUT 」スクリプトファイルは存在しません。"),
+      Box("エラー", "「 BAD 」スクリプトファイルは存在しません。"),
+      Box("表示文字列が不正です。", "第1"),
+      Box("表示文字列が不正です", "印の前"),
+  };
+  EXPECT_EQ(Boxes(r.log), boxes) << r.log;
+
+  const std::vector<std::string> reports = Reports(r.errors);
+  ASSERT_GE(reports.size(), 5u) << r.errors;
+  const std::vector<std::string> expected = {
+      "kiv: txt/START.TXT:3: " + game +
+          "/GRP/bgcut.bmp: the picture file is cut short: its 102400 bytes end before its last pixel, and what is "
+          "missing is drawn empty | line: bgon(\"bgcut\", 0, 0) | expected: 1440054 bytes, as its header says: 24-bit "
+          "rows of 800x600 pixels from byte 54",
+      "kiv: txt/START.TXT:4: 不正なグラフィック指定：" + game +
+          "/GRP/empty.bmp | line: bgon(\"empty\", 0, 0) | expected: a picture file the program reads: a BMP or an ABM "
+          "picture",
+      "kiv: txt/START.TXT:5: 「 nosuch 」　サウンドファイルオープンに失敗しました。 | line: seon(\"nosuch\", 0, 0) | "
+      "expected: an Ogg Vorbis or RIFF WAVE sound at one of the places tried | tried: " +
+          game + "/se/nosuch.ogg, " + game + "/se/nosuch.wav, " + game +
+          "/SE.KVA (not a readable archive: shorter than its header)",
+      "kiv: txt/START.TXT:6: 「 CUT 」スクリプトファイルは存在しません。 | line: ^gsb(CUT) | expected: a script CUT at "
+      "one of the places tried | tried: " +
+          game + "/txt/CUT.TXT, " + game + "/SCR/CUT.scr, " + game +
+          "/SCR.KVA (member CUT.SCR damaged: it passes the end of the archive)",
+      "kiv: txt/START.TXT:7: 「 BAD 」スクリプトファイルは存在しません。 | line: ^gsb(BAD) | expected: a script BAD at "
+      "one of the places tried | tried: " +
+          game + "/txt/BAD.TXT, " + game + "/SCR/BAD.scr, " + game +
+          "/SCR.KVA (member BAD.SCR damaged: not a packed block that unpacks)",
+  };
+  EXPECT_EQ(std::vector<std::string>(reports.begin(), reports.begin() + 5), expected) << r.errors;
+  // Every fault of GEN has its line, at each of the two reads.
+  std::vector<std::string> rest(reports.begin() + 5, reports.end());
+  ASSERT_EQ(rest.size(), 2u * (pages + 1)) << r.errors;
+  for (size_t i = 0; i < rest.size(); i++) {
+    const size_t k = i % (pages + 1);
+    const std::string place = "kiv: txt/GEN.TXT:" + std::to_string(k < pages ? 4 + 2 * k : 4 + 2 * pages) + ": ";
+    EXPECT_EQ(rest[i].rfind(place, 0), 0u) << rest[i];
+  }
+}
+
 }  // namespace
