@@ -99,13 +99,14 @@ size_t HeaderEnd(const BYTE* data) {
   }
 }
 
-// The bytes a run-length stream over `colourBytes` colour bytes takes of
+// The bytes a run-length stream over `units` colour bytes (three a pixel in
+// the 32-bit kinds, one palette index a pixel in the palette kind) takes of
 // s[0..size), counting a last literal run whole; size + 1 when the data end
 // before the picture does.
-size_t Rle32StreamBytes(const BYTE* s, size_t size, uint64_t colourBytes) {
+size_t RunLengthStreamBytes(const BYTE* s, size_t size, uint64_t units) {
   uint64_t done = 0;
   size_t i = 0;
-  while (done < colourBytes) {
+  while (done < units) {
     if (i + 2 > size) return size + 1;
     BYTE c = s[i], n = s[i + 1];
     i += 2;
@@ -114,25 +115,6 @@ size_t Rle32StreamBytes(const BYTE* s, size_t size, uint64_t colourBytes) {
     } else if (c == 255) {
       done += n;
       i += n;
-    } else {
-      done++;
-    }
-  }
-  return i;
-}
-
-// The bytes a palette stream over `pixels` pixels takes of s[0..size),
-// counting a last literal run whole; size + 1 when the data end first.
-size_t PalRleStreamBytes(const BYTE* s, size_t size, uint64_t pixels) {
-  uint64_t done = 0;
-  size_t i = 0;
-  while (done < pixels) {
-    if (i + 2 > size) return size + 1;
-    BYTE c = s[i], n = s[i + 1];
-    i += 2;
-    if (c == 0 || c == 255) {
-      done += n;
-      if (c == 255) i += n;
     } else {
       done++;
     }
@@ -151,7 +133,7 @@ bool RowsWhole(size_t size, size_t offset, size_t stride, int rows, size_t last)
 bool Rle32Whole(const BYTE* data, size_t size, size_t offset, int w, int h) {
   if (offset > size) return false;
   const uint64_t colourBytes = static_cast<uint64_t>(w) * static_cast<uint64_t>(h) * 3;
-  return Rle32StreamBytes(data + offset, size - offset, colourBytes) <= size - offset;
+  return RunLengthStreamBytes(data + offset, size - offset, colourBytes) <= size - offset;
 }
 
 }  // namespace
@@ -168,7 +150,7 @@ bool PictureDataWhole(const BYTE* data, size_t size, const ImageInfo& info) {
     case kKindPalRle: {
       if (info.offBits > size) return false;
       const uint64_t pixels = static_cast<uint64_t>(w) * static_cast<uint64_t>(h);
-      return PalRleStreamBytes(data + info.offBits, size - info.offBits, pixels) <= size - info.offBits;
+      return RunLengthStreamBytes(data + info.offBits, size - info.offBits, pixels) <= size - info.offBits;
     }
     case kKindAnim:
     case kKindAnimRle:
@@ -198,7 +180,7 @@ bool HoldsPlainRows32(const BYTE* data, size_t size, const ImageInfo& info) {
   const size_t rest = size - info.offBits;
   if (rest / 4 < pixels) return false;
   // A stream may be followed by the padding of a word, no more.
-  const size_t used = Rle32StreamBytes(data + info.offBits, rest, pixels * 3);
+  const size_t used = RunLengthStreamBytes(data + info.offBits, rest, pixels * 3);
   return used > rest || rest - used > 3;
 }
 
