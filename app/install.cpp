@@ -221,7 +221,8 @@ int CKivBase::EnsureSaveFolder(const char* subfolder) {
   // A plain file of that name, a folder that cannot be made, or a path too
   // long for the system.
   std::string text = "指定のフォルダ " + path + " が作成できません。";
-  ShowWarning(text.c_str());
+  const std::string reported = "指定のフォルダ " + ShownPath(path.c_str()) + " が作成できません。";
+  ShowWarning(text.c_str(), nullptr, {}, reported.c_str());
   return 0;
 }
 

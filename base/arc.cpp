@@ -37,7 +37,15 @@ bool QuickMatch(int c0, int c1, const char* entry) {
 
 }  // namespace
 
-CArc::CArc() : m_dwDataBase(0), m_dwIndexSize(0), m_hFile(nullptr), m_pIndex(nullptr), m_nLastHit(0), m_nChunkSize(0) {
+CArc::CArc()
+    : m_dwDataBase(0),
+      m_dwIndexSize(0),
+      m_qwFileSize(0),
+      m_pszOpenFault(nullptr),
+      m_hFile(nullptr),
+      m_pIndex(nullptr),
+      m_nLastHit(0),
+      m_nChunkSize(0) {
   m_szPath[0] = 0;
 }
 
@@ -52,6 +60,8 @@ void CArc::Reset() {
   m_pIndex = nullptr;
   m_dwDataBase = 0;
   m_dwIndexSize = 0;
+  m_qwFileSize = 0;
+  m_pszOpenFault = nullptr;
   m_szPath[0] = 0;
   m_nLastHit.store(0, std::memory_order_relaxed);
 }
@@ -63,9 +73,11 @@ int CArc::Open(const char* path, int sectorFlag) {
   // The path stays after a failure too: the author's reports name it among
   // the places a member was looked for.
   strcpy(m_szPath, path);
-  auto fail = [&] {
+  // The file is there: a failure from here on is the file's fault.
+  auto fail = [&](const char* fault) {
     Reset();
     strcpy(m_szPath, path);
+    m_pszOpenFault = fault;
     return 0;
   };
 
@@ -79,15 +91,19 @@ int CArc::Open(const char* path, int sectorFlag) {
   DWORD fileLow = GetFileSize(h, &fileHigh);
   uint64_t fileSize = static_cast<uint64_t>(fileHigh) << 32 | fileLow;
   if (fileLow == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) fileSize = 0;
-  if (fileSize < kKvaHeaderSize || ReadAt(0, header, kKvaHeaderSize) != static_cast<int>(kKvaHeaderSize)) return fail();
+  if (fileSize < kKvaHeaderSize) return fail("shorter than its header");
+  if (ReadAt(0, header, kKvaHeaderSize) != static_cast<int>(kKvaHeaderSize)) return fail("its header cannot be read");
   DWORD indexSize = LoadLe32(header + 8);
   // An index of 0 bytes cannot be read; one larger than the rest of the file
   // is damage, not an allocation to make.
-  if (indexSize == 0 || indexSize > fileSize - kKvaHeaderSize) return fail();
+  if (indexSize == 0) return fail("its index is empty");
+  if (indexSize > fileSize - kKvaHeaderSize) return fail("its index passes the end of the file");
   // Room for the whole index as stored, with its incomplete last entry.
   size_t entries = indexSize / kKvaEntrySize + 1;
   m_pIndex = new (std::nothrow) KvaEntry[entries]();
-  if (m_pIndex == nullptr || ReadAt(kKvaHeaderSize, m_pIndex, indexSize) != static_cast<int>(indexSize)) return fail();
+  if (m_pIndex == nullptr) return fail("its index is too large to load");
+  if (ReadAt(kKvaHeaderSize, m_pIndex, indexSize) != static_cast<int>(indexSize))
+    return fail("its index cannot be read");
   for (size_t i = 0; i < indexSize / kKvaEntrySize; i++) {
     KvaEntry& e = m_pIndex[i];
     e.offset = LoadLe32(&e.offset);
@@ -95,6 +111,7 @@ int CArc::Open(const char* path, int sectorFlag) {
   }
   m_dwDataBase = LoadLe32(header + 4);
   m_dwIndexSize = indexSize;
+  m_qwFileSize = fileSize;
   return 1;
 }
 
@@ -205,6 +222,20 @@ HANDLE CArc::Seek(const char* name) {
   DWORD r = SetFilePointer(m_hFile, static_cast<LONG>(p), &high, FILE_BEGIN);
   if (r == INVALID_SET_FILE_POINTER && GetLastError() != NO_ERROR) return nullptr;
   return m_hFile;
+}
+
+const char* CArc::GetMemberFault(const char* name) const {
+  if (m_pIndex == nullptr || name == nullptr) return nullptr;
+  for (unsigned i = 0; i < m_dwIndexSize / kKvaEntrySize; i++) {
+    const KvaEntry& e = m_pIndex[i];
+    if (!NameEquals(name, e.name)) continue;
+    DWORD p = 0;
+    if (!GetPosition(e, &p)) return "its position passes 4 GB";
+    if (e.size == 0) return "it is empty";
+    if (static_cast<uint64_t>(p) + e.size > m_qwFileSize) return "it passes the end of the archive";
+    return nullptr;
+  }
+  return nullptr;
 }
 
 int CArc::SetSectorSize(char driveLetter) {

@@ -86,6 +86,13 @@ class CArc {
   // there, or damaged); empty before any.
   const char* GetPath() const { return m_szPath; }
   int GetLastHit() const { return m_nLastHit.load(std::memory_order_relaxed); }
+  // Why the last Open failed although a file of that path opened: the file is
+  // no archive this reader can read ("shorter than its header", say). Null
+  // after a successful Open, or when the file was not there.
+  const char* GetOpenFault() const { return m_pszOpenFault; }
+  // Why a member of the loaded index cannot be read whole ("it passes the
+  // end of the archive", say), or null: it can, or the index has no such member.
+  const char* GetMemberFault(const char* name) const;
 
   CArc(const CArc&) = delete;
   CArc& operator=(const CArc&) = delete;
@@ -96,6 +103,8 @@ class CArc {
 
   DWORD m_dwDataBase;
   DWORD m_dwIndexSize;
+  uint64_t m_qwFileSize;  // the file's size when the index was read
+  const char* m_pszOpenFault;
   HANDLE m_hFile;
   KvaEntry* m_pIndex;
   std::atomic<int> m_nLastHit;

@@ -20,8 +20,9 @@ void EngineFree(void* block) {
   if (block) HeapFree(g_pGround->m_hHeap ? g_pGround->m_hHeap : GetProcessHeap(), 0, block);
 }
 
-void ShowWarning(const char* text, const char* expected, const std::vector<std::string>& tried) {
-  ReportFault(FaultTopic::kFile, text, expected, tried);
+void ShowWarning(const char* text, const char* expected, const std::vector<std::string>& tried,
+                 const char* reported) {
+  ReportFault(FaultTopic::kFile, reported ? reported : text, expected, tried);
   HWND owner = g_pGround->GetWarningOwner();
   if (owner) {
     SetForegroundWindow(owner);

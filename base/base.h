@@ -37,8 +37,11 @@ void SetGround(CAppGround* ground);
 DWORD GetProgramTime();
 
 // A warning box on the owner window; beside it, a line on the standard error
-// stream (base/report.h) with what was expected and the paths tried.
-void ShowWarning(const char* text, const char* expected = nullptr, const std::vector<std::string>& tried = {});
+// stream (base/report.h) with what was expected and the paths tried. The line
+// says `reported` in place of the box's text when it is given (the same text
+// with its path written as the line's other paths are, say).
+void ShowWarning(const char* text, const char* expected = nullptr, const std::vector<std::string>& tried = {},
+                 const char* reported = nullptr);
 void ShowLastError();
 
 // The private heap of engine records (the process heap when there is none);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "base/arc.h"
 #include "platform/win.h"
 
 namespace {
@@ -65,14 +66,34 @@ std::string Shown(const std::string& line, bool utf8) {
 void SetFaultPlaceSource(FaultPlaceSource source) { s_placeSource = source; }
 
 std::string ShownPath(const char* path) {
-  std::string shown = path ? path : "";
-  for (size_t i = 0; i < shown.size(); i++) {
-    if (IsLeadByte(static_cast<unsigned char>(shown[i])))
-      i++;  // a trail byte may be a backslash
-    else if (shown[i] == '\\')
-      shown[i] = '/';
+  const std::string given = path ? path : "";
+  std::string shown;
+  for (size_t i = 0; i < given.size(); i++) {
+    if (IsLeadByte(static_cast<unsigned char>(given[i])) && i + 1 < given.size()) {
+      shown.append(given, i++, 2);  // a trail byte may be a backslash
+      continue;
+    }
+    const char c = given[i] == '\\' ? '/' : given[i];
+    // A folder that ends in a separator, joined with one more: one is written.
+    if (c == '/' && !shown.empty() && shown.back() == '/') continue;
+    shown.push_back(c);
   }
   return shown;
+}
+
+std::string DamagedPlace(const std::string& place, const char* fault) {
+  const std::string damaged = std::string("damaged: ") + (fault ? fault : "") + ")";
+  if (!place.empty() && place.back() == ')') return place.substr(0, place.size() - 1) + " " + damaged;
+  return place + " (" + damaged;
+}
+
+std::string ShownMember(const CArc& archive, const char* member) {
+  const std::string shown = ShownPath(archive.GetPath());
+  const std::string name = member ? member : "";
+  if (const char* fault = archive.GetOpenFault()) return shown + " (not a readable archive: " + fault + ")";
+  const std::string place = shown + " (member " + name + ")";
+  if (const char* fault = archive.GetMemberFault(name.c_str())) return DamagedPlace(place, fault);
+  return place;
 }
 
 void ReportFault(FaultTopic topic, const char* text, const char* expected, const std::vector<std::string>& tried) {

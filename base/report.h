@@ -33,8 +33,17 @@ typedef bool (*FaultPlaceSource)(FaultTopic topic, FaultPlace* place);
 // The interpreter installs its source of places (null: none).
 void SetFaultPlaceSource(FaultPlaceSource source);
 
+class CArc;
+
 // A path as the author reads it in a report: "/" between the folders.
 std::string ShownPath(const char* path);
+// A member looked for in an archive, as a place tried: "<path> (member
+// NAME)", or what keeps it from being read: the archive is there but not
+// readable, or the member is damaged.
+std::string ShownMember(const CArc& archive, const char* member);
+// A place tried (ShownPath, ShownMember) where a file was found that is
+// damaged: "<path> (damaged: FAULT)", "<path> (member NAME damaged: FAULT)".
+std::string DamagedPlace(const std::string& place, const char* fault);
 
 // Writes one line: the place, `text` (a box's text or a message of its own),
 // what was expected and the paths tried; null and empty parts are left out.

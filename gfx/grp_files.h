@@ -37,7 +37,21 @@ CArc* EngineGrpArchive();
 // report beside it (base/report.h) lists the places tried.
 void ShowGraphicNotFound(const char* name, const std::vector<std::string>& tried = {});
 // The same text followed by the path (or member name), captioned
-// "ファイルリードエラー". With the file's data, the report beside it names
-// the packing of a BMP that is refused for it; for a rule mask it says what
-// a mask must be.
-void ShowGraphicReadError(const char* path, const BYTE* data = nullptr, size_t size = 0, bool ruleMask = false);
+// "ファイルリードエラー". The line beside it says what is known of the file
+// (RefusedPicture).
+struct RefusedPicture {
+  // The place that held it, when the path does not say it (ShownMember;
+  // DamagedPlace: what is wrong with it).
+  std::vector<std::string> found;
+  // Its bytes, when it was read whole and refused as a picture: the line
+  // names the packing of a packed BMP.
+  const BYTE* data = nullptr;
+  size_t size = 0;
+  // It was read as a rule mask: the line says what a mask must be.
+  bool ruleMask = false;
+};
+void ShowGraphicReadError(const char* path, const RefusedPicture& refused = {});
+// A picture file that was read and is cut short (PictureDataWhole) is told
+// to the author, naming the place it was found (ShownPath, ShownMember);
+// there is no box, and the picture is drawn with what it holds.
+void ReportCutShortPicture(const std::string& place, const BYTE* data, size_t size);

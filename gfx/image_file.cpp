@@ -99,13 +99,14 @@ size_t HeaderEnd(const BYTE* data) {
   }
 }
 
-// The bytes a run-length stream over `colourBytes` colour bytes takes of
+// The bytes a run-length stream over `units` colour bytes (three a pixel in
+// the 32-bit kinds, one palette index a pixel in the palette kind) takes of
 // s[0..size), counting a last literal run whole; size + 1 when the data end
 // before the picture does.
-size_t Rle32StreamBytes(const BYTE* s, size_t size, uint64_t colourBytes) {
+size_t RunLengthStreamBytes(const BYTE* s, size_t size, uint64_t units) {
   uint64_t done = 0;
   size_t i = 0;
-  while (done < colourBytes) {
+  while (done < units) {
     if (i + 2 > size) return size + 1;
     BYTE c = s[i], n = s[i + 1];
     i += 2;
@@ -121,7 +122,57 @@ size_t Rle32StreamBytes(const BYTE* s, size_t size, uint64_t colourBytes) {
   return i;
 }
 
+// Whether rows of `rows` x `stride` bytes, the last of them `last` bytes
+// long, lie within data[offset..size).
+bool RowsWhole(size_t size, size_t offset, size_t stride, int rows, size_t last) {
+  if (offset > size) return false;
+  const uint64_t need = static_cast<uint64_t>(stride) * static_cast<uint64_t>(rows - 1) + last;
+  return need <= size - offset;
+}
+
+bool Rle32Whole(const BYTE* data, size_t size, size_t offset, int w, int h) {
+  if (offset > size) return false;
+  const uint64_t colourBytes = static_cast<uint64_t>(w) * static_cast<uint64_t>(h) * 3;
+  return RunLengthStreamBytes(data + offset, size - offset, colourBytes) <= size - offset;
+}
+
 }  // namespace
+
+bool PictureDataWhole(const BYTE* data, size_t size, const ImageInfo& info) {
+  const int w = info.width, h = info.height;
+  switch (info.kind) {
+    case kKindPal8:
+      return RowsWhole(size, info.offBits, RowBytes8(w), h, static_cast<size_t>(w));
+    case kKindBgr24:
+      return RowsWhole(size, info.offBits, RowBytes24(w), h, static_cast<size_t>(w) * 3);
+    case kKindRle32:
+      return Rle32Whole(data, size, info.offBits, w, h);
+    case kKindPalRle: {
+      if (info.offBits > size) return false;
+      const uint64_t pixels = static_cast<uint64_t>(w) * static_cast<uint64_t>(h);
+      return RunLengthStreamBytes(data + info.offBits, size - info.offBits, pixels) <= size - info.offBits;
+    }
+    case kKindAnim:
+    case kKindAnimRle:
+      for (int k = 0; k < info.frames; k++) {
+        const size_t off = FrameOffset(data, k);
+        const bool raw = info.kind == kKindAnim && k == 0;
+        const size_t rowBytes = static_cast<size_t>(w) * 3;
+        if (raw ? !RowsWhole(size, off, rowBytes, h, rowBytes) : !Rle32Whole(data, size, off, w, h)) return false;
+      }
+      return true;
+    case kKindParts:
+      for (int k = 0; k < info.frames; k++) {
+        const BYTE* p = data + FrameOffset(data, k);
+        const int32_t pw = static_cast<int32_t>(ReadLe32(p + 8)), ph = static_cast<int32_t>(ReadLe32(p + 12));
+        if (pw < 0 || ph < 0) continue;  // refused by the part decoder
+        if (!Rle32Whole(data, size, FrameOffset(data, k) + kPartHeaderSize, pw, ph)) return false;
+      }
+      return true;
+    default:
+      return true;
+  }
+}
 
 bool HoldsPlainRows32(const BYTE* data, size_t size, const ImageInfo& info) {
   if (info.offBits > size) return false;
@@ -129,7 +180,7 @@ bool HoldsPlainRows32(const BYTE* data, size_t size, const ImageInfo& info) {
   const size_t rest = size - info.offBits;
   if (rest / 4 < pixels) return false;
   // A stream may be followed by the padding of a word, no more.
-  const size_t used = Rle32StreamBytes(data + info.offBits, rest, pixels * 3);
+  const size_t used = RunLengthStreamBytes(data + info.offBits, rest, pixels * 3);
   return used > rest || rest - used > 3;
 }
 

@@ -101,6 +101,11 @@ bool ReadImageInfo(const BYTE* data, size_t size, ImageInfo* info);
 // stream: they hold width x height x 4 bytes, and read as a stream they do
 // not end where the data do, as every stream of the game's pictures does.
 bool HoldsPlainRows32(const BYTE* data, size_t size, const ImageInfo& info);
+// True when the pixel data of a checked picture lie whole within its `size`
+// bytes; false for a file cut short, which the decoders take all the same,
+// leaving what is missing 0: rows, a run-length or palette stream, or a
+// frame or part that ends before the picture's last pixel.
+bool PictureDataWhole(const BYTE* data, size_t size, const ImageInfo& info);
 // The BITMAPINFOHEADER at offset 14 of a file of at least kImageHeaderSize
 // bytes, field by field.
 void ReadInfoHeader(const BYTE* data, BITMAPINFOHEADER* header);

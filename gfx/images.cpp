@@ -57,7 +57,10 @@ void ShowGraphicBox(const char* what, const char* caption, const char* expected,
                     const std::vector<std::string>& tried = {}) {
   char text[kShownMax + 64];
   snprintf(text, sizeof text, "不正なグラフィック指定：%.*s", static_cast<int>(kShownMax), what ? what : "");
-  ReportFault(FaultTopic::kFile, text, expected, tried);
+  // The line writes a path as its other paths are written.
+  char shown[sizeof text];
+  snprintf(shown, sizeof shown, "不正なグラフィック指定：%.*s", static_cast<int>(kShownMax), ShownPath(what).c_str());
+  ReportFault(FaultTopic::kFile, shown, expected, tried);
   MessageBoxA(g_hWnd, text, caption, MB_OK);
 }
 
@@ -120,13 +123,31 @@ void ShowGraphicNotFound(const char* name, const std::vector<std::string>& tried
                  tried);
 }
 
-void ShowGraphicReadError(const char* path, const BYTE* data, size_t size, bool ruleMask) {
-  std::string expected = ruleMask ? "a rule mask: an 8-bit BMP whose indices are the levels 0-255"
-                                  : "a picture file the program reads: a BMP or an ABM picture";
-  if (const char* packing = BmpPackingName(data, size))
+void ShowGraphicReadError(const char* path, const RefusedPicture& refused) {
+  std::string expected = refused.ruleMask ? "a rule mask: an 8-bit BMP whose indices are the levels 0-255"
+                                          : "a picture file the program reads: a BMP or an ABM picture";
+  if (const char* packing = BmpPackingName(refused.data, refused.size))
     expected += std::string("; this BMP is ") + packing +
                 ", which the program does not read: save it without packing (uncompressed, BI_RGB)";
-  ShowGraphicBox(path, "ファイルリードエラー", expected.c_str());
+  ShowGraphicBox(path, "ファイルリードエラー", expected.c_str(), refused.found);
+}
+
+void ReportCutShortPicture(const std::string& place, const BYTE* data, size_t size) {
+  ImageInfo info;
+  if (!ReadImageInfo(data, size, &info) || PictureDataWhole(data, size, info)) return;
+  char text[160], expected[200];
+  snprintf(text, sizeof text, ": the picture file is cut short: its %zu bytes end before its last pixel, and what "
+           "is missing is drawn empty", size);
+  if (info.kind == kKindPal8 || info.kind == kKindBgr24) {
+    const size_t rows = info.kind == kKindPal8 ? RowBytes8(info.width) : RowBytes24(info.width);
+    snprintf(expected, sizeof expected, "%llu bytes, as its header says: %d-bit rows of %dx%d pixels from byte %lu",
+             static_cast<unsigned long long>(info.offBits + rows * static_cast<uint64_t>(info.height)), info.kind,
+             info.width, info.height, static_cast<unsigned long>(info.offBits));
+  } else {
+    snprintf(expected, sizeof expected, "the pixel data of all %dx%d pixels%s, as its header says", info.width,
+             info.height, IsFrameSetKind(info.kind) ? " of every frame" : "");
+  }
+  ReportFault(FaultTopic::kFile, (place + text).c_str(), expected);
 }
 
 // ---- the three readers --------------------------------------------------------
@@ -137,13 +158,14 @@ constexpr DWORD kFileMax = static_cast<DWORD>(kFileBufSize);
 
 // The loose file in "<program folder>\grp": the block, or null with *opened
 // set when a file opened (and failed), so that the archive is not asked.
-BYTE* ReadLooseGrp(const char* name, DWORD* size, bool* opened) {
+BYTE* ReadLooseGrp(const char* name, DWORD* size, bool* opened, std::string* place) {
   char path[MAX_PATH + sizeof g_szBaseDir];
   *opened = false;
   if (!GrpPath(path, sizeof path, "grp", name)) return nullptr;
   BYTE* block = nullptr;
   LooseRead r = ReadLooseBlock(path, kFileMax, &block, size);
   *opened = r != LooseRead::kMissing;
+  *place = ShownPath(path);
   return r == LooseRead::kRead ? block : nullptr;
 }
 
@@ -159,8 +181,13 @@ BYTE* ReadGrp(const char* name, DWORD* sizeOut, bool packed) {
   DWORD size = 0;
   if (!IsPlainFileName(name)) return nullptr;
   bool opened = false;
-  BYTE* block = ReadLooseGrp(name, &size, &opened);
-  if (!block && !opened) block = ReadMemberBlock(EngineGrpArchive(), name, kFileMax, &size);
+  std::string place;
+  BYTE* block = ReadLooseGrp(name, &size, &opened, &place);
+  CArc* archive = EngineGrpArchive();
+  if (!block && !opened && archive) {
+    block = ReadMemberBlock(archive, name, kFileMax, &size);
+    place = ShownMember(*archive, name);
+  }
   if (!block && !opened && packed && g_pFileBuf) {
     char member[MAX_PATH];
     DWORD packedSize = 0;
@@ -173,9 +200,11 @@ BYTE* ReadGrp(const char* name, DWORD* sizeOut, bool packed) {
       if (n > 0 && (block = static_cast<BYTE*>(EngineAlloc(static_cast<size_t>(n))))) {
         memcpy(block, g_pFileBuf, static_cast<size_t>(n));
         size = static_cast<DWORD>(n);
+        place = ShownMember(*EngineGrpArchive(), member);
       }
     }
   }
+  if (block) ReportCutShortPicture(place, block, size);
   if (block && sizeOut) *sizeOut = size;
   return block;
 }
@@ -580,7 +609,7 @@ void ExportGraphicFile(const char* name, CArc* archive) {
     int n = archive->GetSize(candidates[i]);
     if (n < 0) continue;
     if (n == 0 || static_cast<DWORD>(n) > kFileMax || archive->Read(candidates[i], g_pFileBuf, kFileMax) != n) {
-      ShowGraphicReadError(candidates[i]);
+      ShowGraphicReadError(candidates[i], {.found = {ShownMember(*archive, candidates[i])}});
       return;
     }
     size = static_cast<DWORD>(n);

@@ -392,14 +392,14 @@ int LoadSpriteImage(SpriteRecord* s, const char* name, int mode, CArc* archive, 
     if (r == LooseRead::kRead) found = i;
   }
   for (int i = 0; i < count && found < 0 && archive; i++) {
-    tried.push_back(ShownPath(archive->GetPath()) + " (member " + candidates[i] + ")");
+    tried.push_back(ShownMember(*archive, candidates[i]));
     int n = archive->GetSize(candidates[i]);
     if (n < 0) continue;
     BYTE* buffer = packed[i] ? g_pPackBuf : g_pFileBuf;
     DWORD capacity = static_cast<DWORD>(packed[i] ? kPackBufSize : kFileBufSize);
     snprintf(where, sizeof where, "%s", candidates[i]);
     if (n == 0 || static_cast<DWORD>(n) > capacity || archive->Read(candidates[i], buffer, capacity) != n) {
-      ShowGraphicReadError(where);
+      ShowGraphicReadError(where, {.found = {tried.back()}});
       return 0;
     }
     size = static_cast<DWORD>(n);
@@ -412,7 +412,7 @@ int LoadSpriteImage(SpriteRecord* s, const char* name, int mode, CArc* archive, 
   if (packed[found]) {
     int n = HuffmanDecode(g_pPackBuf, size, g_pFileBuf, kFileBufSize);
     if (n < 0) {
-      ShowGraphicReadError(where);
+      ShowGraphicReadError(where, {.found = {DamagedPlace(tried.back(), "not a packed block that unpacks")}});
       return 0;
     }
     size = static_cast<DWORD>(n);
@@ -420,9 +420,11 @@ int LoadSpriteImage(SpriteRecord* s, const char* name, int mode, CArc* archive, 
   int decoded = DecodeSpriteImage(s, g_pFileBuf, size, mode, expand8);
   if (decoded != 1) {
     // A file that is no picture the record can hold counts as unreadable.
-    if (decoded == 0) ShowGraphicReadError(where, g_pFileBuf, size, mode == kFitMode);
+    if (decoded == 0)
+      ShowGraphicReadError(where, {.found = {}, .data = g_pFileBuf, .size = size, .ruleMask = mode == kFitMode});
     return 0;
   }
+  ReportCutShortPicture(tried.back(), g_pFileBuf, size);
   strcpy(s->name, name);
   if (filterAfter == 1 && g_nMonoFilter != 0) FilterSpriteLayer(s, g_nMonoFilter);
   return 1;

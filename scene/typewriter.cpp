@@ -24,6 +24,7 @@
 #include "screens/config.h"
 #include "script/frame.h"
 #include "script/lists.h"
+#include "script/places.h"
 #include "sound/sound.h"
 
 namespace {
@@ -126,6 +127,8 @@ Item Voice(char* p) {
     memcpy(file, prefix, n);
     memcpy(file + n, name, length);
     file[n + length] = 0;
+    // A voice that cannot be played is told about the message's line.
+    RunningLine running;
     PlaySoundByCategory(0, file, "cv", 0);
   }
   return Item::kGoOn;

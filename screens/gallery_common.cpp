@@ -116,7 +116,7 @@ BYTE* LoadGalleryList(HWND hWnd, const char* name, DWORD* size, const char* miss
     char path[1024];
     std::vector<std::string> tried;
     if (ListPath(path, sizeof path, name)) tried.push_back(ShownPath(path));
-    if (engine) tried.push_back(ShownPath(engine->m_ScrArc.GetPath()) + " (member " + name + ")");
+    if (engine) tried.push_back(ShownMember(engine->m_ScrArc, name));
     ReportFault(FaultTopic::kFile, missingText, "the list file at one of the places tried", tried);
     MessageBoxA(hWnd, missingText, "メッセージ", MB_OK);
     return nullptr;

@@ -323,6 +323,51 @@ constexpr bool NoEmptyName() {
 }
 static_assert(NoEmptyName(), "an empty word would end the table for FindKeyword");
 
+// What an argument list names: the arguments before any "[" and all of
+// them (-1: any number). Only a list in parentheses is counted; "" takes
+// none; a declaration's text and a null list take anything.
+struct ArgumentCounts {
+  int required = 0;
+  int most = -1;
+};
+
+constexpr ArgumentCounts CountArguments(const char* list) {
+  if (!list) return {};
+  const std::string_view text = list;
+  if (text.empty()) return {0, 0};
+  if (text[0] != '(') return {};
+  ArgumentCounts counts{0, 0};
+  bool optional = false, named = false, any = false;
+  for (char c : text) {
+    if (c == ',' || c == '[' || c == ')') {
+      // The end of an argument's name: "values..." is any number of them.
+      if (any)
+        counts.most = -1;
+      else if (named && counts.most >= 0)
+        counts.most++;
+      if (named && !any && !optional) counts.required++;
+      named = any = false;
+      optional = optional || c == '[';
+    } else if (c == '.') {
+      named = any = true;
+    } else if (c != ' ' && c != '(' && c != ']') {
+      named = true;
+    }
+  }
+  return counts;
+}
+
+// A command that needs its arguments names a fixed number of them.
+constexpr bool NeededArgumentsAreNamed() {
+  for (const CommandRow& row : kCommandRows) {
+    if (!(row.flags & kCmdAllArguments)) continue;
+    const ArgumentCounts counts = CountArguments(row.arguments);
+    if (counts.required < 1 || counts.most < counts.required) return false;
+  }
+  return true;
+}
+static_assert(NeededArgumentsAreNamed(), "a row that needs its arguments names them in parentheses");
+
 constexpr CommandIndex kCommandIndex = MakeCommandIndex();
 
 }  // namespace
@@ -343,13 +388,11 @@ std::string CommandUsage(int code) {
 }
 
 int CommandRequiredArguments(int code) {
-  if (code < 0 || code >= kCommandCount || !kCommandRows[code].arguments) return 0;
-  const std::string_view list = kCommandRows[code].arguments;
-  const std::string_view required = list.substr(0, list.find('['));
-  if (required.find_first_not_of("( ") == std::string_view::npos) return 0;
-  int n = 1;
-  for (char c : required) n += c == ',';
-  return n;
+  return code < 0 || code >= kCommandCount ? 0 : CountArguments(kCommandRows[code].arguments).required;
+}
+
+int CommandMostArguments(int code) {
+  return code < 0 || code >= kCommandCount ? -1 : CountArguments(kCommandRows[code].arguments).most;
 }
 
 constinit const std::array<const char*, kCommandCount + 1> CommandNameTable = MakeNameTable();

@@ -34,7 +34,8 @@ struct CommandRow {
   // the reports quote it: "(image, x, y)"; "(type[, a1, a2])" for arguments
   // that may be left out (those in brackets), "(values...)" for any number;
   // "" for a command of no arguments, " name value" for a declaration read
-  // from the raw text. Null for the words that do nothing.
+  // from the raw text. Null for the words that do nothing. A line that gives
+  // more arguments than the list names is reported (base/report.h).
   const char* arguments = nullptr;
 };
 
@@ -50,8 +51,12 @@ int FindCommandWord(const char* word);
 // The word of row `code` and what it takes: "bgon(image, x, y)"; the word
 // alone for the words that do nothing.
 std::string CommandUsage(int code);
-// The arguments row `code` names before any "[" (0 for none).
+// The arguments row `code` names before any "[" (0 for none); an argument
+// written "values..." stands for any number of them, none too.
 int CommandRequiredArguments(int code);
+// All the arguments row `code` names, those in brackets too; -1 for any
+// number (a list with "...", a declaration, a word that does nothing).
+int CommandMostArguments(int code);
 // The handlers in code order. Not const: a test may put its own handler in.
 extern std::array<CommandHandler, kCommandCount> CommandHandlerTable;
 

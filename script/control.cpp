@@ -85,6 +85,14 @@ void ShowMissingEnd(int open, int end) {
   ShowScriptBox(text, kDebug, expected.c_str());
 }
 
+void ReportUnknownKeyword(const char* word) {
+  std::string text = std::string("^") + word + " is no control keyword: the line does nothing";
+  std::string expected = "one of";
+  for (int i = 0; ControlKeywordTable[i][0]; i++) expected += std::string(i ? ", ^" : " ^") + ControlKeywordTable[i];
+  expected += " after the ^";
+  ReportFault(FaultTopic::kScript, text.c_str(), expected.c_str());
+}
+
 // `colons`: "::" for a file label of this file, ":" for a local label of
 // this section.
 void ShowMissingLabel(const std::string& label, const char* colons) {
@@ -581,8 +589,18 @@ void RunControlKeyword(ScriptFrame* frame, const char* text) {
       // The end of a macro's body hands back to its caller.
       if (IsMacroFrame(frame)) EndMacroFrame(frame);
       break;
+    case kKwFor:
+    case kKwEndf:
+    case kKwDo:
+    case kKwUntl:
+    case kKwMacro:
+      // Marks of blocks only: nothing to do when they run.
+      break;
     default:
-      // ^for, ^endf, ^do, ^untl, ^macro and unknown words do nothing.
+      // A word that is no keyword does nothing either, and the script goes
+      // on with the next line: the author is told, since a misspelled jump
+      // or block end changes the course of the script without a sign.
+      ReportUnknownKeyword(word);
       break;
   }
 }

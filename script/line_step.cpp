@@ -19,6 +19,9 @@ namespace {
 typedef unsigned char uchar;
 
 char g_ArgSlotBuffers[kArgSlotCount][kArgSlotSize];
+// The argument list of the command being run was read to its end (it did
+// not stop at an argument at fault, after a box).
+bool s_argumentsWhole = true;
 
 bool IsWordByte(uchar c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
@@ -74,17 +77,38 @@ int32_t ReadNumber(const char* p) {
   return static_cast<int32_t>(value);
 }
 
-// A command that needs its arguments and was given fewer: the missing ones
-// read as 0 or empty, which the command takes without a box.
-void CheckArgumentCount(int code, const char* word) {
-  const int needed = CommandRequiredArguments(code);
+int GivenArguments() {
   int given = 0;
   for (int32_t type : g_ArgTypes) given += type != 0;
-  if (given >= needed) return;
-  char text[kCommandWordMax + 96];
-  snprintf(text, sizeof text, "%s: %d of its %d arguments given; the missing ones read as 0 or empty", word, given,
-           needed);
-  ReportFault(FaultTopic::kScript, text, CommandUsage(code).c_str());
+  return given;
+}
+
+// A line that gave the command `word` fewer arguments than `needed`, those
+// of its list or, for a command whose arguments depend on the first one,
+// those of the form it takes: the missing ones read as 0 or empty, which the
+// command takes without a box.
+void ReportFewerArguments(const char* word, int given, int needed, bool ofForm, const char* expected) {
+  char text[kCommandWordMax + 128];
+  snprintf(text, sizeof text, "%s: %d of %s %d arguments%s given; the missing ones read as 0 or empty", word, given,
+           ofForm ? "the" : "its", needed, ofForm ? " of this form" : "");
+  ReportFault(FaultTopic::kScript, text, expected);
+}
+
+// A command given more arguments than its list names (the rest are not
+// read), or, when it needs its arguments (kCmdAllArguments), fewer than the
+// list names before any "[".
+void CheckArgumentCount(int code, const char* word) {
+  const int given = GivenArguments();
+  const int most = CommandMostArguments(code);
+  if (most >= 0 && given > most) {
+    char text[kCommandWordMax + 96];
+    snprintf(text, sizeof text, "%s: %d argument%s given, but it takes %d; the ones after them are not read", word,
+             given, given == 1 ? "" : "s", most);
+    ReportFault(FaultTopic::kScript, text, CommandUsage(code).c_str());
+  } else if (kCommandRows[code].flags & kCmdAllArguments) {
+    const int needed = CommandRequiredArguments(code);
+    if (given < needed) ReportFewerArguments(word, given, needed, false, CommandUsage(code).c_str());
+  }
 }
 
 // ">" followed by a number, "%" and an integer variable, or a named constant.
@@ -135,7 +159,8 @@ void RunCommand(ScriptFrame* frame, const char* text) {
     // A list cut short at an argument at fault has had its box: the
     // arguments after it were written, not left out.
     const bool whole = ParseArgList(g_ArgSlots, &p, g_ArgTypes);
-    if (whole && (kCommandRows[code].flags & kCmdAllArguments)) CheckArgumentCount(code, word);
+    s_argumentsWhole = whole;
+    if (whole) CheckArgumentCount(code, word);
   }
   CommandHandlerTable[code]();
 }
@@ -219,4 +244,10 @@ void ExecScriptLine(ScriptFrame* frame) {
     SetRepeat(0);
     RunTextLine(frame, text);
   }
+}
+
+void ReportMissingArguments(int needed, const char* form) {
+  const int given = GivenArguments();
+  if (!s_argumentsWhole || given >= needed || g_nCommandCode < 0 || g_nCommandCode >= kCommandCount) return;
+  ReportFewerArguments(kCommandRows[g_nCommandCode].name, given, needed, true, form);
 }

@@ -25,6 +25,11 @@ extern int32_t g_nCommandCode;
 // Longest command word.
 constexpr int kCommandWordMax = 32;
 
+// For a handler whose arguments depend on the first one: a line that gave
+// the command being run fewer than the `needed` arguments of its `form`
+// (what the author's report gives as expected) is reported.
+void ReportMissingArguments(int needed, const char* form);
+
 // Runs the next line of the frame. A frame with no next line (the script has
 // ended or run past its last line) runs nothing and ends the batch.
 void ExecScriptLine(ScriptFrame* frame);

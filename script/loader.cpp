@@ -165,10 +165,21 @@ bool IsPlainEscape(uchar e) { return (e >= '0' && e <= '9') || (e != 0 && strchr
 const char kBadNameText[] = "名前表示指定が不正です。";
 const char kNameExpected[] = "a speaker name [NAME] closed on its line and followed by the message or the line end";
 
-// A box about the text being read at p.
-void ShowMarkupBox(const char* p, const char* text, const char* caption, const char* expected) {
+// The kinds of faults in the markup of text lines.
+enum MarkupFault { kBadName, kBadEscape, kSingleByte };
+
+// A box about the text being read at p, or only its line for the author: a
+// file's later faults of the same kind, and the faults of a file that is no
+// CP932 text, whose one box says so instead (TakeMarkupBox).
+void ShowMarkupBox(const char* p, MarkupFault kind, const char* text, const char* caption, const char* expected) {
   NoteReadPosition(p);
-  ShowScriptBox(text, caption, expected);
+  std::string fileBox;
+  if (TakeMarkupBox(kind, &fileBox)) {
+    ShowScriptBox(text, caption, expected);
+    return;
+  }
+  ReportFault(FaultTopic::kScript, text, expected);
+  if (!fileBox.empty()) MessageBoxA(g_hWnd, fileBox.c_str(), "デバッグ", MB_OK);
 }
 
 // The single bytes a speaker name copies as they are: all but NUL, CR, "]",
@@ -187,7 +198,7 @@ bool ReadSpeakerName(LineOut& out, const char*& p) {
     }
     uchar c = static_cast<uchar>(*p);
     if (c == 0 || AtLineEnd(p)) {
-      ShowMarkupBox(p, kBadNameText, "デバッグ", kNameExpected);
+      ShowMarkupBox(p, kBadName, kBadNameText, "デバッグ", kNameExpected);
       if (AtLineEnd(p)) p += 2;
       return false;
     }
@@ -211,7 +222,7 @@ bool ReadSpeakerName(LineOut& out, const char*& p) {
   if (c == 0 || IsSjisLeadByte(c) || c == '\\' || c == '@') return true;
   // A stray single byte after the name: the line ends with the name and the
   // rest of the source line is dropped.
-  ShowMarkupBox(p, kBadNameText, "デバッグ", kNameExpected);
+  ShowMarkupBox(p, kBadName, kBadNameText, "デバッグ", kNameExpected);
   SkipSourceLine(p);
   return false;
 }
@@ -253,7 +264,7 @@ void ReadTextLine(LineOut& out, const char*& p) {
         // A voice escape at the line end runs on into the next source line.
         if ((e == 'c' || e == 'C') && AtLineEnd(p)) p += 2;
       } else {
-        ShowMarkupBox(p, out.Text(), "表示文字列が不正です",
+        ShowMarkupBox(p, kBadEscape, out.Text(), "表示文字列が不正です",
                       "an escape \\0-\\9, \\f, \\i, \\n, \\p, \\c, \\s, \\h, \\t or \\v (or the same after @)");
         SkipSourceLine(p);
         return;
@@ -263,7 +274,7 @@ void ReadTextLine(LineOut& out, const char*& p) {
       join = true;
     } else {
       out.Put(*p);
-      ShowMarkupBox(p, out.Text(), "表示文字列が不正です。",
+      ShowMarkupBox(p, kSingleByte, out.Text(), "表示文字列が不正です。",
                     "two-byte (CP932) characters, escapes and speaker names; a single-byte character is no text");
       p++;
       return;
@@ -384,14 +395,18 @@ const char* ReadScriptSource(const char* name, ScriptFile* file) {
   if (packed < 0 && g_app.m_pEngine) {
     char member[kFileNameSize + 8];
     snprintf(member, sizeof member, "%s.SCR", name);
-    snprintf(path, sizeof path, "%s\\SCR.KVA", g_szBaseDir);
-    file->tried.push_back(ShownPath(path) + " (member " + member + ")");
+    CArc& archive = g_app.m_pEngine->m_ScrArc;
+    file->tried.push_back(ShownMember(archive, member));
     file->shown = std::string("SCR.KVA/") + member;
-    packed = g_app.m_pEngine->m_ScrArc.Read(member, g_pFileBuf, static_cast<DWORD>(kFileBufSize));
+    packed = archive.Read(member, g_pFileBuf, static_cast<DWORD>(kFileBufSize));
   }
   if (packed < 0) return nullptr;
   int size = HuffmanDecode(g_pFileBuf, static_cast<size_t>(packed), g_pPackBuf, textMax);
-  if (size < 0) return nullptr;
+  if (size < 0) {
+    // Found, but no packed block: the place is said to be damaged.
+    file->tried.back() = DamagedPlace(file->tried.back(), "not a packed block that unpacks");
+    return nullptr;
+  }
   g_pPackBuf[size] = 0;
   file->size = static_cast<size_t>(size);
   return reinterpret_cast<const char*>(g_pPackBuf);

@@ -21,8 +21,9 @@ typedef unsigned char uchar;
 struct Source {
   std::string file;  // empty: the built-in text
   std::string text;
-  std::string note;   // what is wrong with the file as a whole, or empty
-  bool utf8 = false;  // the file is UTF-8 text
+  std::string note;      // what is wrong with the file as a whole, or empty
+  std::string encoding;  // the part of the note that says it is no CP932 text
+  bool utf8 = false;     // the file is UTF-8 text
 };
 typedef std::shared_ptr<const Source> SourcePtr;
 
@@ -53,6 +54,9 @@ uint32_t s_macroListClears = 0;                   // the macro list's clears the
 Spot s_run;                                       // the line last run
 int s_runningLines = 0;
 std::set<std::string> s_noted;  // files whose note was said
+// The markup faults whose box was shown, by file and kind (the files that
+// are no CP932 text under kind -1: the box of the whole file).
+std::set<std::pair<std::string, int>> s_boxed;
 
 // ---- what is wrong with a whole file ----
 
@@ -92,22 +96,26 @@ bool HasLfLineEnds(const std::string& t) {
   return false;
 }
 
-std::string NoteOf(const Source& s) {
-  std::string note;
+// What is wrong with the file's text encoding, or empty: it is CP932.
+std::string EncodingNoteOf(const Source& s) {
   const bool bom = s.text.compare(0, 3, "\xEF\xBB\xBF") == 0;
+  const bool utf16 = s.text.compare(0, 2, "\xFF\xFE") == 0 || s.text.compare(0, 2, "\xFE\xFF") == 0;
+  if (utf16)
+    return s.file +
+           " is UTF-16 text, but scripts are read as CP932 (Shift_JIS): save it as CP932 (scriptconv converts UTF-8 "
+           "text)";
+  if (bom || s.utf8)
+    return s.file +
+           " is UTF-8 text, but scripts are read as CP932 (Shift_JIS): save it as CP932 (scriptconv converts it)";
+  if (!IsCp932(s.text)) return s.file + " is not CP932 (Shift_JIS) text, which scripts are read as";
+  return "";
+}
+
+std::string NoteOf(const Source& s) {
+  std::string note = s.encoding;
   // UTF-16 by its byte order mark; its line ends are CR LF as 0D 00 0A 00 (or
   // 00 0D 00 0A), which are not said to be LF ones.
   const bool utf16 = s.text.compare(0, 2, "\xFF\xFE") == 0 || s.text.compare(0, 2, "\xFE\xFF") == 0;
-  if (utf16) {
-    note = s.file +
-           " is UTF-16 text, but scripts are read as CP932 (Shift_JIS): save it as CP932 (scriptconv converts UTF-8 "
-           "text)";
-  } else if (bom || s.utf8) {
-    note =
-        s.file + " is UTF-8 text, but scripts are read as CP932 (Shift_JIS): save it as CP932 (scriptconv converts it)";
-  } else if (!IsCp932(s.text)) {
-    note = s.file + " is not CP932 (Shift_JIS) text, which scripts are read as";
-  }
   if (!utf16 && HasLfLineEnds(s.text)) {
     if (!note.empty()) note += "; ";
     note += s.file + " has LF line ends, but script lines end only at CR LF: save it with CR LF line ends";
@@ -181,6 +189,7 @@ void BeginScriptRead(const char* file, const char* text, size_t size) {
   source->text.assign(text ? text : "", text ? size : 0);
   if (!source->file.empty()) {
     source->utf8 = LooksUtf8(source->text);
+    source->encoding = EncodingNoteOf(*source);
     source->note = NoteOf(*source);
   }
   s_read = Reading{};
@@ -239,6 +248,21 @@ void NoteLineRun(ScriptFrame* frame) {
   // the line that led to it.
   if (!lines->source || lines->source->file.empty() || index >= lines->starts.size()) return;
   s_run = Spot{lines->source, lines->starts[index]};
+}
+
+bool TakeMarkupBox(int kind, std::string* fileBox) {
+  fileBox->clear();
+  const Source* reading = s_read.source && !s_read.source->file.empty() ? s_read.source.get() : nullptr;
+  if (!reading) return true;
+  if (reading->encoding.empty()) return s_boxed.insert({reading->file, kind}).second;
+  // Its text lines are garbled, most of them: one box says so for the file.
+  if (s_boxed.insert({reading->file, -1}).second)
+    *fileBox = "スクリプト「 " + reading->file +
+               " 」は CP932（Shift_JIS）のテキストではありません。\n"
+               "CP932 で保存してください（UTF-8 のファイルは scriptconv で変換できます）。\n"
+               "読めない行の知らせは、この後は標準エラー出力にだけ書きます。\n" +
+               reading->encoding;
+  return false;
 }
 
 RunningLine::RunningLine() { s_runningLines++; }

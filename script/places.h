@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 struct NamedValue;
 struct ScriptFrame;
@@ -28,6 +29,14 @@ void NoteMacroLine(int32_t no, const char* at);
 // The body noted since the last call is that of an accepted macro whose
 // first line is `body`; null drops it (the macro was refused).
 void KeepMacroLines(const NamedValue* body);
+// A fault in the markup of the text line being read is to be boxed (`kind`
+// tells one kind of fault from another): true when the box is to be shown.
+// It is for the first fault of each kind in a file; the later ones of that
+// kind in the same file, in this load or a later one, get their lines for
+// the author only. In a file that is no CP932 text (UTF-8, say) no such box
+// is shown: with its first fault *fileBox receives the text of one box about
+// the whole file, and is empty otherwise.
+bool TakeMarkupBox(int kind, std::string* fileBox);
 // The load is over: the lines noted are those of the loaded file.
 void EndScriptRead();
 

@@ -14,6 +14,7 @@
 #include "app/display.h"
 #include "app/key_manager.h"
 #include "app/kiv_base.h"
+#include "base/report.h"
 #include "gfx/blit.h"
 #include "gfx/buffer.h"
 #include "gfx/image_file.h"
@@ -65,6 +66,25 @@ int SpriteCount() {
 }
 
 SpriteRecord* Sprite(int n) { return n >= 0 && n < SpriteCount() ? g_ppSprites[n] : nullptr; }
+
+// The layer a command names, or null: a number outside the table (no layers
+// at all before the first "spr") is told to the author, since the command
+// then shows or moves nothing without a box.
+SpriteRecord* NamedSprite(int n) {
+  if (SpriteRecord* s = Sprite(n)) return s;
+  const int count = SpriteCount();
+  const char* word = g_nCommandCode >= 0 && g_nCommandCode < kCommandCount ? kCommandRows[g_nCommandCode].name : "";
+  char text[160], expected[160];
+  if (count == 0) {
+    snprintf(text, sizeof text, "%s: there are no layers yet, so there is no sprite %d for it", word, n);
+    snprintf(expected, sizeof expected, "spr(n) before the first picture command: it makes the layers 0 to n - 1");
+  } else {
+    snprintf(text, sizeof text, "%s: sprite %d is not among the layers, so the command does nothing", word, n);
+    snprintf(expected, sizeof expected, "a sprite from 0 to %d, the layers spr(%d) made", count - 1, count);
+  }
+  ReportFault(FaultTopic::kScript, text, expected);
+  return nullptr;
+}
 
 bool Shown(const SpriteRecord* s) { return s && s->name[0] != 0; }
 
@@ -172,7 +192,7 @@ void ShowBackground(bool cg) {
                   expected.c_str());
     return;
   }
-  if (!background) return;
+  if (!NamedSprite(0)) return;
   LoadSpriteImage(background, image, 0, GraphicsArchive(), 1, 1);
   background->x = (int16_t)IntArg(1);
   background->y = (int16_t)IntArg(2);
@@ -375,7 +395,7 @@ void CmdCh() {
 }
 
 void CmdBg() {
-  SpriteRecord* background = Sprite(0);
+  SpriteRecord* background = NamedSprite(0);
   if (!background) return;
   const int selector = IntArg(1), a = IntArg(2), b = IntArg(3);
   if (selector == 1) {
@@ -411,7 +431,9 @@ void CmdEf() {
   // A layer number outside the table (the whole screen, -1, only for the
   // shakes, quakes and squeezes) and the types without an effect start
   // nothing that could end: no wait is entered.
-  if (code == 0 || (!s && !(sprite == -1 && code >= 48 && code <= 63))) {
+  const bool wholeScreen = sprite == -1 && code >= 48 && code <= 63;
+  if (code != 0 && !s && !wholeScreen) NamedSprite(sprite);
+  if (code == 0 || (!s && !wholeScreen)) {
     HideWindowsForEffect(keepWindow ? 1 : 0);
     return;
   }
@@ -476,7 +498,7 @@ void CmdEfex() {
     HideWindowsForEffect(0);
     StartEffect();
   } else if (type >= 11 && type <= 13) {
-    SpriteRecord* s = Sprite(sprite);
+    SpriteRecord* s = NamedSprite(sprite);
     if (!s) return;
     if (type == 12) ShowSprite(sprite, a5, TextArg(4), a6, 0, 0);
     QueueEffect(57 + type, sprite, s->x, s->y, Anchored(s, a2), a3);
@@ -505,6 +527,14 @@ void CmdUd() {
   ComposeScene(0);
   const int now = (int)GetProgramTime();
   int code = 5, p4 = 0, p5 = 0;
+  if (type == 1)
+    ReportMissingArguments(2, "ud(OL_RGB, ms): the cross-fade's duration");
+  else if (type == 2)
+    ReportMissingArguments(3, "ud(OL_MASK, mask, ms): the rule mask's name and the duration");
+  else if (type >= 19 && type <= 39)
+    ReportMissingArguments(2, "ud(type, ms) for the types 19 to 39: the duration");
+  else if ((type >= 10 && type <= 13) || (type >= 15 && type <= 18))
+    ReportMissingArguments(2, "ud(type, p) for the types 10 to 13 and 15 to 18: the blinds' or stripes' p (12 when 0)");
   if (type == 1 || (type >= 19 && type <= 39)) {
     code = type == 1 ? 6 : type - 2;
     p4 = a1 ? a1 : 1000;
@@ -543,7 +573,11 @@ void CmdChOn() {
   ShowSprite(IntArg(0), IntArg(2), image, IntArg(3), IntArg(4), IntArg(5));
 }
 
-void CmdChOff() { HideSprite(IntArg(0)); }
+void CmdChOff() {
+  const int sprite = IntArg(0);
+  if (sprite != -1) NamedSprite(sprite);
+  HideSprite(sprite);
+}
 
 void CmdBgOn() { ShowBackground(false); }
 void CmdCgOn() { ShowBackground(true); }
@@ -555,7 +589,7 @@ void CmdBgOff() {
 
 void CmdAnmNum() {
   CKivBase* engine = g_app.m_pEngine;
-  SpriteRecord* s = Sprite(IntArg(0));
+  SpriteRecord* s = NamedSprite(IntArg(0));
   if (!s || !engine) return;
   const int n = std::clamp(IntArg(1), 0, std::max(s->tracks - 1, 0));
   if (n == s->animation) return;

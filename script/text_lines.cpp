@@ -9,6 +9,7 @@
 #include "app/app_base.h"
 #include "app/kiv_base.h"
 #include "base/globals.h"
+#include "base/report.h"
 #include "gfx/blit.h"
 #include "gfx/virtual_screen.h"
 #include "scene/effects.h"
@@ -71,12 +72,29 @@ const char* EscapeRunEnd(const char* p) {
   return p;
 }
 
+// A variable inserted into a message that inserts nothing: the author is
+// told (the message shows without it, which is easily missed).
+void ReportEmptyInsertion(const char* name, const NamedValue* v) {
+  std::string text, expected;
+  if (!name[0]) {
+    text = "\\s is followed by no variable name, so nothing is inserted";
+    expected = "\\s and the name of a string variable, without its sign: \\sname inserts $name";
+  } else if (!v) {
+    text = std::string("\\s") + name + ": the variable " + name + " is not declared, so nothing is inserted";
+    expected = std::string("a string variable $") + name + " declared before this line (var, def, global and the like)";
+  } else {
+    text = std::string("\\s") + name + ": " + name + " is no string variable, so nothing is inserted";
+    expected = "a string variable ($); str() turns a number into text in $reg";
+  }
+  ReportFault(FaultTopic::kScript, text.c_str(), expected.c_str());
+}
+
 // The string variable named by the identifier at *p (stepped over): its
-// text, or "" when there is none. A name that begins with a single byte
-// ends with the escape's single bytes, so that the text after it is not
-// taken for the name; one that begins with a two-byte character takes
-// two-byte characters too.
-const char* StringVariable(const char** p, ScriptFrame* frame) {
+// text, or "" when there is none (reported when `report` is set). A name
+// that begins with a single byte ends with the escape's single bytes, so
+// that the text after it is not taken for the name; one that begins with a
+// two-byte character takes two-byte characters too.
+const char* StringVariable(const char** p, ScriptFrame* frame, bool report) {
   char name[kTokenSize];
   if (IsSjisLeadByte(U(**p))) {
     ReadIdentifier(p, name);
@@ -87,7 +105,9 @@ const char* StringVariable(const char** p, ScriptFrame* frame) {
     *p += q - run.c_str();
   }
   NamedValue* v = name[0] ? FindFrameVariable(frame, name) : nullptr;
-  return v && v->tag == '$' ? NodeText(v) : "";
+  if (v && v->tag == '$') return NodeText(v);
+  if (report) ReportEmptyInsertion(name, v);
+  return "";
 }
 
 int LineAdvance(const MsgWindowRecord* w) { return g_nFontSize + w->lineGap; }
@@ -114,7 +134,7 @@ const char* SpeakerName(Output& out, const char* p, ScriptFrame* frame, MsgWindo
       // backlog, which draw the name again from there, keep it.
       p++;
       if (*p == 's' || *p == 'S') p++;
-      const char* text = StringVariable(&p, frame);
+      const char* text = StringVariable(&p, frame, message);
       if (message) out.PutText(text);
       name += text;
     } else if (IsSjisLeadByte(U(*p)) && p[1]) {
@@ -184,7 +204,7 @@ void Expand(Output& out, const char* text, ScriptFrame* frame, MsgWindowRecord* 
       p = q;
     } else if (letter == 's' || letter == 'S') {
       p += 2;
-      out.PutText(StringVariable(&p, message ? frame : &g_ScriptFrame));
+      out.PutText(StringVariable(&p, message ? frame : &g_ScriptFrame, message));
     } else if (letter == 'f' || letter == 'F' || letter == 'i' || letter == 'I') {
       // The page end and the end without prompt end the message.
       out.Put(p, 2);

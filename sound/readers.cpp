@@ -131,7 +131,7 @@ int OpenArchiveOggRegion(int ch, const char* name) {
 }
 
 std::string ShownSoundFile(const SoundChannel& c, const char* path) {
-  if (c.m_pSourceArc) return ShownPath(c.m_pSourceArc->GetPath()) + " (member " + path + ")";
+  if (c.m_pSourceArc) return ShownMember(*c.m_pSourceArc, path);
   return ShownPath(path);
 }
 

@@ -169,6 +169,10 @@ void OnSoundChannelEnd(int channel) {
   }
 }
 
+namespace {
+const char kSoundExpected[] = "an Ogg Vorbis or RIFF WAVE sound at one of the places tried";
+}  // namespace
+
 int PlaySoundByCategory(int mode, char* name, const char* category, int slot) {
   if (!name || !category) return 0;
   int ch;
@@ -291,8 +295,22 @@ int PlaySoundByCategory(int mode, char* name, const char* category, int slot) {
     return started(wave ? waveName : oggName);
   }
 
+  // The places a sound was looked for, for the author's line.
+  auto tried = [&](const CArc* archive) {
+    std::vector<std::string> places;
+    if (loose) places = {ShownPath(oggPath), ShownPath(wavePath)};
+    if (archive) places.push_back(ShownMember(*archive, oggName));
+    return places;
+  };
   CArc* arc = ch == SOUND_BGM ? g_pBgmArc : ch == SOUND_VOICE ? LoadVoiceArc() : g_pSeArc;
-  if (!arc) return 1;
+  if (!arc) {
+    // No archive to look in (the voices' archive is not there): nothing
+    // plays, without a box.
+    const CArc* absent = ch == SOUND_VOICE && g_app.m_pEngine ? &g_app.m_pEngine->m_CvArc : nullptr;
+    const std::string text = std::string("the sound ") + name + " is found nowhere, so it is not played";
+    ReportFault(FaultTopic::kFile, text.c_str(), kSoundExpected, tried(absent));
+    return 1;
+  }
   if (arc->GetSize(oggName) != -1) {
     c.m_pSourceArc = arc;
     c.m_nPlayMode = playMode;
@@ -311,10 +329,7 @@ int PlaySoundByCategory(int mode, char* name, const char* category, int slot) {
   }
   char text[600];
   snprintf(text, sizeof text, "「 %s 」　サウンドファイルオープンに失敗しました。", name);
-  std::vector<std::string> tried;
-  if (loose) tried = {ShownPath(oggPath), ShownPath(wavePath)};
-  tried.push_back(ShownPath(arc->GetPath()) + " (member " + oggName + ")");
-  ReportFault(FaultTopic::kFile, text, "an Ogg Vorbis or RIFF WAVE sound at one of the places tried", tried);
+  ReportFault(FaultTopic::kFile, text, kSoundExpected, tried(arc));
   MessageBoxA(g_hWnd, text, "警告", MB_OK);
   return 0;
 }

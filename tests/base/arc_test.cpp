@@ -253,17 +253,21 @@ TEST(CArc, DamagedArchivesAreAbsent) {
     PutLe32(b, at, v);
     return b;
   };
+  // The fault is said in the author's reports: the file is there, but it is
+  // no archive (not "missing").
   struct Case {
     const char* what;
     Bytes bytes;
+    const char* fault;
   } cases[] = {
-      {"empty file", {}},
-      {"short header", Bytes(good.begin(), good.begin() + 272)},
-      {"header only", Bytes(good.begin(), good.begin() + 273)},
-      {"index cut short", Bytes(good.begin(), good.begin() + 273 + 60)},
-      {"index size 0", with(8, 0)},
-      {"index larger than the file", with(8, static_cast<uint32_t>(good.size() - 273 + 1))},
-      {"index size 4 GB", with(8, 0xFFFFFFFFu)},
+      {"empty file", {}, "shorter than its header"},
+      {"short header", Bytes(good.begin(), good.begin() + 272), "shorter than its header"},
+      {"header only", Bytes(good.begin(), good.begin() + 273), "its index passes the end of the file"},
+      {"index cut short", Bytes(good.begin(), good.begin() + 273 + 60), "its index passes the end of the file"},
+      {"index size 0", with(8, 0), "its index is empty"},
+      {"index larger than the file", with(8, static_cast<uint32_t>(good.size() - 273 + 1)),
+       "its index passes the end of the file"},
+      {"index size 4 GB", with(8, 0xFFFFFFFFu), "its index passes the end of the file"},
   };
   ReadArchive valid = MakeReadArchive();
   for (const Case& c : cases) {
@@ -274,6 +278,7 @@ TEST(CArc, DamagedArchivesAreAbsent) {
     const std::string bad = WriteFile("bad.kva", c.bytes);
     EXPECT_EQ(arc.Open(bad.c_str(), 0), 0);
     EXPECT_STREQ(arc.GetPath(), bad.c_str());  // the path tried, for the author's reports
+    EXPECT_STREQ(arc.GetOpenFault(), c.fault);
     EXPECT_EQ(arc.GetCount(), 0u);
     EXPECT_EQ(arc.GetFile(), nullptr);
     Bytes buf(200000);
@@ -287,6 +292,7 @@ TEST(CArc, DamagedArchivesAreAbsent) {
   CArc arc;
   EXPECT_EQ(arc.Open(TempPath("no-such.kva").c_str(), 0), 0);
   EXPECT_EQ(arc.GetPath(), TempPath("no-such.kva"));
+  EXPECT_EQ(arc.GetOpenFault(), nullptr);  // not there: no fault of a file
   EXPECT_EQ(arc.Reopen(), 0);
   EXPECT_EQ(arc.Open("", 0), 0);
   EXPECT_EQ(arc.Open(std::string(300, 'a').c_str(), 0), 0);
@@ -306,6 +312,12 @@ TEST(CArc, EntriesPastTheEndFailToRead) {
   EXPECT_EQ(arc.Read("b.bin", buf.data(), 1000), -1);
   EXPECT_EQ(arc.Read("c.bin", buf.data(), 1000), -1);
   EXPECT_EQ(arc.GetSize("b.bin"), 61);
+  // What the author's reports say of each.
+  EXPECT_EQ(arc.GetOpenFault(), nullptr);
+  EXPECT_EQ(arc.GetMemberFault("a.bin"), nullptr);
+  EXPECT_STREQ(arc.GetMemberFault("B.BIN"), "it passes the end of the archive");
+  EXPECT_STREQ(arc.GetMemberFault("c.bin"), "it passes the end of the archive");
+  EXPECT_EQ(arc.GetMemberFault("d.bin"), nullptr);
 }
 
 TEST(CArc, IncompleteLastEntryIsIgnored) {
@@ -352,6 +364,8 @@ TEST(CArc, PositionsAbove2GBAndPast4GB) {
   EXPECT_EQ(arc.Read("wrap.bin", buf, 8), -1);
   EXPECT_STRNE(buf, "WRAPPED!");
   EXPECT_EQ(arc.Seek("wrap.bin"), nullptr);
+  EXPECT_STREQ(arc.GetMemberFault("wrap.bin"), "its position passes 4 GB");
+  EXPECT_EQ(arc.GetMemberFault("far.bin"), nullptr);
   DWORD position = 0;
   EXPECT_FALSE(arc.GetPosition(*arc.GetEntry(arc.Find("wrap.bin")), &position));
   // The last byte below 4 GB is still a position.

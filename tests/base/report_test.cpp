@@ -3,6 +3,8 @@
 // that are known.
 #include "base/report.h"
 
+#include "base/arc.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -79,6 +81,18 @@ TEST(Report, ALongLineIsCutAtACharacter) {
 TEST(Report, PathsAreShownWithSlashesAndCharactersKeptWhole) {
   // "ソ" is 0x83 0x5C in CP932: its trail byte is no separator.
   EXPECT_EQ(ShownPath("C:\\game\\ソ\\txt"), "C:/game/ソ/txt");
+  // A folder given with its separator and joined with one more: one shows.
+  EXPECT_EQ(ShownPath("/g/\\CV.KVA"), "/g/CV.KVA");
+  EXPECT_EQ(ShownPath("/g/ソ\\\\save"), "/g/ソ/save");
+}
+
+TEST(Report, AnArchiveMemberIsShownWithWhatKeepsItFromBeingRead) {
+  CArc missing;
+  missing.Open("/nonexistent/GRP.KVA", 0);
+  EXPECT_EQ(ShownMember(missing, "bg.bmp"), "/nonexistent/GRP.KVA (member bg.bmp)");
+  EXPECT_EQ(DamagedPlace("/g/SCR/A.scr", "not a packed block"), "/g/SCR/A.scr (damaged: not a packed block)");
+  EXPECT_EQ(DamagedPlace("/g/SCR.KVA (member A.SCR)", "not a packed block"),
+            "/g/SCR.KVA (member A.SCR damaged: not a packed block)");
 }
 
 }  // namespace

@@ -46,6 +46,12 @@ int Count(const Capture& c, int x0, int y0, int x1, int y1, Test test) {
 // differ between two captures by more than `tolerance` steps in all.
 int Differing(const Capture& a, const Capture& b, int x0, int y0, int x1, int y1, int tolerance = 0, int step = 1);
 
+// The sample game's window buttons (their light outlines along y 438..462
+// from x 346): the pixels of that strip brighter than the window behind them.
+inline int WindowButtonPixels(const Capture& c) {
+  return Count(c, 346, 438, 758, 463, [](uint32_t p) { return Brightness(p) > 450; });
+}
+
 // Pixels of the rectangle that pass a test in one capture and not in the other.
 template <class Test>
 int DifferingBy(const Capture& a, const Capture& b, int x0, int y0, int x1, int y1, Test test) {

@@ -52,7 +52,7 @@ TEST(Gallery, CgGalleryShowsSeenItemsAndTheViewerStepsThroughThem) {
   EXPECT_GT(Brightness(dusk.At(400, 100)), 150);
   for (int x : {120, 175, 230}) EXPECT_EQ(Brightness(back.At(x, 200)), Brightness(page.At(x, 200))) << x;
   // The night: the moon (upper part of the tall picture) only at the end.
-  EXPECT_LT(Brightness(night0.At(496, 240)), Brightness(night1.At(496, 240)));
+  EXPECT_LT(Brightness(night0.At(496, 288)), Brightness(night1.At(496, 288)));
   for (const std::string& line : Boxes(r.log))
     EXPECT_NE(line.find("終了してもよろしいですか"), std::string::npos) << line;
 }
@@ -235,9 +235,11 @@ TEST(Gallery, ReplayPlaysTheChosenSceneAndComesBackToItsPage) {
   // The first scene is unlocked, the second not; the replay script runs the
   // gallery, the chosen scene (the seaside pictures, a click a narrated
   // page), and the gallery again. The game's set-up makes the message window
-  // the narration needs.
-  std::string game = GameWithStart(
-      "gallery-replay", "::START\r\nmode(1)\r\nglobal(%hs01, 1)\r\n^gsb(SETUP)\r\n^go(REPLAY)\r\n::END\r\n");
+  // the narration needs; its buttons come off as at the title, and the
+  // replayed scene has them back.
+  std::string game = GameWithStart("gallery-replay",
+                                   "::START\r\nmode(1)\r\nglobal(%hs01, 1)\r\n^gsb(SETUP)\r\nwnd(0, BTN, \"\")\r\n"
+                                   "^go(REPLAY)\r\n::END\r\n");
   KivOptions o;
   o.gameDir = game;
   KivRun r = RunKiv("gallery-replay",
@@ -259,6 +261,7 @@ TEST(Gallery, ReplayPlaysTheChosenSceneAndComesBackToItsPage) {
   EXPECT_EQ(Brightness(locked.At(175, 130)), Brightness(page.At(175, 130)));
   // The scene's dusk sea fills the screen, then the page is back.
   EXPECT_GT(Brightness(scene.At(400, 100)), 150);
+  EXPECT_GT(WindowButtonPixels(scene), 1000);
   EXPECT_NEAR(Brightness(again.At(175, 130)), Brightness(page.At(175, 130)), 6);
   for (const std::string& line : Boxes(r.log))
     EXPECT_NE(line.find("終了してもよろしいですか"), std::string::npos) << line;

@@ -53,6 +53,13 @@ TEST(Movies, MovieScreenThenAviOverTheWindow) {
   size_t m = 0;
   while (m < kMovieCaptures && !(Sky(shots[m].At(300, 200)) && Sea(shots[m].At(300, 400)))) m++;
   ASSERT_LT(m, (size_t)kMovieCaptures) << "no capture shows the movie";
+  // The game's movie is the picture alone: the blinking square that tells
+  // the frames apart in the tests' movies is not in its top-left corner.
+  for (size_t i = m; i < kMovieCaptures; i++) {
+    if (Sky(shots[i].At(300, 200))) {
+      EXPECT_EQ(Count(shots[i], 244, 184, 268, 208, White), 0) << "capture " << i;
+    }
+  }
   // The game's black picture all around it.
   const Capture& movie = shots[m];
   for (auto [x, y] : {std::pair{100, 100}, {235, 300}, {565, 300}, {400, 425}})

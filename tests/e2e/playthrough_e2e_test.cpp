@@ -78,10 +78,11 @@ std::string TextCells(const Capture& c, int n) {
   return cells;
 }
 
-// From the title, the extras: the CG gallery (album 0, then album 1), the
-// replay, the endings list, each captured as NAME-`suffix`; then quit.
+// From the title, the extras: their menu, the CG gallery (album 0, then
+// album 1), the replay, the endings list, each captured as NAME-`suffix`;
+// then quit.
 std::string ExtrasAndQuit(const std::string& suffix) {
-  std::string s = TitleButton(3) + Wait(1500) + ExtraButton(0) + Wait(2500) + Shot("cg0-" + suffix) + Click(35, 208) +
+  std::string s = TitleButton(3) + Wait(1500) + Shot("extras-" + suffix) + ExtraButton(0) + Wait(2500) + Shot("cg0-" + suffix) + Click(35, 208) +
                   Wait(1500) + Shot("cg1-" + suffix) + "click right\n" + Wait(2500);
   s += ExtraButton(1) + Wait(2500) + Shot("hm-" + suffix) + "click right\n" + Wait(2500);
   s += TitleButton(3) + Wait(1500) + ExtraButton(3) + Wait(2000) + Shot("end-" + suffix) + Click(600, 400) + Wait(2000);
@@ -182,6 +183,19 @@ TEST(PlayThrough, BothEndingsFromTheBrandLogoWithAQuickSaveAndLoad) {
     EXPECT_EQ(TextCells(shells, 30), std::string(20, '#') + std::string(10, '.'));
   }
 
+  // The window's buttons are on the story's pages, and off at the title and
+  // the extras, where they would do nothing.
+  if (shells.ok) {
+    EXPECT_GT(WindowButtonPixels(shells), 1000);
+  }
+  for (const char* name : {"title1", "title-after-a", "extras-a"}) {
+    const Capture c = LoadCapture(dir1 + name + ".bmp");
+    EXPECT_TRUE(c.ok) << name;
+    if (c.ok) {
+      EXPECT_EQ(WindowButtonPixels(c), 0) << name;
+    }
+  }
+
   // The face's mouth moves while its voice plays, and rests after it.
   EXPECT_GT(Different(dir1, "a-mouth", 8, kMouthX, kMouthY, kMouthW, kMouthH), 0);
   EXPECT_EQ(Different(dir1, "a-rest", 4, kMouthX, kMouthY, kMouthW, kMouthH), 0);
@@ -189,6 +203,14 @@ TEST(PlayThrough, BothEndingsFromTheBrandLogoWithAQuickSaveAndLoad) {
   // The quick load put back the page of the quick save: Akari's words.
   const Capture saved = LoadCapture(dir1 + "saved.bmp"), loaded = LoadCapture(dir1 + "loaded.bmp");
   const Capture oneOn = LoadCapture(dir1 + "one-on.bmp");
+  // That page's moonlit night shows the moon whole (its disc about x 496
+  // from y 32 to 144) and its road on the sea above the window (from y 304).
+  if (saved.ok) {
+    const auto light = [](uint32_t c) { return Brightness(c) > 450; };
+    EXPECT_FALSE(light(saved.At(496, 20)));
+    EXPECT_EQ(Count(saved, 496, 40, 497, 136, light), 96);
+    EXPECT_GT(Count(saved, 396, 310, 596, 426, light), 500);
+  }
   if (saved.ok && loaded.ok && oneOn.ok) {
     // The text's pixels (a page read already comes back in the colour of
     // read text, which changes its edges a little).
@@ -201,6 +223,16 @@ TEST(PlayThrough, BothEndingsFromTheBrandLogoWithAQuickSaveAndLoad) {
   // The mask transition's middle is neither its start nor its end.
   const Capture from = LoadCapture(dir1 + "before-mask.bmp"), middle = LoadCapture(dir1 + "mask-middle.bmp"),
                 to = LoadCapture(dir1 + "after-mask.bmp");
+  // Before it, the shell's close-up in the flashback (120 x 90 at (600, 300))
+  // stands whole above the window: the four sides of its dark frame, two
+  // pixels wide, all there.
+  if (from.ok) {
+    const auto frame = [](uint32_t c) { return Brightness(c) < 180; };
+    EXPECT_EQ(Count(from, 600, 300, 720, 302, frame), 240);
+    EXPECT_EQ(Count(from, 600, 388, 720, 390, frame), 240);
+    EXPECT_EQ(Count(from, 600, 300, 602, 390, frame), 180);
+    EXPECT_EQ(Count(from, 718, 300, 720, 390, frame), 180);
+  }
   if (from.ok && middle.ok && to.ok) {
     EXPECT_GT(Differing(middle, from, 0, 0, 800, 400, 12, 4), 1000);
     EXPECT_GT(Differing(middle, to, 0, 0, 800, 400, 12, 4), 1000);
@@ -255,6 +287,7 @@ TEST(PlayThrough, BothEndingsFromTheBrandLogoWithAQuickSaveAndLoad) {
   const Capture title2 = LoadCapture(dir2 + "title2.bmp"), titleA = LoadCapture(dir1 + "title-after-a.bmp");
   if (title2.ok && titleA.ok) {
     EXPECT_LT(Differing(title2, titleA, 0, 0, 800, 400, 24, 4), 200);
+    EXPECT_EQ(WindowButtonPixels(title2), 0);
   }
 
   // The galleries fill as the endings are reached: album 1's first picture

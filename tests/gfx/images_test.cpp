@@ -454,6 +454,34 @@ TEST(BadFiles, CutRowsAndCutFramesLeaveZeros) {
   EXPECT_EQ(Pixels(frames.m_Image.m_pPixels, 5, 6), strip);
 }
 
+TEST(BadFiles, APictureCutShortIsToldFromAWholeOne) {
+  // Every kind, whole and with its last four bytes cut (past a word's
+  // padding: into the top row, the stream, the last frame or part).
+  Picture pic = SmallPicture();
+  struct Case {
+    const char* what;
+    Bytes file;
+  } cases[] = {
+      {"8-bit", imagegen::WriteBmp8(SmallIndexed(5))},
+      {"24-bit", imagegen::WriteBmp24(pic)},
+      {"24-bit top-down", imagegen::WriteBmp24(pic, true)},
+      {"run-length with alpha", imagegen::WriteAbm32(pic)},
+      {"palette run-length", imagegen::WriteAbmPal(imagegen::Quantize(pic))},
+      {"frames, the first raw", imagegen::WriteAbmAnim(1, {pic, pic}, 1, {})},
+      {"frames, all run-length", imagegen::WriteAbmAnim(3, {pic, pic}, 1, {})},
+      {"parts", FourTrackFace()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ImageInfo info;
+    ASSERT_TRUE(ReadImageInfo(c.file.data(), c.file.size(), &info));
+    EXPECT_TRUE(PictureDataWhole(c.file.data(), c.file.size(), info));
+    const Bytes cut = Cut(c.file, c.file.size() - 4);
+    ASSERT_TRUE(ReadImageInfo(cut.data(), cut.size(), &info));
+    EXPECT_FALSE(PictureDataWhole(cut.data(), cut.size(), info));
+  }
+}
+
 // ---- lookup -------------------------------------------------------------------------
 
 class Lookup : public GrpTest {};

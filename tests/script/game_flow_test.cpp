@@ -95,7 +95,8 @@ TEST_F(GameFlow, FromStartThroughTheTitleIntoTheFirstChapterAndBack) {
     ExecScriptLine(frame);
   }
   ASSERT_EQ(g_titles, 2);
-  const std::vector<std::string> windowButtons(8, "wnd 0");
+  // The window's eight buttons, put on after those there are taken off.
+  const std::vector<std::string> windowButtons(9, "wnd 0");
   std::vector<std::string> expected = {
       "mode 1", "title TidewalkLumora", "memo プロローグ", "fnt 20", "bgmon bgm02",
       // SETUP: the layers, the window with its frame, icons and eight buttons
@@ -111,11 +112,16 @@ TEST_F(GameFlow, FromStartThroughTheTitleIntoTheFirstChapterAndBack) {
            "wait 300",  // the macro, in the prologue
            "wait 300",  // and in CH01's shore scene, called from START
            "global (%opening,1)", "global (%hs01,1)",
-           // the title
-           "memo タイトル", "bgmon bgm01", "choff -1", "bgon title01", "ud 1", "btnset 0", "btnset 1", "btnset 2", "btnset 3",
+           // the title, which takes the window's buttons off
+           "memo タイトル", "wnd 0", "bgmon bgm01", "choff -1", "bgon title01", "ud 1", "btnset 0", "btnset 1", "btnset 2", "btnset 3",
            "btnset 4", "wndoff 0", "wndon 300", "btnenable 0", "btnreset -1", "wndoff 0",
            // the first chapter, its first answer and the voiced conversation
-           "memo 第一章　浜辺", "clrbacklog", "bgmon bgm02", "envon env01", "bgon bg01", "ch 1", "chon 1", "ud 1",
+           "memo 第一章　浜辺", "clrbacklog"})
+    expected.push_back(row);
+  // the first chapter puts the window's buttons back
+  expected.insert(expected.end(), windowButtons.begin(), windowButtons.end());
+  for (const char* row : {
+           "bgmon bgm02", "envon env01", "bgon bg01", "ch 1", "chon 1", "ud 1",
            "seon se01",
            "choff 1", "ch 2", "chon 2", "ud 1", "cv mwd", "choff 2", "ud 1", "cv aa", "cv ha", "str 3",
            // the first route: the letter in sepia, the moonlit night, the ending

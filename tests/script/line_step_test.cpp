@@ -184,6 +184,56 @@ TEST_F(LineStep, WordsThatAreNoCommand) {
                                                box + longWord.substr(1) + tail, box + longWord.substr(1) + tail}));
 }
 
+// The counts come from the table's argument lists: more than a list names
+// is told for every command, fewer than it names before "[" for the
+// commands that need their arguments; the command runs all the same.
+TEST_F(LineStep, ALineGivingMoreArgumentsThanTheListOrFewerThanItNeedsIsTold) {
+  struct Case {
+    const char* line;
+    const char* told;  // the line's text after "kiv: ... : ", or "" for none
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"bgon(\"a\",0,0)", "", ""},
+      {"bgon(\"a\",0)", "bgon: 2 of its 3 arguments given; the missing ones read as 0 or empty", "bgon(image, x, y)"},
+      {"bgon(\"a\",0,0,1)", "bgon: 4 arguments given, but it takes 3; the ones after them are not read",
+       "bgon(image, x, y)"},
+      {"spr", "spr: 0 of its 1 arguments given; the missing ones read as 0 or empty", "spr(n)"},
+      {"bgmon(\"a\")", "", ""},
+      {"bgmon(\"a\",0,1)", "bgmon: 3 arguments given, but it takes 2; the ones after them are not read",
+       "bgmon(name[, mode])"},
+      {"bout", "", ""},
+      {"bout(1,2)", "bout: 2 arguments given, but it takes 1; the ones after them are not read", "bout([ms])"},
+      {"exit(1)", "exit: 1 argument given, but it takes 0; the ones after them are not read", "exit"},
+      {"ch(1,PNT,1)", "", ""},  // not one of the commands that need every argument
+      {"wnd(0,BTN,\"b\",\"savemenu\",1,2,\"h\",3,4)", "", ""},
+      {"wnd(0,BTN,\"b\",\"savemenu\",1,2,\"h\",3,4,5)",
+       "wnd: 10 arguments given, but it takes 9; the ones after them are not read",
+       "wnd(window, selector[, a1, a2, a3, a4, a5, a6, a7])"},
+      {"max(1,2,3,4,5,6,7,8,9,10)", "", ""},
+      {"nop(1,2)", "", ""},  // a word that does nothing
+  };
+  AppendPredefinedConstants();
+  std::string body;
+  for (const Case& c : cases) body += std::string(c.line) + "\r\n";
+  Load(body);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    testing::internal::CaptureStderr();
+    Step();
+    const std::string lines = testing::internal::GetCapturedStderr();
+    if (!c.told[0]) {
+      EXPECT_EQ(lines, "");
+      continue;
+    }
+    EXPECT_NE(lines.find(std::string(": ") + c.told + " | line: " + c.line + " | expected: " + c.expected + "\n"),
+              std::string::npos)
+        << lines;
+  }
+  EXPECT_EQ(g_calls.size(), std::size(cases));
+  EXPECT_EQ(Boxes(), std::vector<std::string>{});
+}
+
 TEST_F(LineStep, TheTypewriterMarkFollowsTheOutputOnlyOnAnEmptyPage) {
   Load("nop\r\nnop\r\n");
   char mark = 0;
@@ -245,6 +295,28 @@ TEST(CommandTable, RowsNamesAndHandlers) {
   };
   for (const auto& [code, name] : spots) EXPECT_STREQ(CommandNameTable[code], name) << code;
   EXPECT_EQ(kCommandRows[0xe7].handler, kCommandRows[0xe5].handler);  // "cgoff" runs "bgoff"
+}
+
+// What a row's list says a line may give: the arguments before "[" and all
+// of them; -1 for any number.
+TEST(CommandTable, TheArgumentsARowNeedsAndTakes) {
+  struct Case {
+    const char* word;
+    int required, most;
+  };
+  const Case cases[] = {
+      {"bgon", 3, 3},  {"chon", 6, 6},   {"filter", 1, 4}, {"wnd", 2, 9},   {"ud", 1, 3},    {"bgmoff", 0, 2},
+      {"wndon", 0, 1}, {"exit", 0, 0},   {"max", 0, -1},   {"enque", 1, -1}, {"global", 1, 2}, {"def", 0, -1},
+      {"var", 0, -1},  {"nop", 0, -1},
+  };
+  for (const Case& c : cases) {
+    const int code = FindCommandWord(c.word);
+    ASSERT_GE(code, 0) << c.word;
+    EXPECT_EQ(CommandRequiredArguments(code), c.required) << CommandUsage(code);
+    EXPECT_EQ(CommandMostArguments(code), c.most) << CommandUsage(code);
+  }
+  EXPECT_EQ(CommandRequiredArguments(-1), 0);
+  EXPECT_EQ(CommandMostArguments(kCommandCount), -1);
 }
 
 // The indexed lookup gives what the walk over the whole table gives: the

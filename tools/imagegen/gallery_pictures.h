@@ -34,11 +34,13 @@ inline int ThumbX(int k) { return 95 + (k % 3) * 195; }
 inline int ThumbY(int k) { return k / 3 == 0 ? 95 : k / 3 == 1 ? 239 : 382; }
 
 // A moonlit night over the sea, any size: stars above, the moon in the upper
-// part, its path of light on the water below.
+// part, its path of light on the water below. The story shows the tall
+// picture from its row 200, so the moon and the horizon lie between rows 200
+// and 630: on the screen both stand above the message window (from y 430).
 inline Picture MoonNight(int w, int h) {
   Picture p(w, h);
-  const double horizon = h * 0.58;
-  const double mx = w * 0.62, my = h * 0.20, mr = std::min(w, h) * 0.07;
+  const double horizon = h * 0.42;
+  const double mx = w * 0.62, my = h * 0.24, mr = std::min(w, h) * 0.07;
   for (int y = 0; y < h; y++)
     for (int x = 0; x < w; x++) {
       Colour c;

@@ -326,21 +326,49 @@ IndexedPicture NameCell(int w, int h) {
   return q;
 }
 
-// A shell: a fan of ribs on index 0 (which sprites draw as transparent).
+// A shell on the sand, as a small framed close-up: 8-bit pictures are drawn
+// opaque once the layer loads them, so the sand and the frame fill every
+// pixel. Indices: 0 and 1 the frame, 16..79 the sand (dark to light),
+// 96..159 the shell (rib shadow to rim light), 160..191 its shadow.
 IndexedPicture Shell(int w, int h) {
   IndexedPicture q(w, h);
-  q.palette[0] = 0;
-  q.palette[1] = 0xF5D6C0;
-  q.palette[2] = 0xD98E7A;
-  q.palette[3] = 0x9A5A4A;
+  q.palette[0] = 0x3A2A20;
+  q.palette[1] = 0xE8D8B8;
+  for (int i = 0; i < 64; i++) {
+    q.palette[16 + i] = Px(Mix(Rgb{176, 140, 96}, Rgb{236, 212, 164}, i / 63.0)) & 0xFFFFFFu;
+    q.palette[96 + i] = Px(Mix(Rgb{140, 78, 64}, Rgb{250, 222, 204}, i / 63.0)) & 0xFFFFFFu;
+  }
+  for (int i = 0; i < 32; i++) q.palette[160 + i] = Px(Mix(Rgb{112, 88, 62}, Rgb{150, 120, 84}, i / 31.0)) & 0xFFFFFFu;
+  const double cx = (w - 1) / 2.0, cy = h * 0.78, radius = std::min(w * 0.36, h * 0.62);
+  // Inside the fan: its scalloped edge has one lobe a rib.
+  auto inFan = [&](double x, double y, double* rib, double* out) {
+    double dx = x - cx, dy = cy - y;
+    double r = std::hypot(dx, dy), a = std::atan2(dy, dx);
+    if (a < 0.2 || a > kPi - 0.2) return false;
+    double edge = radius * (0.94 + 0.06 * std::fabs(std::cos(a * 9)));
+    if (r > edge) return false;
+    if (rib) *rib = 0.5 + 0.5 * std::cos(a * 18);
+    if (out) *out = r / edge;
+    return true;
+  };
   for (int y = 0; y < h; y++)
     for (int x = 0; x < w; x++) {
-      double dx = x - (w - 1) / 2.0, dy = (h - 1) - y;
-      double r = std::hypot(dx, dy), a = std::atan2(dy, dx);
-      uint8_t v = 0;
-      if (r <= h - 1 && a > 0.15 && a < kPi - 0.15) v = (static_cast<int>(a * 9 / kPi) % 2) ? 1 : 2;
-      if (r < 2.5) v = 3;
-      q.At(x, y) = v;
+      uint8_t& v = q.At(x, y);
+      const int border = std::min(std::min(x, y), std::min(w - 1 - x, h - 1 - y));
+      if (border < 2) { v = 0; continue; }
+      if (border < 3) { v = 1; continue; }
+      double rib = 0, out = 0;
+      const bool hinge = std::fabs(x - cx) < radius * 0.22 && y >= cy - radius * 0.16 && y <= cy + radius * 0.08;
+      if (inFan(x, y, &rib, &out) || hinge) {
+        const double light = hinge ? 0.45 : std::clamp(0.25 + 0.45 * rib + 0.3 * out, 0.0, 1.0);
+        v = static_cast<uint8_t>(96 + std::lround(light * 63));
+      } else if (inFan(x - 4, y - 3, nullptr, nullptr)) {
+        v = static_cast<uint8_t>(160 + std::lround(Noise(x, y, 5) * 31));
+      } else {
+        // The sand: lighter towards the top left, with grains.
+        const double t = 0.75 - 0.35 * (x + y) / static_cast<double>(w + h) + 0.25 * (Noise(x, y, 3) - 0.5);
+        v = static_cast<uint8_t>(16 + std::lround(std::clamp(t, 0.0, 1.0) * 63));
+      }
     }
   return q;
 }

@@ -1,15 +1,16 @@
 // moviegen: the sample game's movies, painted frame by frame and encoded with
 // FFmpeg's own encoders.
 //
-//   moviegen mpg OUT [SECONDS [WIDTH HEIGHT]]   MPEG-1 video and MP2 sound in an MPEG program stream
-//   moviegen avi OUT [SECONDS [WIDTH HEIGHT]]   Motion JPEG and 16-bit PCM in AVI
-//   moviegen silent OUT [SECONDS [WIDTH HEIGHT]] MPEG-1 video only
-//   moviegen sound OUT [SECONDS]                 MP2 sound only, no picture
+//   moviegen [--marker] mpg OUT [SECONDS [WIDTH HEIGHT]]    MPEG-1 video and MP2 sound in an MPEG program stream
+//   moviegen [--marker] avi OUT [SECONDS [WIDTH HEIGHT]]    Motion JPEG and 16-bit PCM in AVI
+//   moviegen [--marker] silent OUT [SECONDS [WIDTH HEIGHT]] MPEG-1 video only
+//   moviegen sound OUT [SECONDS]                            MP2 sound only, no picture
 //
 // The picture: an evening sky whose colours turn with time, a sun that rises
-// across it and a sea of bands below; a white marker square in the top-left
-// corner blinks once a second (on for the first half). The sound: a slow
-// arpeggio of soft bell tones.
+// across it and a sea of bands below. With --marker (for the tests, which
+// tell the frames apart by it) a white square in the top-left corner blinks
+// once a second, on for the first half. The sound: a slow arpeggio of soft
+// bell tones.
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -32,13 +33,14 @@ constexpr int kFps = 25;
 constexpr int kRate = 44100;
 
 struct Options {
+  bool marker = false;
   std::string kind, out;
   double seconds = 3.0;
   int width = 320, height = 240;
 };
 
 // One frame of the picture, B G R X bytes.
-void Paint(std::vector<uint8_t>* bgrx, int w, int h, int frame, int frames) {
+void Paint(std::vector<uint8_t>* bgrx, int w, int h, int frame, int frames, bool marker) {
   const double t = (double)frame / std::max(frames - 1, 1);
   const double sunX = w * (0.15 + 0.7 * t), sunY = h * (0.62 - 0.35 * std::sin(t * M_PI * 0.9));
   const double sunR = h * 0.09;
@@ -73,7 +75,7 @@ void Paint(std::vector<uint8_t>* bgrx, int w, int h, int frame, int frames) {
       p[2] = (uint8_t)std::min(255.0, r);
       p[3] = 0;
     }
-  if (frame % kFps < kFps / 2)
+  if (marker && frame % kFps < kFps / 2)
     for (int y = 4; y < 4 + h / 10; y++)
       for (int x = 4; x < 4 + h / 10; x++) memset(&(*bgrx)[((size_t)y * w + x) * 4], 255, 3);
 }
@@ -157,9 +159,14 @@ void Free(Encoder* e) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) return Fail("usage: moviegen mpg|avi|silent|sound OUT [SECONDS [WIDTH HEIGHT]]");
-  av_log_set_level(AV_LOG_ERROR);
   Options o;
+  if (argc > 1 && strcmp(argv[1], "--marker") == 0) {
+    o.marker = true;
+    argv++;
+    argc--;
+  }
+  if (argc < 3) return Fail("usage: moviegen [--marker] mpg|avi|silent|sound OUT [SECONDS [WIDTH HEIGHT]]");
+  av_log_set_level(AV_LOG_ERROR);
   o.kind = argv[1];
   o.out = argv[2];
   if (argc > 3) o.seconds = atof(argv[3]);
@@ -199,7 +206,7 @@ int main(int argc, char** argv) {
       f->height = o.height;
       if (!f->data[0] && av_frame_get_buffer(f, 0) < 0) return Fail("frame");
       if (av_frame_make_writable(f) < 0) return Fail("frame");
-      Paint(&bgrx, o.width, o.height, frame, frames);
+      Paint(&bgrx, o.width, o.height, frame, frames, o.marker);
       sws = sws_getCachedContext(sws, o.width, o.height, AV_PIX_FMT_BGR0, o.width, o.height, video.codec->pix_fmt,
                                  SWS_BILINEAR, nullptr, nullptr, nullptr);
       const uint8_t* src[1] = {bgrx.data()};

@@ -38,7 +38,8 @@ class Environment : public ::testing::Environment {
     plat::OverrideSettings(s);
     ASSERT_TRUE(plat::StartPlatform());
     for (const char* kind : {"mpg", "silent", "sound", "avi"}) {
-      std::string cmd = std::string(KIV_MOVIEGEN) + " " + kind + " " + g_dir + "/" + kind + ".movie 1 64 48";
+      // With the blinking marker that tells the first half of each second.
+      std::string cmd = std::string(KIV_MOVIEGEN) + " --marker " + kind + " " + g_dir + "/" + kind + ".movie 1 64 48";
       ASSERT_EQ(system(cmd.c_str()), 0) << cmd;
     }
   }
