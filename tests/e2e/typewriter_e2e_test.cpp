@@ -205,4 +205,30 @@ TEST(Typewriter, TheClickAtAPageEndTakesThePageAway) {
   }
 }
 
+TEST(Typewriter, APageAfterAMessageWithoutItsPromptLooksAsAFirstPage) {
+  // The message after one that ended without a prompt starts a cleared
+  // page: its window, name plate and speaker's name must look as they do on
+  // the window's first page (the plate drawn, the name drawn once).
+  const char* const pages[] = {"さしすせそ\n", "[灯]\n「さしすせそ」\n"};
+  for (const char* page : pages) {
+    SCOPED_TRACE(page);
+    Capture looks[2];
+    for (int after = 0; after < 2; after++) {
+      const std::string name = std::string("page-plate-") + std::to_string(after);
+      const std::string game = GameWithStart(
+          name, std::string("::START\n") + kMessageWindowLines + "bgon(\"bg01\", 0, 0)\nud(0)\n" +
+                    (after ? "かきくけこ\\i\nwait(1)\n" : "") + page + "wait(60000)\n::END\n");
+      KivOptions o;
+      o.gameDir = game;
+      KivRun r = RunKiv(name, std::string(kAfterLogo) + "capture page.bmp\nend\n", o);
+      ASSERT_EQ(r.exitCode, 0) << r.log;
+      looks[after] = LoadCapture(r.workDir + "/page.bmp");
+    }
+    if (!looks[0].ok || !looks[1].ok) continue;
+    EXPECT_GT(TextOnLine(looks[1], 0) + TextOnLine(looks[1], 1), 100);
+    // The window from its top edge to below its first two lines.
+    EXPECT_LE(Differing(looks[0], looks[1], 20, 400, 780, kTextTop + 2 * kLine, 24), 10);
+  }
+}
+
 }  // namespace
