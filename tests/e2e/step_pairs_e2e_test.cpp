@@ -86,9 +86,6 @@ struct Kind {
   // step's end (what the second step's times are counted from).
   int over = 0;
   const char* firstShow = nullptr;  // the first role's scenario, when it differs
-  // Its end leaves a page start that releases the next wait: the pair's end
-  // mark waits that out first.
-  bool pageStart = false;
 };
 
 // The player's inputs. A click at a place moves the pointer there first; the
@@ -121,11 +118,9 @@ const std::vector<Kind>& Kinds() {
       // list stands on the empty window, by the keys as the second).
       {.name = "choice", .lines = "/{pad}はい/{pad}いいえ//\n", .show = kPrompt,
        .finish = "key Down\nwait 100\nkey Down\nwait 100\nkey Return\nwait 200\nmove 790 10\n", .looks = kText,
-       .chars = 3, .waits = true, .report = "^if(%reg == 1)\ntitle(\"ok.{id}\")\n^endi\n", .over = kAfterPress,
-       .pageStart = true},
+       .chars = 3, .waits = true, .report = "^if(%reg == 1)\ntitle(\"ok.{id}\")\n^endi\n", .over = kAfterPress},
       {.name = "choicepick", .lines = "/{pad}はい/{pad}いいえ//\n", .show = "wait 400\n{pick}wait 200\ncapture {id}.bmp\n",
-       .looks = kText, .chars = 3, .report = "^if(%reg == 0)\ntitle(\"ok.{id}\")\n^endi\n", .over = kAfterClickAt,
-       .pageStart = true},
+       .looks = kText, .chars = 3, .report = "^if(%reg == 0)\ntitle(\"ok.{id}\")\n^endi\n", .over = kAfterClickAt},
       // The sample title's menu: two buttons, the window faded in with a
       // message that ends without a prompt, the wait for a button; ended by
       // the right button (rbtn), or looked at after a click on the first.
@@ -174,24 +169,13 @@ const Kind* FindKind(const std::string& name) {
   return nullptr;
 }
 
-// Pairs known to fail today, each group with its reason. They are played and
+// Pairs known to fail, each group with its reason. They are played and
 // judged like every pair; their failures are shown, not counted.
 struct Known {
   const char* reason;
   std::vector<const char*> pairs;
 };
 const std::vector<Known> kKnown = {
-    {"a choice list right after a pick or a button wait does not show",
-     {"btn.choice", "btnpick.choice", "choice.choice", "choicepick.choice"}},
-    {"a wait or a pause right after a choice pick ends at once (the screens and the rain's look wait on one)",
-     {"choice.wait", "choicepick.wait", "choice.pause", "choicepick.pause", "choice.rain", "choicepick.rain",
-      "choice.save", "choicepick.save", "choice.load", "choicepick.load", "choice.config", "choicepick.config",
-      "choice.movie", "choicepick.movie"}},
-    {"btnreset and btnoff without a wndoff leave the buttons on the screen",
-     {"btn.btnreset", "btnpick.btnreset", "btn.btnoff", "btnpick.btnoff"}},
-    {"a gauge shown after a pick, a layer motion or under rain is gone when the scene is drawn again",
-     {"choice.gauge", "choicepick.gauge", "ef.gauge", "rain.gauge"}},
-    {"a second speaker's name in the middle of a page is drawn over the first one's", {"speaker.speaker"}},
     // The saved game holds each button's picture, place and caption, not the
     // look it had: after a load every button shows its normal look.
     {"a pressed button comes back from a load in its normal look", {"btnpick.qsl"}},
@@ -263,7 +247,6 @@ std::string TitleScript(const std::vector<Pair>& pairs) {
     s += ":p" + std::to_string(i) + "\ntitle(\"S." + id + "\")\npause\n";
     if (p.first) s += Fill(p.first->lines, kFirst, id);
     s += Fill(p.second->lines, kSecond, id) + Fill(p.second->report, kSecond, id);
-    if (p.second->pageStart) s += "wait(100)\n";
     s += "title(\"D." + id + "\")\npause\n";
     if (Rains(p)) s += "fall(0)\nwait(600)\n";
     s += "$next = \"p" + std::to_string(i + 1) + "\"\nbacktitle\n";
@@ -569,6 +552,8 @@ TEST_P(StepPairs, AfterEachStepShowWhatTheyShowAlone) {
     next += std::max<size_t>(judged, 1);
   }
 
+  // More runs than one: some pair left its run out of step.
+  if (runs > 1) printf("%d runs of the program\n", runs);
   bool unexpected = false;
   for (const Pair& p : pairs) {
     const std::string id = p.Id();
