@@ -511,6 +511,30 @@ void RedrawButtonSprite(ButtonRecord* button, int x, int y, int cell, int cellsM
 
 // ---- composition -------------------------------------------------------------------
 
+bool ScriptButtonShown(const ButtonRecord* b) { return b && !IsListEnd(b) && ImageLoaded(b->image) && b->state != 3; }
+
+void DrawButtonCaption(const ButtonRecord* b, BYTE* pixels) {
+  if (!b || !pixels || !b->caption[0]) return;
+  const int count = (int)strnlen(b->caption, sizeof b->caption);
+  const int x = b->image.x + b->captionX, y = b->image.y + b->captionY;
+  const int offset = (int)(g_crShadow >> 24);
+  g_AntiFont.DrawText(pixels, g_crShadow & 0xFFFFFF, x + offset, y + offset, b->caption, count);
+  g_AntiFont.DrawText(pixels, g_crText, x, y, b->caption, count);
+}
+
+bool DrawScriptButtons(VirtualScreen* target) {
+  if (!g_ppButtons || !target) return false;
+  bool any = false;
+  for (ButtonRecord** p = g_ppButtons; !IsListEnd(*p); p++) {
+    ButtonRecord* b = *p;
+    if (!ScriptButtonShown(b)) continue;
+    DrawSprite(&b->image, b->image.x, b->image.y, target, b->state, 2, 255, 0, 1);
+    DrawButtonCaption(b, target->pixels);
+    any = true;
+  }
+  return any;
+}
+
 void ComposeScene(int withSystem) {
   CKivBase* engine = g_app.m_pEngine;
   SpriteRecord** sprites = g_ppSprites;
@@ -553,24 +577,12 @@ void ComposeScene(int withSystem) {
     }
   }
 
-  // 4. The script buttons with their captions.
-  bool anyButton = false;
+  // 4. The script buttons with their captions, each in its normal look.
   if (g_ppButtons && g_pVsScene) {
-    for (ButtonRecord** p = g_ppButtons; !IsListEnd(*p); p++) {
-      ButtonRecord* b = *p;
-      if (!b || !ImageLoaded(b->image) || b->state == 3) continue;
-      b->state = 0;
-      DrawSprite(&b->image, b->image.x, b->image.y, g_pVsScene, 0, 2, 255, 0, 1);
-      anyButton = true;
-      if (!b->caption[0]) continue;
-      const int count = (int)strnlen(b->caption, sizeof b->caption);
-      const int x = b->image.x + b->captionX, y = b->image.y + b->captionY;
-      const int offset = (int)(g_crShadow >> 24);
-      g_AntiFont.DrawText(g_pVsScene->pixels, g_crShadow & 0xFFFFFF, x + offset, y + offset, b->caption, count);
-      g_AntiFont.DrawText(g_pVsScene->pixels, g_crText, x, y, b->caption, count);
-    }
+    for (ButtonRecord** p = g_ppButtons; !IsListEnd(*p); p++)
+      if (ScriptButtonShown(*p)) (*p)->state = 0;
   }
-  if (anyButton && engine) engine->m_Overlay.SwitchOff();
+  if (DrawScriptButtons(g_pVsScene) && engine) engine->m_Overlay.SwitchOff();
 
   // 5. Without background and sprites the weather comes here (else after the
   // last normal sprite).

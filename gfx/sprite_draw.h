@@ -30,6 +30,17 @@ void ComposeScene(int withSystem);
 // the layers alone on the presented screen, draws them again.
 void DrawShownGauges(BYTE* pixels, const RECT* within = nullptr);
 
+// A script button that is shown: it has a picture and is not off (state 3).
+bool ScriptButtonShown(const ButtonRecord* b);
+// The shown script buttons onto a screen, each in the cell of its state (0
+// normal, 1 under the pointer, 2 pressed), with its caption; true when any
+// was drawn. Whatever rebuilds the scene screen draws them over the layers
+// and the weather, as ComposeScene does.
+bool DrawScriptButtons(VirtualScreen* target);
+// A script button's caption at its offset, the shadow colour first, moved by
+// the shadow offset, then the text colour.
+void DrawButtonCaption(const ButtonRecord* b, BYTE* pixels);
+
 // A kind-32 picture's cell (rows srcRow.., columns srcX..) at (x, y) of an
 // 800x600 pixel block, by the record's blend mode: 0 (and any other value)
 // per-pixel alpha scaled by the opacity (a class-2 record by the window

@@ -239,7 +239,10 @@ void OnClick(int kind) {
       w = CurrentWindow();
       if (!w || w->shown != kWindowShown) break;
       ResetWindowText(w);
-      ShowMessageWindow(w, 1, 0);
+      // The cleared window is presented at once: what the script does next
+      // need not show anything (a pause, a timed wait, a screen), and the
+      // finished page with its icon must not stay in sight meanwhile.
+      ShowMessageWindow(w, 1, 1);
       ClearPageText();
       g_bRunFrameProc = 0;
       g_szSpeakerName[0] = 0;

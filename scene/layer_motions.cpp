@@ -188,6 +188,7 @@ int Recompose(CBuffer* screen, CBuffer* scene, CBuffer* next) {
       VsClear(g_pVsScene, g_crBackground);
       DrawWeatherOverlay(g_pVsScene, 1);
     }
+    DrawScriptButtons(g_pVsScene);
     if (WindowShown() && !engine->m_bSystemSpritesPending) DrawSystemSprites();
   } else {
     if (engine->m_nRasterPhase != 0) {
@@ -200,6 +201,7 @@ int Recompose(CBuffer* screen, CBuffer* scene, CBuffer* next) {
       CopyImageRect(next, scene, 0, 0, 800, 600, 0, 0);
       DrawWeatherOverlay(g_pVsScene, 1);
     }
+    DrawScriptButtons(g_pVsScene);
     if (WindowShown()) DrawSystemSprites();
   }
   DrawShownGauges(scene->m_pPixels);

@@ -18,7 +18,6 @@
 #include "app/kiv_base.h"
 #include "base/globals.h"
 #include "base/path.h"
-#include "gfx/anti_font.h"
 #include "gfx/blit.h"
 #include "gfx/sprite_draw.h"
 #include "gfx/sprite_record.h"
@@ -589,22 +588,12 @@ void DrawRestoredScene() {
   SpriteRecord* background = g_ppSprites && !IsListEnd(g_ppSprites[0]) ? g_ppSprites[0] : nullptr;
   if (background && background->name[0])
     DrawSprite(background, background->x, background->y, scene, 0, background->cells, 255, 1, 1);
+  // Every button with a picture is on again, in its normal look.
   if (g_ppButtons) {
-    const int offset = (int)(g_crShadow >> 24);
-    for (ButtonRecord** p = g_ppButtons; !IsListEnd(*p); p++) {
-      ButtonRecord* b = *p;
-      if (!b) continue;
-      b->state = 3;
-      if (!b->image.name[0]) continue;
-      b->state = 0;
-      DrawSprite(&b->image, b->image.x, b->image.y, scene, 0, 2, 255, 0, 1);
-      const int count = (int)strnlen(b->caption, sizeof b->caption);
-      if (!count) continue;
-      const int x = b->image.x + b->captionX, y = b->image.y + b->captionY;
-      g_AntiFont.DrawText(scene->pixels, g_crShadow & 0xFFFFFF, x + offset, y + offset, b->caption, count);
-      g_AntiFont.DrawText(scene->pixels, g_crText, x, y, b->caption, count);
-    }
+    for (ButtonRecord** p = g_ppButtons; !IsListEnd(*p); p++)
+      if (ButtonRecord* b = *p) b->state = b->image.name[0] ? 0 : 3;
   }
+  DrawScriptButtons(scene);
   if (g_ppGauges) {
     for (GaugeRecord** p = g_ppGauges; !IsListEnd(*p); p++) {
       const GaugeRecord* g = *p;

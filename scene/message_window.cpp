@@ -493,6 +493,7 @@ void RedrawScene(int withoutWindows) {
   if (!g_pVsScene || !g_pVsPrev || !g_pVsScreen) return;
   if (withoutWindows) {
     DrawSceneLayers(g_pVsScene, false, true);
+    DrawScriptButtons(g_pVsScene);
     DrawShownGauges(g_pVsScene->pixels);
     VsBlit(799, 599, 0, 0, 0, 0, g_pVsScene, g_pVsPrev);
     VsBlit(799, 599, 0, 0, 0, 0, g_pVsScene, g_pVsScreen);
@@ -500,6 +501,7 @@ void RedrawScene(int withoutWindows) {
   }
   if (CKivBase* engine = g_app.m_pEngine) engine->m_bSystemSpritesPending = 0;
   DrawSceneLayers(g_pVsScene, true, true);
+  DrawScriptButtons(g_pVsScene);
   DrawShownGauges(g_pVsScene->pixels);
   DrawSceneLayers(g_pVsPrev, true, false);
   VsBlit(799, 599, 0, 0, 0, 0, g_pVsScene, g_pVsScreen);

@@ -276,8 +276,10 @@ void WriteSceneExtras(SavedGameWriter& out) {
   for (ButtonRecord** p = g_ppButtons; !IsListEnd(*p); p++) {
     static const ButtonRecord kNone{};
     const ButtonRecord& b = *p ? **p : kNone;
-    const bool shown = b.image.name[0] != 0;
-    out.Fixed(b.image.name, sizeof b.image.name, 4);
+    // A button switched off is written as one without a picture, so that
+    // the load does not bring it back.
+    const bool shown = b.image.name[0] != 0 && b.state != 3;
+    out.Fixed(shown ? b.image.name : "", sizeof b.image.name, 4);
     out.Word(shown ? b.image.x : 0);
     out.Word(shown ? b.image.y : 0);
     out.String(b.caption, sizeof b.caption);

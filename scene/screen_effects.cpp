@@ -52,8 +52,22 @@ int64_t Progress(int duration, int start, bool doubleRate) {
 
 int Clamped(int64_t c) { return (int)std::clamp<int64_t>(c, 1, 255); }
 
+// The script buttons stand above a screen transition as they stand above the
+// scene: the scene screen holds them over the new picture, and their areas
+// go from there onto every frame of the transition and onto its end.
+void KeepScriptButtons() {
+  if (!g_ppButtons) return;
+  for (ButtonRecord** p = g_ppButtons; !IsListEnd(*p); p++) {
+    if (!ScriptButtonShown(*p)) continue;
+    const SpriteRecord& r = (*p)->image;
+    const RECT area{r.x, r.y, r.x + r.width - 1, r.y + ImageCellHeight(r) - 1};
+    CopyBufferRect(&area, g_pPixScene, g_pPixScreen, nullptr);
+  }
+}
+
 int Running() {
   DrawWeatherOverlay(g_pVsScreen, 1);
+  KeepScriptButtons();
   return 1;
 }
 
@@ -70,6 +84,7 @@ int EndWithNew(CBuffer* screen, CBuffer* prev, CBuffer* next) {
   CopyWhole(next, screen);
   DrawWeatherOverlay(g_pVsScreen, 1);
   DrawShownGauges(screen->m_pPixels);
+  KeepScriptButtons();
   return Finished();
 }
 
@@ -77,6 +92,7 @@ int EndWithNew(CBuffer* screen, CBuffer* prev, CBuffer* next) {
 int EndWithTransformed(CBuffer* screen, CBuffer* prev) {
   CopyWhole(screen, prev);
   DrawWeatherOverlay(g_pVsScreen, 1);
+  KeepScriptButtons();
   if (CKivBase* engine = g_app.m_pEngine) engine->m_bSpriteChanged = 1;
   return Finished();
 }
@@ -286,6 +302,7 @@ int ResumeLoadedGame(const EffectSlot& slot, CBuffer* screen, CBuffer* prev, CBu
   CopyWhole(next, screen);
   DrawWeatherOverlay(g_pVsScreen, 1);
   DrawShownGauges(screen->m_pPixels);
+  KeepScriptButtons();
   if (g_nWaitState != PND_HELD) {
     g_nWaitState = ResumableState(savedState);
     if (g_nWaitState == PND_SLCT) MovePointerToFirstChoice();

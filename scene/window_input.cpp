@@ -7,8 +7,8 @@
 #include "app/display.h"
 #include "app/kiv_base.h"
 #include "base/globals.h"
-#include "gfx/anti_font.h"
 #include "gfx/blit.h"
+#include "gfx/sprite_draw.h"
 #include "gfx/virtual_screen.h"
 #include "scene/choices.h"
 #include "scene/message_text.h"
@@ -60,13 +60,7 @@ bool Holds(int left, int top, int width, int height, int x, int y) {
 void RedrawScriptButton(ButtonRecord* b, int cell) {
   const int x = b->image.x, y = b->image.y;
   RedrawButtonSprite(b, x, y, cell, b->image.cells, 3, 1);
-  if (b->caption[0] && g_pPixScreen) {
-    const int offset = (int)(g_crShadow >> 24);
-    const int length = (int)strnlen(b->caption, sizeof b->caption);
-    g_AntiFont.DrawText(g_pPixScreen, g_crShadow & 0xFFFFFF, x + b->captionX + offset, y + b->captionY + offset,
-                        b->caption, length);
-    g_AntiFont.DrawText(g_pPixScreen, g_crText, x + b->captionX, y + b->captionY, b->caption, length);
-  }
+  DrawButtonCaption(b, g_pPixScreen);
   PresentArea(x, y, b->image.width, ImageCellHeight(b->image));
 }
 

@@ -236,8 +236,11 @@ void StartPage(MsgWindowRecord* w) {
   if (framed)
     DrawSpriteCell(&w->frame, 0, 0, w->frame.width, ImageCellHeight(w->frame), w->x + w->frame.x, w->y + w->frame.y,
                    g_pPixScreen, 255);
-  if (g_szSpeakerName[0]) {
-    if (framed) DrawNamePlate(w, g_pPixScreen, g_pPixScene);
+  // The plate stands on the window as the window is always drawn, with the
+  // name in it when the page goes on with a speaker's words; a message that
+  // begins with its speaker's name has the typewriter draw it, once.
+  DrawNamePlate(w, g_pPixScreen, g_pPixScene);
+  if (g_szSpeakerName[0] && g_pOutputBuffer[0] != '[') {
     DrawSpeakerName(g_szSpeakerName, w, nullptr, 1, framed ? 1 : 0);
     w->cursorX = w->originX;
     w->cursorY = (int16_t)(w->cursorY + LineAdvance(w));

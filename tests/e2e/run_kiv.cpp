@@ -34,6 +34,13 @@ std::string CopyGame(const std::string& name) {
   return dir;
 }
 
+std::string LinkGame(const std::string& name) {
+  std::string dir = std::string(KIV_RUNS_DIR) + "/" + name + "-game";
+  Shell("rm -rf '" + dir + "' && mkdir -p '" + dir + "' && cp -al '" KIV_GAME_DIR "/.' '" + dir + "/' && rm -rf '" + dir +
+        "/save'");
+  return dir;
+}
+
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream ss;

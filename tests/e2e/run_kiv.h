@@ -23,6 +23,10 @@ struct KivOptions {
 // A fresh copy of the sample game (files hard-linked where possible) in a
 // folder of its own under the build tree.
 std::string CopyGame(const std::string& name);
+// A copy whose files are hard links to the sample game's, for a test that
+// only adds files or replaces whole ones (WriteScript removes a script before
+// it writes it): nothing is written through a link, and a copy costs no disk.
+std::string LinkGame(const std::string& name);
 // A folder for one test's own files.
 std::string WorkDir(const std::string& name);
 

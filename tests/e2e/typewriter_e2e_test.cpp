@@ -2,7 +2,9 @@
 // end of a message waits, and the end waits once more; a timed wait or a
 // pause that the script starts right after a choice lasts as written;
 // the prompt icons stay on every frame while weather or an overlay moves,
-// and the line icon stands after its message there.
+// and the line icon stands after its message there; the click at a page's
+// end takes the page from the display at once, whatever the script does
+// next.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -173,6 +175,59 @@ TEST(Typewriter, TheLineIconStandsAfterItsMessageUnderWeather) {
     const int x = kTextLeft + 21 * n;
     EXPECT_GT(Count(shot, x, kTextTop, x + 24, kTextTop + 24, [](uint32_t px) { return Brightness(px) > 550; }), 10)
         << n << " characters";
+  }
+}
+
+TEST(Typewriter, TheClickAtAPageEndTakesThePageAway) {
+  // A still scene (nothing recomposes it by itself), a page ended by its
+  // prompt, then a step that shows nothing of its own: the display must not
+  // keep the finished page and its icon while the step waits.
+  const char* const followers[] = {"pause\n", "wait(60000)\n"};
+  for (const char* follower : followers) {
+    SCOPED_TRACE(follower);
+    const std::string game = GameWithStart("page-click", std::string("::START\n") + kMessageWindowLines +
+                                                            "bgon(\"bg01\", 0, 0)\nud(0)\nあいうえお\n\n" + follower +
+                                                            "wait(60000)\n::END\n");
+    KivOptions o;
+    o.gameDir = game;
+    KivRun r = RunKiv("page-click", std::string(kAfterLogo) + "capture page.bmp\nkey Return\nwait 700\ncapture after.bmp\nend\n", o);
+    ASSERT_EQ(r.exitCode, 0) << r.log;
+    const Capture page = LoadCapture(r.workDir + "/page.bmp");
+    const Capture after = LoadCapture(r.workDir + "/after.bmp");
+    if (!page.ok || !after.ok) continue;
+    auto icon = [](const Capture& c) {
+      return Count(c, 736, 556, 760, 580, [](uint32_t px) { return Brightness(px) > 550; });
+    };
+    EXPECT_GT(TextOnLine(page, 0), 100);
+    EXPECT_GT(icon(page), 10);
+    EXPECT_EQ(TextOnLine(after, 0), 0);
+    EXPECT_LE(icon(after), 2);
+  }
+}
+
+TEST(Typewriter, APageAfterAMessageWithoutItsPromptLooksAsAFirstPage) {
+  // The message after one that ended without a prompt starts a cleared
+  // page: its window, name plate and speaker's name must look as they do on
+  // the window's first page (the plate drawn, the name drawn once).
+  const char* const pages[] = {"さしすせそ\n", "[灯]\n「さしすせそ」\n"};
+  for (const char* page : pages) {
+    SCOPED_TRACE(page);
+    Capture looks[2];
+    for (int after = 0; after < 2; after++) {
+      const std::string name = std::string("page-plate-") + std::to_string(after);
+      const std::string game = GameWithStart(
+          name, std::string("::START\n") + kMessageWindowLines + "bgon(\"bg01\", 0, 0)\nud(0)\n" +
+                    (after ? "かきくけこ\\i\nwait(1)\n" : "") + page + "wait(60000)\n::END\n");
+      KivOptions o;
+      o.gameDir = game;
+      KivRun r = RunKiv(name, std::string(kAfterLogo) + "capture page.bmp\nend\n", o);
+      ASSERT_EQ(r.exitCode, 0) << r.log;
+      looks[after] = LoadCapture(r.workDir + "/page.bmp");
+    }
+    if (!looks[0].ok || !looks[1].ok) continue;
+    EXPECT_GT(TextOnLine(looks[1], 0) + TextOnLine(looks[1], 1), 100);
+    // The window from its top edge to below its first two lines.
+    EXPECT_LE(Differing(looks[0], looks[1], 20, 400, 780, kTextTop + 2 * kLine, 24), 10);
   }
 }
 

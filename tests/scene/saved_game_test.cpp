@@ -223,6 +223,10 @@ class SavedGames : public SceneTest {
     ASSERT_EQ(LoadSpriteImage(&sb->image, "sbtn", 3, &engine->m_GrpArc, 0, 0), 1);
     sb->image.x = 500, sb->image.y = 100, sb->captionX = 10, sb->captionY = 5;
     snprintf(sb->caption, sizeof sb->caption, "%s", "はい");
+    // Button 1 was set and then switched off: btnreset keeps its picture.
+    ButtonRecord* off = ScriptButton(1);
+    ASSERT_EQ(LoadSpriteImage(&off->image, "sbtn", 3, &engine->m_GrpArc, 0, 0), 1);
+    off->state = 3;
     engine->m_nRbtnValue = 3;
     engine->m_nRasterMode = 0;
 
@@ -381,7 +385,9 @@ TEST_F(SavedGames, AGameReadBackIsTheGameThatWasSaved) {
   EXPECT_STREQ(ScriptButton(0)->caption, "はい");
   EXPECT_EQ(ScriptButton(0)->captionY, 5);
   EXPECT_EQ(ScriptButton(0)->state, 0);
+  // A button switched off comes back off, without a picture to show.
   EXPECT_EQ(ScriptButton(1)->state, 3);
+  EXPECT_STREQ(ScriptButton(1)->image.name, "");
 
   const GaugeRecord* g = Gauge(0);
   EXPECT_EQ(g->colour[0], 255);
