@@ -6,10 +6,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -17,27 +21,59 @@ namespace {
 
 int Shell(const std::string& cmd) { return system(cmd.c_str()); }
 
-}  // namespace
+// The folders a test made for its runs go when it passes; a test that fails
+// keeps them to be looked at. The suite's copies of the game would otherwise
+// stay behind, gigabytes of them.
+class RunFolders : public ::testing::EmptyTestEventListener {
+ public:
+  RunFolders() { ::testing::UnitTest::GetInstance()->listeners().Append(this); }
+  void Made(const std::string& dir) {
+    if (inTest_) made_.insert(dir);
+  }
 
-std::string WorkDir(const std::string& name) {
-  std::string dir = std::string(KIV_RUNS_DIR) + "/" + name;
+ private:
+  void OnTestStart(const ::testing::TestInfo&) override {
+    inTest_ = true;
+    made_.clear();
+  }
+  void OnTestEnd(const ::testing::TestInfo& info) override {
+    inTest_ = false;
+    if (info.result()->Passed()) {
+      std::error_code ignored;
+      for (const std::string& dir : made_) std::filesystem::remove_all(dir, ignored);
+    }
+    made_.clear();
+  }
+
+  bool inTest_ = false;
+  std::set<std::string> made_;
+};
+// Owned by the test framework's listeners from here on.
+RunFolders* const g_runFolders = new RunFolders;
+
+// A folder of its own under the runs folder, made afresh.
+std::string FreshFolder(const std::string& dir) {
   Shell("rm -rf '" + dir + "' && mkdir -p '" + dir + "'");
+  g_runFolders->Made(dir);
   return dir;
 }
 
+}  // namespace
+
+std::string WorkDir(const std::string& name) { return FreshFolder(std::string(KIV_RUNS_DIR) + "/" + name); }
+
 std::string CopyGame(const std::string& name) {
-  std::string dir = std::string(KIV_RUNS_DIR) + "/" + name + "-game";
+  std::string dir = FreshFolder(std::string(KIV_RUNS_DIR) + "/" + name + "-game");
   // A real copy, so that a test may change the game's files; only the program
   // itself is linked (tests never write it).
-  Shell("rm -rf '" + dir + "' && mkdir -p '" + dir + "' && cp -a '" KIV_GAME_DIR "/.' '" + dir + "/' && rm -rf '" +
-        dir + "/save' && (ln -f '" KIV_GAME_DIR "/kiv' '" + dir + "/kiv' 2>/dev/null || true)");
+  Shell("cp -a '" KIV_GAME_DIR "/.' '" + dir + "/' && rm -rf '" + dir + "/save' && (ln -f '" KIV_GAME_DIR "/kiv' '" + dir +
+        "/kiv' 2>/dev/null || true)");
   return dir;
 }
 
 std::string LinkGame(const std::string& name) {
-  std::string dir = std::string(KIV_RUNS_DIR) + "/" + name + "-game";
-  Shell("rm -rf '" + dir + "' && mkdir -p '" + dir + "' && cp -al '" KIV_GAME_DIR "/.' '" + dir + "/' && rm -rf '" + dir +
-        "/save'");
+  std::string dir = FreshFolder(std::string(KIV_RUNS_DIR) + "/" + name + "-game");
+  Shell("cp -al '" KIV_GAME_DIR "/.' '" + dir + "/' && rm -rf '" + dir + "/save'");
   return dir;
 }
 
