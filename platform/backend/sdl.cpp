@@ -84,6 +84,10 @@ Key KeyOfScancode(SDL_Scancode sc) {
   return Key::None;
 }
 
+// What a user without a display can do instead.
+constexpr char kWithoutADisplay[] =
+    "; start it on a desktop, or without one with KIV_DRIVER=headless and a scenario (KIV_SCENARIO)";
+
 class SdlBackend : public Backend {
  public:
   const char* Name() const override { return "sdl"; }
@@ -102,7 +106,13 @@ class SdlBackend : public Backend {
     // the rectangles that changed are sent.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-      fprintf(stderr, "kiv: cannot open the display: %s\n", SDL_GetError());
+      fprintf(stderr, "kiv: cannot open the display (%s)%s\n", SDL_GetError(), kWithoutADisplay);
+      return false;
+    }
+    if (const char* unseen = UnseenVideoDriver()) {
+      fprintf(stderr, "kiv: no display to show the window on (SDL found only its \"%s\" video driver)%s\n", unseen,
+              kWithoutADisplay);
+      SDL_Quit();
       return false;
     }
     SDL_StopTextInput();

@@ -13,6 +13,7 @@
 #include <dlfcn.h>
 
 #include <atomic>
+#include <string>
 
 #include "platform/backend/sdl_display.h"
 
@@ -50,5 +51,21 @@ void WatchDisplayConnection(SDL_Window* window) {
 }
 
 bool DisplayLost() { return g_displayLost.load(std::memory_order_relaxed); }
+
+const char* UnseenVideoDriver() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!driver || (SDL_strcasecmp(driver, "offscreen") != 0 && SDL_strcasecmp(driver, "dummy") != 0)) return nullptr;
+  // SDL_VIDEODRIVER may list several drivers, separated by commas.
+  const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+  std::string list = asked ? asked : "";
+  size_t start = 0;
+  while (start <= list.size()) {
+    size_t end = list.find(',', start);
+    if (end == std::string::npos) end = list.size();
+    if (SDL_strcasecmp(list.substr(start, end - start).c_str(), driver) == 0) return nullptr;
+    start = end + 1;
+  }
+  return driver;
+}
 
 }  // namespace plat

@@ -10,4 +10,10 @@ namespace plat {
 void WatchDisplayConnection(SDL_Window* window);
 bool DisplayLost();
 
+// After SDL's video start: the name of the video driver SDL took when it
+// shows nothing a person can see (its off-screen or dummy driver, which SDL
+// falls back to without a display) and nobody asked for it by name
+// (SDL_VIDEODRIVER); null when the window will be seen.
+const char* UnseenVideoDriver();
+
 }  // namespace plat
