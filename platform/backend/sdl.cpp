@@ -253,6 +253,7 @@ class SdlBackend : public Backend {
                                SDL_WINDOW_HIDDEN);
     if (!window_) fprintf(stderr, "kiv: cannot create the window: %s\n", SDL_GetError());
     WatchDisplayConnection(window_);
+    SetPlainWindowName(window_, title.c_str());
   }
 
   void CloseWindow() override {
@@ -260,7 +261,9 @@ class SdlBackend : public Backend {
   }
 
   void SetTitle(const std::string& title) override {
-    if (Live()) SDL_SetWindowTitle(window_, title.c_str());
+    if (!Live()) return;
+    SDL_SetWindowTitle(window_, title.c_str());
+    SetPlainWindowName(window_, title.c_str());
   }
 
   void SetGeometry(int x, int y, int width, int height, Presentation p) override {

@@ -10,6 +10,7 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <X11/Xutil.h>
 #include <dlfcn.h>
 
 #include <atomic>
@@ -51,6 +52,28 @@ void WatchDisplayConnection(SDL_Window* window) {
 }
 
 bool DisplayLost() { return g_displayLost.load(std::memory_order_relaxed); }
+
+void SetPlainWindowName(SDL_Window* window, const char* titleUtf8) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!window || DisplayLost() || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+  void* xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+  if (!xlib) return;
+  using ToProperty = int (*)(Display*, char**, int, XICCEncodingStyle, XTextProperty*);
+  using SetName = void (*)(Display*, Window, XTextProperty*);
+  using Free = int (*)(void*);
+  auto toProperty = reinterpret_cast<ToProperty>(dlsym(xlib, "Xutf8TextListToTextProperty"));
+  auto setName = reinterpret_cast<SetName>(dlsym(xlib, "XSetWMName"));
+  auto xfree = reinterpret_cast<Free>(dlsym(xlib, "XFree"));
+  XTextProperty name{};
+  char* list[1] = {const_cast<char*>(titleUtf8 ? titleUtf8 : "")};
+  if (toProperty && setName && xfree &&
+      toProperty(info.info.x11.display, list, 1, XUTF8StringStyle, &name) == Success) {
+    setName(info.info.x11.display, info.info.x11.window, &name);
+    xfree(name.value);
+  }
+  dlclose(xlib);
+}
 
 const char* UnseenVideoDriver() {
   const char* driver = SDL_GetCurrentVideoDriver();
