@@ -191,9 +191,13 @@ class HeadlessBackend : public Backend {
   }
   void Minimize() override {
     if (focused_) SetFocus(false);
+    minimised_ = true;
     pending_.push_back([this] { sink_->OnMinimized(); });
   }
-  void Restore() override { pending_.push_back([this] { sink_->OnRestored(); }); }
+  void Restore() override {
+    minimised_ = false;
+    pending_.push_back([this] { sink_->OnRestored(); });
+  }
   void SetTopmost(bool) override {}
   void Activate() override {
     if (visible_ && !focused_) SetFocus(true);
@@ -340,6 +344,7 @@ class HeadlessBackend : public Backend {
     if (c.verb == "answer") return a.size() == 1 && ParseAnswer(a[0]) != 0;
     if (c.verb == "menu") return a.size() == 1 && ParseInt(a[0], &v) && v > 0;
     if (c.verb == "close" || c.verb == "end") return a.empty();
+    if (c.verb == "switch") return a.size() == 1 && (a[0] == "away" || a[0] == "back");
     if (c.verb == "capture") return a.size() == 1 || (a.size() == 2 && a[1] == "client");
     return false;
   }
@@ -443,6 +448,17 @@ class HeadlessBackend : public Backend {
       sink_->OnCloseRequest();
       return true;
     }
+    if (c.verb == "switch") {
+      // Another program takes the focus; or the player comes back, from the
+      // task bar when the window went down there meanwhile.
+      if (a[0] == "away") {
+        if (focused_) SetFocus(false);
+      } else {
+        if (minimised_) Restore();
+        Activate();
+      }
+      return true;
+    }
     if (c.verb == "capture") {
       std::vector<uint8_t> pixels;
       int w = 0, h = 0;
@@ -527,6 +543,7 @@ class HeadlessBackend : public Backend {
   bool stopped_ = false;
   bool visible_ = false;
   bool focused_ = false;
+  bool minimised_ = false;
   bool switched_ = false;
   int mode_ = 0;
   int x_ = 0, y_ = 0;

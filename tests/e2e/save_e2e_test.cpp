@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "e2e/capture.h"
@@ -60,6 +62,51 @@ TEST(SaveScreen, TheQuitQuestionOverThePanelHidesTheCommentAndKeepsIt) {
   // Back at the panel, the box holds the comment as it was, nothing typed
   // during the question added.
   EXPECT_EQ(Differing(panel, again, 282, 292, 518, 312), 0);
+}
+
+// A comment typed in the panel's box comes back as it was after a switch to
+// another program and back, in each display mode (the full-screen modes go
+// back to the window and down to the task bar meanwhile): its text, its
+// selection (here the last four letters, which the next typing replaces)
+// and the focus: in the box, the next typing goes there; on the panel (after
+// Tab), typing does nothing until Tab gives the box the focus again.
+TEST(SaveScreen, TheTypedCommentItsSelectionAndTheFocusSurviveASwitchAway) {
+  const struct {
+    int mode;
+    const char* desktop;  // where the game's coordinates are the client's
+  } modes[] = {{0, "1024x768"}, {1, "800x600"}, {2, "1024x768"}};
+  const struct {
+    const char* name;
+    const char* away;  // what the player does before the switch and after it
+    const char* back;
+  } focus[] = {{"box", "", ""}, {"panel", "key Tab\nwait 200\n", "text xx\nwait 200\nkey Tab\nwait 200\n"}};
+  for (const auto& m : modes)
+    for (const auto& f : focus) {
+      const std::string name = "save-switch-" + std::to_string(m.mode) + "-" + f.name;
+      SCOPED_TRACE(name);
+      std::string game = GameWithStart(name, "::START\r\nsaveenable\r\nfloat(1)\r\n::END\r\n");
+      std::filesystem::create_directories(game + "/save");
+      std::ofstream(game + "/save/system.dat", std::ios::binary) << SettingsWith(0, m.mode);
+      KivOptions o;
+      o.gameDir = game;
+      o.env = {{"KIV_DESKTOP", m.desktop}};
+      KivRun r = RunKiv(name,
+                        std::string("wait 4300\nclick left 200 390\nwait 400\ntext seawind\nwait 200\n"
+                                    "key Shift down\nkey Left\nkey Left\nkey Left\nkey Left\nkey Shift up\n"
+                                    "wait 200\n") +
+                            f.away + "switch away\nwait 1500\nswitch back\nwait 2000\n" + f.back +
+                            "text gull\nwait 200\nkey Return\nwait 800\nclick left 324 338\nwait 800\n"
+                            "click right\nwait 500\nend\n",
+                        o);
+      EXPECT_EQ(r.exitCode, 0) << r.log;
+      if (m.mode != 0) {
+        EXPECT_TRUE(Has(r.log, "mode 0")) << "the switch away went through the window\n" << r.log;
+      }
+      // The saved game's comment: bytes 80 to 111 of its header.
+      const std::string saved = ReadFile(game + "/save/file01.dat");
+      const std::string comment = saved.size() >= 112 ? std::string(saved.c_str() + 80) : "";
+      EXPECT_EQ(comment, "seagull");
+    }
 }
 
 }  // namespace
