@@ -126,8 +126,11 @@ struct Menu {
   std::vector<MenuItem> items;
 };
 Menu* FindMenu(HMENU handle);
-// The modal menu loop, from the bar item at window x (or the first one).
+// The modal menu loop, from the bar item at window x (or, with -1, from the
+// keyboard: the first title highlighted, its pop-up not yet open).
 void RunMenuLoop(Wnd* w, int barX);
+// The menu SetMenu last took away from a window, while it still exists.
+HMENU DetachedMenu(HWND hwnd);
 // Draws the menu bar of the window into a surface of its width.
 void DrawMenuBar(Wnd* w, PixelSurface* bar);
 
