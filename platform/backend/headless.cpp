@@ -42,7 +42,7 @@ struct Command {
   int line = 0;
   std::string verb;
   std::vector<std::string> args;
-  std::string rest;  // everything after the verb (for "text")
+  std::string rest;  // everything after the verb (for "text" and "compose")
 };
 
 int ParseAnswer(const std::string& s) {
@@ -313,10 +313,11 @@ class HeadlessBackend : public Backend {
       c.line = n;
       std::istringstream words(line);
       if (!(words >> c.verb) || c.verb[0] == '#') continue;
-      if (c.verb != "text" && hash != std::string::npos) body = line.substr(0, hash);
+      const bool wholeLine = c.verb == "text" || c.verb == "compose";
+      if (!wholeLine && hash != std::string::npos) body = line.substr(0, hash);
       size_t at = body.find(c.verb) + c.verb.size();
       c.rest = at < body.size() ? body.substr(at + 1) : "";
-      std::istringstream args(c.verb == "text" ? std::string() : body.substr(at));
+      std::istringstream args(wholeLine ? std::string() : body.substr(at));
       std::string a;
       while (args >> a) c.args.push_back(a);
       if (!Valid(c)) {
@@ -340,7 +341,7 @@ class HeadlessBackend : public Backend {
       return (a.size() == 1 || (a.size() == 3 && ParseInt(a[1], &v) && ParseInt(a[2], &v))) &&
              (a[0] == "left" || a[0] == "right");
     if (c.verb == "wheel") return a.size() == 1 && ParseInt(a[0], &v);
-    if (c.verb == "text") return true;
+    if (c.verb == "text" || c.verb == "compose") return true;
     if (c.verb == "answer") return a.size() == 1 && ParseAnswer(a[0]) != 0;
     if (c.verb == "menu") return a.size() == 1 && ParseInt(a[0], &v) && v > 0;
     if (c.verb == "close" || c.verb == "end") return a.empty();
@@ -434,6 +435,13 @@ class HeadlessBackend : public Backend {
     }
     if (c.verb == "text") {
       sink_->OnTextInput(c.rest);
+      return true;
+    }
+    if (c.verb == "compose") {
+      // The caret at the composition's end.
+      int chars = 0;
+      for (unsigned char b : c.rest) chars += (b & 0xC0) != 0x80;
+      sink_->OnTextEditing(c.rest, chars);
       return true;
     }
     if (c.verb == "answer") {

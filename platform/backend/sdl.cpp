@@ -97,6 +97,10 @@ class SdlBackend : public Backend {
     // The program decides itself what a lost focus does to a full-screen window.
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
+#if SDL_VERSION_ATLEAST(2, 0, 22)
+    // A composition longer than an event's text comes whole.
+    SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
+#endif
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     // The system's requests to end are the platform's own (end_signals.cpp),
     // not a close box.
@@ -193,6 +197,12 @@ class SdlBackend : public Backend {
         case SDL_TEXTEDITING:
           sink_->OnTextEditing(e.edit.text, e.edit.start);
           break;
+#if SDL_VERSION_ATLEAST(2, 0, 22)
+        case SDL_TEXTEDITING_EXT:
+          sink_->OnTextEditing(e.editExt.text ? e.editExt.text : "", e.editExt.start);
+          SDL_free(e.editExt.text);
+          break;
+#endif
         case SDL_WINDOWEVENT:
           switch (e.window.event) {
             case SDL_WINDOWEVENT_FOCUS_GAINED:

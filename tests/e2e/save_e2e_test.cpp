@@ -2,6 +2,7 @@
 // and chooses a slot, types a comment into the panel's box and leaves.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -107,6 +108,64 @@ TEST(SaveScreen, TheTypedCommentItsSelectionAndTheFocusSurviveASwitchAway) {
       const std::string comment = saved.size() >= 112 ? std::string(saved.c_str() + 80) : "";
       EXPECT_EQ(comment, "seagull");
     }
+}
+
+// What the input method composes shows in the panel's box at the caret,
+// underlined, before it is committed; the committed text takes its place
+// and is saved. In each display mode (each has its own box or its own
+// scaling of the picture).
+TEST(SaveScreen, TheInputMethodsCompositionShowsAtTheCaretInTheCommentBox) {
+  const struct {
+    int mode;
+    const char* desktop;  // where the game's coordinates are the client's
+    const char* capture;  // how the box shows in the capture (the scaled mode's is above the picture)
+  } modes[] = {{0, "1024x768", ""}, {1, "800x600", " client"}, {2, "1024x768", ""}};
+  // The longest run of dark pixels on one row of the box (282, 292, 236 x 20).
+  auto longestDarkRun = [](const Capture& c) {
+    int longest = 0;
+    for (int y = 292; y < 312; y++)
+      for (int x = 282, run = 0; x < 518; x++) {
+        run = Brightness(c.At(x, y)) < 3 * 64 ? run + 1 : 0;
+        longest = std::max(longest, run);
+      }
+    return longest;
+  };
+  for (const auto& m : modes) {
+    const std::string name = "save-compose-" + std::to_string(m.mode);
+    SCOPED_TRACE(name);
+    std::string game = GameWithStart(name, "::START\r\nsaveenable\r\nfloat(1)\r\n::END\r\n");
+    std::filesystem::create_directories(game + "/save");
+    std::ofstream(game + "/save/system.dat", std::ios::binary) << SettingsWith(0, m.mode);
+    KivOptions o;
+    o.gameDir = game;
+    o.env = {{"KIV_DESKTOP", m.desktop}};
+    auto capture = [&](const char* file) { return std::string("capture ") + file + m.capture + "\n"; };
+    KivRun r = RunKiv(name,
+                      "wait 4300\nclick left 200 390\nwait 400\ntext 潮風\nwait 200\n" + capture("typed.bmp") +
+                          "compose にほんご\nwait 200\n" + capture("composing.bmp") + "text 日本語\nwait 200\n" +
+                          capture("committed.bmp") + "key Return\nwait 800\nclick left 324 338\nwait 800\n" +
+                          "click right\nwait 500\nend\n",
+                      o);
+    EXPECT_EQ(r.exitCode, 0) << r.log;
+    const Capture typed = ReadCapture(r.workDir + "/typed.bmp"), composing = ReadCapture(r.workDir + "/composing.bmp"),
+                  committed = ReadCapture(r.workDir + "/committed.bmp");
+    if (!typed.ok || !composing.ok || !committed.ok) {
+      ADD_FAILURE() << "no captures\n" << r.log;
+      continue;
+    }
+    // The composition stands right of the typed text (which stays; the caret
+    // after it goes), with a line under it longer than any stroke of the
+    // letters.
+    EXPECT_EQ(Differing(typed, composing, 282, 292, 312, 312, 24), 0);
+    EXPECT_GT(Differing(typed, composing, 320, 292, 400, 312, 24), 60);
+    EXPECT_GT(longestDarkRun(composing), longestDarkRun(typed) + 30);
+    EXPECT_LT(longestDarkRun(committed), longestDarkRun(typed) + 10);
+    EXPECT_GT(Differing(composing, committed, 320, 292, 400, 312, 24), 60);
+    // The saved game's comment: bytes 80 to 111 of its header (CP932).
+    const std::string saved = ReadFile(game + "/save/file01.dat");
+    const std::string comment = saved.size() >= 112 ? std::string(saved.c_str() + 80) : "";
+    EXPECT_EQ(comment, "\x92\xaa\x95\x97\x93\xfa\x96\x7b\x8c\xea");  // 潮風日本語
+  }
 }
 
 }  // namespace
