@@ -65,12 +65,15 @@ void SetPlainWindowName(SDL_Window* window, const char* titleUtf8) {
   auto toProperty = reinterpret_cast<ToProperty>(dlsym(xlib, "Xutf8TextListToTextProperty"));
   auto setName = reinterpret_cast<SetName>(dlsym(xlib, "XSetWMName"));
   auto xfree = reinterpret_cast<Free>(dlsym(xlib, "XFree"));
+  auto flush = reinterpret_cast<int (*)(Display*)>(dlsym(xlib, "XFlush"));
   XTextProperty name{};
   char* list[1] = {const_cast<char*>(titleUtf8 ? titleUtf8 : "")};
   if (toProperty && setName && xfree &&
       toProperty(info.info.x11.display, list, 1, XUTF8StringStyle, &name) == Success) {
     setName(info.info.x11.display, info.info.x11.window, &name);
     xfree(name.value);
+    // Sent now, as the title itself was: not at the next event read.
+    if (flush) flush(info.info.x11.display);
   }
   dlclose(xlib);
 }
