@@ -65,6 +65,31 @@ TEST(SaveScreen, TheQuitQuestionOverThePanelHidesTheCommentAndKeepsIt) {
   EXPECT_EQ(Differing(panel, again, 282, 292, 518, 312), 0);
 }
 
+// The display modes, each on a desktop where the game's coordinates are
+// the client's, and how the comment box shows in a capture (the scaled
+// mode's box is above the picture, in the client).
+const struct DisplayMode {
+  int mode;
+  const char* desktop;
+  const char* capture;
+} kModes[] = {{0, "1024x768", ""}, {1, "800x600", " client"}, {2, "1024x768", ""}};
+
+// A game whose START opens the save screen, set to start in a display mode.
+KivOptions SaveScreenIn(const std::string& name, const DisplayMode& m) {
+  KivOptions o;
+  o.gameDir = GameWithStart(name, "::START\r\nsaveenable\r\nfloat(1)\r\n::END\r\n");
+  std::filesystem::create_directories(o.gameDir + "/save");
+  std::ofstream(o.gameDir + "/save/system.dat", std::ios::binary) << SettingsWith(0, m.mode);
+  o.env = {{"KIV_DESKTOP", m.desktop}};
+  return o;
+}
+
+// The comment of the game saved in slot 1: bytes 80 to 111 of its header.
+std::string SavedComment(const std::string& game) {
+  const std::string saved = ReadFile(game + "/save/file01.dat");
+  return saved.size() >= 112 ? std::string(saved.c_str() + 80) : "";
+}
+
 // A comment typed in the panel's box comes back as it was after a switch to
 // another program and back, in each display mode (the full-screen modes go
 // back to the window and down to the task bar meanwhile): its text, its
@@ -73,24 +98,15 @@ TEST(SaveScreen, TheQuitQuestionOverThePanelHidesTheCommentAndKeepsIt) {
 // Tab), typing does nothing until Tab gives the box the focus again.
 TEST(SaveScreen, TheTypedCommentItsSelectionAndTheFocusSurviveASwitchAway) {
   const struct {
-    int mode;
-    const char* desktop;  // where the game's coordinates are the client's
-  } modes[] = {{0, "1024x768"}, {1, "800x600"}, {2, "1024x768"}};
-  const struct {
     const char* name;
     const char* away;  // what the player does before the switch and after it
     const char* back;
   } focus[] = {{"box", "", ""}, {"panel", "key Tab\nwait 200\n", "text xx\nwait 200\nkey Tab\nwait 200\n"}};
-  for (const auto& m : modes)
+  for (const auto& m : kModes)
     for (const auto& f : focus) {
       const std::string name = "save-switch-" + std::to_string(m.mode) + "-" + f.name;
       SCOPED_TRACE(name);
-      std::string game = GameWithStart(name, "::START\r\nsaveenable\r\nfloat(1)\r\n::END\r\n");
-      std::filesystem::create_directories(game + "/save");
-      std::ofstream(game + "/save/system.dat", std::ios::binary) << SettingsWith(0, m.mode);
-      KivOptions o;
-      o.gameDir = game;
-      o.env = {{"KIV_DESKTOP", m.desktop}};
+      const KivOptions o = SaveScreenIn(name, m);
       KivRun r = RunKiv(name,
                         std::string("wait 4300\nclick left 200 390\nwait 400\ntext seawind\nwait 200\n"
                                     "key Shift down\nkey Left\nkey Left\nkey Left\nkey Left\nkey Shift up\n"
@@ -103,10 +119,7 @@ TEST(SaveScreen, TheTypedCommentItsSelectionAndTheFocusSurviveASwitchAway) {
       if (m.mode != 0) {
         EXPECT_TRUE(Has(r.log, "mode 0")) << "the switch away went through the window\n" << r.log;
       }
-      // The saved game's comment: bytes 80 to 111 of its header.
-      const std::string saved = ReadFile(game + "/save/file01.dat");
-      const std::string comment = saved.size() >= 112 ? std::string(saved.c_str() + 80) : "";
-      EXPECT_EQ(comment, "seagull");
+      EXPECT_EQ(SavedComment(o.gameDir), "seagull");
     }
 }
 
@@ -115,11 +128,6 @@ TEST(SaveScreen, TheTypedCommentItsSelectionAndTheFocusSurviveASwitchAway) {
 // and is saved. In each display mode (each has its own box or its own
 // scaling of the picture).
 TEST(SaveScreen, TheInputMethodsCompositionShowsAtTheCaretInTheCommentBox) {
-  const struct {
-    int mode;
-    const char* desktop;  // where the game's coordinates are the client's
-    const char* capture;  // how the box shows in the capture (the scaled mode's is above the picture)
-  } modes[] = {{0, "1024x768", ""}, {1, "800x600", " client"}, {2, "1024x768", ""}};
   // The longest run of dark pixels on one row of the box (282, 292, 236 x 20).
   auto longestDarkRun = [](const Capture& c) {
     int longest = 0;
@@ -130,15 +138,10 @@ TEST(SaveScreen, TheInputMethodsCompositionShowsAtTheCaretInTheCommentBox) {
       }
     return longest;
   };
-  for (const auto& m : modes) {
+  for (const auto& m : kModes) {
     const std::string name = "save-compose-" + std::to_string(m.mode);
     SCOPED_TRACE(name);
-    std::string game = GameWithStart(name, "::START\r\nsaveenable\r\nfloat(1)\r\n::END\r\n");
-    std::filesystem::create_directories(game + "/save");
-    std::ofstream(game + "/save/system.dat", std::ios::binary) << SettingsWith(0, m.mode);
-    KivOptions o;
-    o.gameDir = game;
-    o.env = {{"KIV_DESKTOP", m.desktop}};
+    const KivOptions o = SaveScreenIn(name, m);
     auto capture = [&](const char* file) { return std::string("capture ") + file + m.capture + "\n"; };
     KivRun r = RunKiv(name,
                       "wait 4300\nclick left 200 390\nwait 400\ntext 潮風\nwait 200\n" + capture("typed.bmp") +
@@ -161,10 +164,7 @@ TEST(SaveScreen, TheInputMethodsCompositionShowsAtTheCaretInTheCommentBox) {
     EXPECT_GT(longestDarkRun(composing), longestDarkRun(typed) + 30);
     EXPECT_LT(longestDarkRun(committed), longestDarkRun(typed) + 10);
     EXPECT_GT(Differing(composing, committed, 320, 292, 400, 312, 24), 60);
-    // The saved game's comment: bytes 80 to 111 of its header (CP932).
-    const std::string saved = ReadFile(game + "/save/file01.dat");
-    const std::string comment = saved.size() >= 112 ? std::string(saved.c_str() + 80) : "";
-    EXPECT_EQ(comment, "\x92\xaa\x95\x97\x93\xfa\x96\x7b\x8c\xea");  // 潮風日本語
+    EXPECT_EQ(SavedComment(o.gameDir), "\x92\xaa\x95\x97\x93\xfa\x96\x7b\x8c\xea");  // 潮風日本語
   }
 }
 
