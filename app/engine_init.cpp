@@ -21,6 +21,14 @@
 #include "script/script.h"
 #include "sound/sound.h"
 
+namespace {
+
+// The main window was destroyed during the set-up: the session ended while
+// one of its boxes waited (a request to end, the display gone).
+bool WindowGone() { return g_app.m_nState == 4; }
+
+}  // namespace
+
 void CKivBase::CheckOsVersion() {
   OSVERSIONINFOA info{};
   info.dwOSVersionInfoSize = sizeof info;
@@ -50,7 +58,7 @@ int CKivBase::Init(CKeyManager* keyManager, CWindow* window, HINSTANCE hInstance
   m_SaveMode.CreateCommentEdits(m_hWnd);
   if (!InitSystem(m_hWnd, hInstance)) return 0;
   InitResources(m_hWnd, m_szVoiceArcPath, m_bVoiceLocal);
-  m_MovieMode.PrepareDirectShow(m_hWnd);
+  if (!WindowGone()) m_MovieMode.PrepareDirectShow(m_hWnd);
 
   m_pBackBuffer = new (std::nothrow) CBuffer();
   if (!m_pBackBuffer || m_pBackBuffer->Create(0, 800, 600) != 0) {
@@ -141,7 +149,10 @@ void InitResources(HWND hWnd, const char* voiceArcPath, int voiceLocal) {
   engine->m_SeArc.Open(path, 0);
   g_pSeArc = &engine->m_SeArc;
 
-  g_bSoundEnabled = SoundInit(hWnd);
+  // With the window already gone (the session ended during a box of the
+  // set-up) the program only ends: no sound starts, and the waits that let
+  // each channel's thread settle are not made.
+  g_bSoundEnabled = WindowGone() ? 0 : SoundInit(hWnd);
   g_nScriptMode = 0;
 
   g_hdcWindow = GetDC(hWnd);

@@ -1,5 +1,7 @@
 // The main loop: the pump step with its pacing, the frame pass with the
 // frame-procedure protocol, and the engine's teardown after the loop.
+#include <algorithm>
+
 #include "app/app_base.h"
 #include "app/display.h"
 #include "app/engine_init.h"
@@ -10,6 +12,7 @@
 #include "gfx/sprites.h"
 #include "scene/message_text.h"
 #include "scene/scene.h"
+#include "screens/config.h"
 
 
 namespace {
@@ -83,16 +86,18 @@ DWORD ForEachUpdate(DWORD now, DWORD lastUpdate, DWORD passes, Visit visit) {
 }
 
 // How long the loop may wait for input alone: while the scene waits for the
-// player (a prompt, a choice, buttons, a pause) with no typing, no auto or
-// skip mode and the scene's own frame procedure, nothing but the frame
-// updates is due before input arrives, and of those only the ones that
-// change what a player sees or hears (a new cell of the prompt icon, an
-// effect, a fade) need the loop awake; 0 otherwise.
+// player (a prompt, a choice, buttons, a pause) with no typing, no skip mode
+// and the scene's own frame procedure, nothing but the frame updates is due
+// before input arrives, and of those only the ones that change what a
+// player sees or hears (a new cell of the prompt icon, an effect, a fade)
+// need the loop awake; in auto mode, at a prompt, its deadline too (or the
+// voice's end, looked at each update); 0 otherwise.
 DWORD IdleMs() {
   CKivBase* engine = g_app.m_pEngine;
-  if (!engine || g_pfnFrameProc != AdvFrameCallback || g_bAutoMode == 1) return 0;
+  if (!engine || g_pfnFrameProc != AdvFrameCallback) return 0;
   if (g_nMessageMode == MM_SKIP || g_nMessageMode == MM_SKIPHELD) return 0;
   const bool prompt = g_nWaitState == PND_PPROMPT || g_nWaitState == PND_FPROMPT;
+  if (g_bAutoMode == 1 && !prompt) return 0;
   if (!prompt && g_nWaitState != PND_SLCT && g_nWaitState != PND_BTN && g_nWaitState != PND_PAUSE) return 0;
   if (g_EffectQueue[0].code == kEffectMessageOutput && !prompt) return 0;
   const DWORD now = GetProgramTime();
@@ -103,7 +108,13 @@ DWORD IdleMs() {
   DWORD promptStart = g_dwPromptAnimStart;
   DWORD pass = ForEachUpdate(now, engine->m_dwLastUpdate, kLongestIdleMs,
                              [&](DWORD at) { return QuietFrameUpdate(at, &promptStart); });
-  return pass ? pass : kLongestIdleMs;
+  DWORD ms = pass ? pass : kLongestIdleMs;
+  if (g_bAutoMode == 1) {
+    if (IsVoicePlaying()) return std::min(ms, kUpdateMs);
+    if (g_bAutoNoDeadline == 1 || (int32_t)(g_dwAutoDeadline - now) <= 0) return 0;
+    ms = std::min(ms, g_dwAutoDeadline - now);
+  }
+  return ms;
 }
 
 // The main loop's pump step: as PumpMessage, but where the scene only waits

@@ -22,6 +22,10 @@ BOOL ImmGetOpenStatus(HIMC context);
 // its own composition).
 BOOL ImmSetCompositionFontA(HIMC context, LPLOGFONTA font);
 
+// WM_IME_COMPOSITION lParam: what changed
+#define GCS_COMPSTR 0x0008
+#define GCS_CURSORPOS 0x0080
+
 // WM_IME_NOTIFY wParam
 #define IMN_CLOSESTATUSWINDOW 0x0001
 #define IMN_OPENSTATUSWINDOW 0x0002

@@ -452,6 +452,8 @@ HWND SetActiveWindow(HWND window);
 HWND GetForegroundWindow();
 BOOL SetForegroundWindow(HWND window);
 HWND SetFocus(HWND window);
+// The window of the program that takes the keys, also while another
+// program has the focus: the one that gets them back.
 HWND GetFocus();
 
 // ---- cursor -------------------------------------------------------------------------------------

@@ -711,13 +711,35 @@ void CSaveMode::HideCommentEdits() {
   m_bEditShown = 0;
 }
 
+CChildEditWnd* CSaveMode::ShownCommentEdit() {
+  if (!m_bEditShown) return nullptr;
+  for (CChildEditWnd* box : {&m_WindowEdit, &m_ScaledEdit})
+    if (box->m_hWnd && box->IsVisible()) return box;
+  return nullptr;
+}
+
+CSaveMode::HeldComment CSaveMode::TakeComment(CChildEditWnd* box) {
+  HeldComment comment;
+  comment.text = EditText(box);
+  if (box->m_hWnd) SendMessageA(box->m_hWnd, EM_GETSEL, (WPARAM)&comment.from, (LPARAM)&comment.to);
+  comment.focused = box->HasFocus();
+  // The main window takes the keys meanwhile (and switches the input method off).
+  if (comment.focused) FocusMainWindow();
+  box->Show(SW_HIDE);
+  return comment;
+}
+
+void CSaveMode::ShowComment(CChildEditWnd* box, const HeldComment& comment) {
+  box->Show(SW_SHOW);
+  SetEditText(box, comment.text.c_str());
+  if (box->m_hWnd) SendMessageA(box->m_hWnd, EM_SETSEL, comment.from, (LPARAM)comment.to);
+  if (!comment.focused) FocusMainWindow();
+}
+
 void CSaveMode::PutCommentAside() {
-  if (!m_bEditShown) return;
-  CChildEditWnd* box = CurrentCommentEdit();
-  m_HeldComment.text = EditText(box);
-  m_HeldComment.from = m_HeldComment.to = 0;
-  if (box->m_hWnd) SendMessageA(box->m_hWnd, EM_GETSEL, (WPARAM)&m_HeldComment.from, (LPARAM)&m_HeldComment.to);
-  m_HeldComment.focused = box->HasFocus();
+  CChildEditWnd* box = ShownCommentEdit();
+  if (!box) return;
+  m_HeldComment = TakeComment(box);
   m_HeldComment.held = 1;
   HideCommentEdits();
 }
@@ -727,12 +749,8 @@ void CSaveMode::BringCommentBack(int show) {
   m_HeldComment.held = 0;
   if (!show) return;
   PlaceWindowEdit();
-  CChildEditWnd* box = CurrentCommentEdit();
-  box->Show(SW_SHOW);
+  ShowComment(CurrentCommentEdit(), m_HeldComment);
   m_bEditShown = 1;
-  SetEditText(box, m_HeldComment.text.c_str());
-  if (box->m_hWnd) SendMessageA(box->m_hWnd, EM_SETSEL, m_HeldComment.from, (LPARAM)m_HeldComment.to);
-  if (!m_HeldComment.focused) FocusMainWindow();
 }
 
 void CSaveMode::PlaceWindowEdit() {
@@ -745,15 +763,16 @@ void CSaveMode::PlaceWindowEdit() {
 }
 
 void CSaveMode::SwitchCommentEdit(int toWindowBox) {
-  if (!m_bEditShown) return;
-  CChildEditWnd* source = toWindowBox ? &m_ScaledEdit : &m_WindowEdit;
+  CChildEditWnd* source = ShownCommentEdit();
+  if (!source) return;
+  // The comment moves from the box that shows it: the window and the
+  // 800x600 full screen share box 100, which then only moves with the
+  // centring. Its text, its selection and the focus come along.
   CChildEditWnd* target = toWindowBox ? &m_WindowEdit : &m_ScaledEdit;
   PlaceWindowEdit();
-  std::string text = EditText(source);
-  source->Show(SW_HIDE);
-  target->Show(SW_SHOW);
-  SetEditText(target, text.c_str());
-  if (target->m_hWnd) SendMessageA(target->m_hWnd, EM_SETSEL, 0, (LPARAM)text.size());
+  if (source == target) return;
+  const HeldComment comment = TakeComment(source);
+  ShowComment(target, comment);
 }
 
 LRESULT CSaveMode::OnMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {

@@ -128,6 +128,7 @@ class CSaveMode : public IProgMode {
   SlotText m_Quick;
   int m_bEnter;
   int m_bEditShown;
+  // A comment as the player left it in a box.
   struct HeldComment {
     int held = 0;
     std::string text;
@@ -136,6 +137,12 @@ class CSaveMode : public IProgMode {
   } m_HeldComment;
 
  private:
+  // The shown comment box (where the text is), null when none is shown.
+  CChildEditWnd* ShownCommentEdit();
+  // Takes the comment out of a shown box, which is hidden (and emptied);
+  // ShowComment shows a box with it again, the focus where it was.
+  HeldComment TakeComment(CChildEditWnd* box);
+  void ShowComment(CChildEditWnd* box, const HeldComment& comment);
   void DestroyBuffers();
   void DrawLook(int row, int look);  // 0 normal, 1 hover, 2 pressed
   int IsPageRowOfCurrentPage(int row) const { return row == 10 + m_nPage; }

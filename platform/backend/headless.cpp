@@ -42,7 +42,7 @@ struct Command {
   int line = 0;
   std::string verb;
   std::vector<std::string> args;
-  std::string rest;  // everything after the verb (for "text")
+  std::string rest;  // everything after the verb (for "text" and "compose")
 };
 
 int ParseAnswer(const std::string& s) {
@@ -191,9 +191,13 @@ class HeadlessBackend : public Backend {
   }
   void Minimize() override {
     if (focused_) SetFocus(false);
+    minimised_ = true;
     pending_.push_back([this] { sink_->OnMinimized(); });
   }
-  void Restore() override { pending_.push_back([this] { sink_->OnRestored(); }); }
+  void Restore() override {
+    minimised_ = false;
+    pending_.push_back([this] { sink_->OnRestored(); });
+  }
   void SetTopmost(bool) override {}
   void Activate() override {
     if (visible_ && !focused_) SetFocus(true);
@@ -309,10 +313,11 @@ class HeadlessBackend : public Backend {
       c.line = n;
       std::istringstream words(line);
       if (!(words >> c.verb) || c.verb[0] == '#') continue;
-      if (c.verb != "text" && hash != std::string::npos) body = line.substr(0, hash);
+      const bool wholeLine = c.verb == "text" || c.verb == "compose";
+      if (!wholeLine && hash != std::string::npos) body = line.substr(0, hash);
       size_t at = body.find(c.verb) + c.verb.size();
       c.rest = at < body.size() ? body.substr(at + 1) : "";
-      std::istringstream args(c.verb == "text" ? std::string() : body.substr(at));
+      std::istringstream args(wholeLine ? std::string() : body.substr(at));
       std::string a;
       while (args >> a) c.args.push_back(a);
       if (!Valid(c)) {
@@ -336,10 +341,11 @@ class HeadlessBackend : public Backend {
       return (a.size() == 1 || (a.size() == 3 && ParseInt(a[1], &v) && ParseInt(a[2], &v))) &&
              (a[0] == "left" || a[0] == "right");
     if (c.verb == "wheel") return a.size() == 1 && ParseInt(a[0], &v);
-    if (c.verb == "text") return true;
+    if (c.verb == "text" || c.verb == "compose") return true;
     if (c.verb == "answer") return a.size() == 1 && ParseAnswer(a[0]) != 0;
     if (c.verb == "menu") return a.size() == 1 && ParseInt(a[0], &v) && v > 0;
     if (c.verb == "close" || c.verb == "end") return a.empty();
+    if (c.verb == "switch") return a.size() == 1 && (a[0] == "away" || a[0] == "back");
     if (c.verb == "capture") return a.size() == 1 || (a.size() == 2 && a[1] == "client");
     return false;
   }
@@ -431,6 +437,13 @@ class HeadlessBackend : public Backend {
       sink_->OnTextInput(c.rest);
       return true;
     }
+    if (c.verb == "compose") {
+      // The caret at the composition's end.
+      int chars = 0;
+      for (unsigned char b : c.rest) chars += (b & 0xC0) != 0x80;
+      sink_->OnTextEditing(c.rest, chars);
+      return true;
+    }
     if (c.verb == "answer") {
       answers_.push_back(ParseAnswer(a[0]));
       return true;
@@ -441,6 +454,17 @@ class HeadlessBackend : public Backend {
     }
     if (c.verb == "close") {
       sink_->OnCloseRequest();
+      return true;
+    }
+    if (c.verb == "switch") {
+      // Another program takes the focus; or the player comes back, from the
+      // task bar when the window went down there meanwhile.
+      if (a[0] == "away") {
+        if (focused_) SetFocus(false);
+      } else {
+        if (minimised_) Restore();
+        Activate();
+      }
       return true;
     }
     if (c.verb == "capture") {
@@ -527,6 +551,7 @@ class HeadlessBackend : public Backend {
   bool stopped_ = false;
   bool visible_ = false;
   bool focused_ = false;
+  bool minimised_ = false;
   bool switched_ = false;
   int mode_ = 0;
   int x_ = 0, y_ = 0;

@@ -84,6 +84,10 @@ Key KeyOfScancode(SDL_Scancode sc) {
   return Key::None;
 }
 
+// What a user without a display can do instead.
+constexpr char kWithoutADisplay[] =
+    "; start it on a desktop, or without one with KIV_DRIVER=headless and a scenario (KIV_SCENARIO)";
+
 class SdlBackend : public Backend {
  public:
   const char* Name() const override { return "sdl"; }
@@ -93,6 +97,10 @@ class SdlBackend : public Backend {
     // The program decides itself what a lost focus does to a full-screen window.
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
+#if SDL_VERSION_ATLEAST(2, 0, 22)
+    // A composition longer than an event's text comes whole.
+    SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
+#endif
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     // The system's requests to end are the platform's own (end_signals.cpp),
     // not a close box.
@@ -102,7 +110,13 @@ class SdlBackend : public Backend {
     // the rectangles that changed are sent.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-      fprintf(stderr, "kiv: cannot open the display: %s\n", SDL_GetError());
+      fprintf(stderr, "kiv: cannot open the display (%s)%s\n", SDL_GetError(), kWithoutADisplay);
+      return false;
+    }
+    if (const char* unseen = UnseenVideoDriver()) {
+      fprintf(stderr, "kiv: no display to show the window on (SDL found only its \"%s\" video driver)%s\n", unseen,
+              kWithoutADisplay);
+      SDL_Quit();
       return false;
     }
     SDL_StopTextInput();
@@ -183,6 +197,12 @@ class SdlBackend : public Backend {
         case SDL_TEXTEDITING:
           sink_->OnTextEditing(e.edit.text, e.edit.start);
           break;
+#if SDL_VERSION_ATLEAST(2, 0, 22)
+        case SDL_TEXTEDITING_EXT:
+          sink_->OnTextEditing(e.editExt.text ? e.editExt.text : "", e.editExt.start);
+          SDL_free(e.editExt.text);
+          break;
+#endif
         case SDL_WINDOWEVENT:
           switch (e.window.event) {
             case SDL_WINDOWEVENT_FOCUS_GAINED:
@@ -243,6 +263,7 @@ class SdlBackend : public Backend {
                                SDL_WINDOW_HIDDEN);
     if (!window_) fprintf(stderr, "kiv: cannot create the window: %s\n", SDL_GetError());
     WatchDisplayConnection(window_);
+    SetPlainWindowName(window_, title.c_str());
   }
 
   void CloseWindow() override {
@@ -250,7 +271,9 @@ class SdlBackend : public Backend {
   }
 
   void SetTitle(const std::string& title) override {
-    if (Live()) SDL_SetWindowTitle(window_, title.c_str());
+    if (!Live()) return;
+    SDL_SetWindowTitle(window_, title.c_str());
+    SetPlainWindowName(window_, title.c_str());
   }
 
   void SetGeometry(int x, int y, int width, int height, Presentation p) override {

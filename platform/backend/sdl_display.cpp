@@ -10,9 +10,11 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <X11/Xutil.h>
 #include <dlfcn.h>
 
 #include <atomic>
+#include <string>
 
 #include "platform/backend/sdl_display.h"
 
@@ -50,5 +52,46 @@ void WatchDisplayConnection(SDL_Window* window) {
 }
 
 bool DisplayLost() { return g_displayLost.load(std::memory_order_relaxed); }
+
+void SetPlainWindowName(SDL_Window* window, const char* titleUtf8) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!window || DisplayLost() || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+  void* xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+  if (!xlib) return;
+  using ToProperty = int (*)(Display*, char**, int, XICCEncodingStyle, XTextProperty*);
+  using SetName = void (*)(Display*, Window, XTextProperty*);
+  using Free = int (*)(void*);
+  auto toProperty = reinterpret_cast<ToProperty>(dlsym(xlib, "Xutf8TextListToTextProperty"));
+  auto setName = reinterpret_cast<SetName>(dlsym(xlib, "XSetWMName"));
+  auto xfree = reinterpret_cast<Free>(dlsym(xlib, "XFree"));
+  auto flush = reinterpret_cast<int (*)(Display*)>(dlsym(xlib, "XFlush"));
+  XTextProperty name{};
+  char* list[1] = {const_cast<char*>(titleUtf8 ? titleUtf8 : "")};
+  if (toProperty && setName && xfree &&
+      toProperty(info.info.x11.display, list, 1, XUTF8StringStyle, &name) == Success) {
+    setName(info.info.x11.display, info.info.x11.window, &name);
+    xfree(name.value);
+    // Sent now, as the title itself was: not at the next event read.
+    if (flush) flush(info.info.x11.display);
+  }
+  dlclose(xlib);
+}
+
+const char* UnseenVideoDriver() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!driver || (SDL_strcasecmp(driver, "offscreen") != 0 && SDL_strcasecmp(driver, "dummy") != 0)) return nullptr;
+  // SDL_VIDEODRIVER may list several drivers, separated by commas.
+  const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+  std::string list = asked ? asked : "";
+  size_t start = 0;
+  while (start <= list.size()) {
+    size_t end = list.find(',', start);
+    if (end == std::string::npos) end = list.size();
+    if (SDL_strcasecmp(list.substr(start, end - start).c_str(), driver) == 0) return nullptr;
+    start = end + 1;
+  }
+  return driver;
+}
 
 }  // namespace plat

@@ -10,4 +10,16 @@ namespace plat {
 void WatchDisplayConnection(SDL_Window* window);
 bool DisplayLost();
 
+// Sets the window's plain X11 name (WM_NAME) to the UTF-8 title as a
+// property of type UTF8_STRING, beside the _NET_WM_NAME that SDL sets: SDL
+// writes it as a Latin-1 STRING holding the UTF-8 bytes, which tools that
+// read WM_NAME show garbled. Nothing outside X11.
+void SetPlainWindowName(SDL_Window* window, const char* titleUtf8);
+
+// After SDL's video start: the name of the video driver SDL took when it
+// shows nothing a person can see (its off-screen or dummy driver, which SDL
+// falls back to without a display) and nobody asked for it by name
+// (SDL_VIDEODRIVER); null when the window will be seen.
+const char* UnseenVideoDriver();
+
 }  // namespace plat

@@ -12,6 +12,38 @@ namespace plat::user {
 HWND MainHandle();
 }
 
+namespace {
+
+// The keyboard's way into the menu: Alt pressed and released with no other
+// key between, or F10 pressed and released.
+bool g_altAlone = false;
+bool g_f10Down = false;
+
+// The top-level window a window belongs to: its menu is the one the keys open.
+HWND TopLevel(HWND hwnd) {
+  for (Wnd* w = Find(hwnd); w; w = Find(w->parent)) {
+    if (!(w->style & WS_CHILD)) return w->handle;
+  }
+  return nullptr;
+}
+
+// The menu loop from the keyboard. A window whose bar the program took away
+// (a full-screen mode) shows its menu for the loop and hides it again after.
+void KeyboardMenu(Wnd* w) {
+  if (w->style & WS_CHILD) return;
+  HWND hwnd = w->handle;
+  if (w->menu) {
+    RunMenuLoop(w, -1);
+    return;
+  }
+  HMENU menu = DetachedMenu(hwnd);
+  if (!menu || !SetMenu(hwnd, menu)) return;
+  if (Wnd* shown = Find(hwnd)) RunMenuLoop(shown, -1);
+  if (Wnd* after = Find(hwnd); after && after->menu == menu) SetMenu(hwnd, nullptr);
+}
+
+}  // namespace
+
 LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   Wnd* w = Find(hwnd);
   if (!w) return 0;
@@ -39,16 +71,33 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
           ShowWindow(hwnd, SW_RESTORE);
           return 0;
         case SC_KEYMENU:
-          if (w->menu && !(w->style & WS_CHILD)) RunMenuLoop(w, -1);
+          KeyboardMenu(w);
           return 0;
         default:
           return 0;
       }
     case WM_SYSKEYDOWN:
+      // Alt alone starts the way into the menu (not its repeats); any other
+      // key ends it.
+      if (wParam == VK_MENU) {
+        if (!(lParam & (1 << 30))) g_altAlone = true;
+      } else {
+        g_altAlone = false;
+      }
+      g_f10Down = wParam == VK_F10;
       // Alt+F4 closes the window.
-      if (wParam == VK_F4 && (lParam & (1 << 29))) Send(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+      if (wParam == VK_F4 && (lParam & (1 << 29))) Send(TopLevel(hwnd), WM_SYSCOMMAND, SC_CLOSE, 0);
+      return 0;
+    case WM_KEYDOWN:
+      g_altAlone = g_f10Down = false;
       return 0;
     case WM_SYSKEYUP:
+    case WM_KEYUP: {
+      const bool menuKey = (wParam == VK_MENU && g_altAlone) || (wParam == VK_F10 && g_f10Down);
+      g_altAlone = g_f10Down = false;
+      if (menuKey) Send(TopLevel(hwnd), WM_SYSCOMMAND, SC_KEYMENU, 0);
+      return 0;
+    }
     case WM_SYSCHAR:
       return 0;
     case WM_NCLBUTTONDOWN:

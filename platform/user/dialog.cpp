@@ -88,13 +88,15 @@ Placement PlaceBox(int width, int height) {
 // shown (none yet, or the main window minimised). Lent to the box, it is
 // given back as the main window had it: its title, its place, hidden or
 // minimised; a box shown alone inside another one's loop gives it back to
-// that box.
+// that box. Meanwhile it bears the box's caption, on the desktop's task bar
+// too.
 class StandaloneScreen;
 StandaloneScreen* g_standalone = nullptr;
 
 class StandaloneScreen {
  public:
-  StandaloneScreen(bool on, int width, int height) : on_(on && HasBackend()) {
+  StandaloneScreen(bool on, const std::string& captionUtf8, int width, int height)
+      : on_(on && HasBackend()), caption_(captionUtf8) {
     if (!on_) return;
     outer_ = g_standalone;
     g_standalone = this;
@@ -106,7 +108,7 @@ class StandaloneScreen {
     Wnd* main = MainWindow();
     mainMinimised_ = main && main->visible && main->iconic;
     Backend& b = GetBackend();
-    b.OpenWindow("", x_, y_, width, height);
+    b.OpenWindow(caption_, x_, y_, width, height);
     Lend();
   }
   ~StandaloneScreen() {
@@ -128,13 +130,14 @@ class StandaloneScreen {
  private:
   void Lend() {
     Backend& b = GetBackend();
-    b.SetTitle("");
+    b.SetTitle(caption_);
     b.SetGeometry(x_, y_, width_, height_, Presentation::Windowed);
     b.ShowWindow(true);
     b.Activate();
   }
 
   bool on_;
+  std::string caption_;
   StandaloneScreen* outer_ = nullptr;
   int x_ = 0, y_ = 0, width_ = 0, height_ = 0;
   bool mainMinimised_ = false;
@@ -400,7 +403,7 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   box.x = p.x;
   box.y = p.y;
   {
-    StandaloneScreen screen(p.standalone, width, height);
+    StandaloneScreen screen(p.standalone, captionUtf8, width, height);
     RunModal(&box, owner);
   }
   int answer = box.result ? box.result : (box.cancelId ? box.cancelId : buttons.front().id);
@@ -477,7 +480,7 @@ INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND owner, DLG
       Placement p = PlaceBox(width, height);
       ui.x = p.x;
       ui.y = p.y;
-      StandaloneScreen screen(p.standalone, width, height);
+      StandaloneScreen screen(p.standalone, captionUtf8, width, height);
       while (!ui.done) {
         RunModal(&ui, owner);
         if (!ui.done) {

@@ -4,7 +4,9 @@
 // arrive as WM_CHAR (one byte a message; a lead byte waits for its trail
 // byte); Backspace comes as the character 8, Delete and the caret keys as
 // WM_KEYDOWN. Each change of the text sends EN_UPDATE and then EN_CHANGE to
-// the parent (WM_COMMAND with the control id).
+// the parent (WM_COMMAND with the control id). While the input method
+// composes, the box shows the composition underlined where the selection
+// is; the text changes only when it is committed.
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -184,17 +186,29 @@ void Paint(HWND hwnd) {
   GetTextMetricsA(dc, &tm);
   const int top = std::max(0, (int)(c.bottom - tm.tmHeight) / 2);
   const bool focused = FocusHandle() == hwnd;
+  // What the input method is composing stands where it will go, in place of
+  // the selection, underlined; the caret is the composition's own.
+  size_t a = std::min(s.anchor, s.caret), b = std::max(s.anchor, s.caret);
+  size_t compositionCaret = 0;
+  const std::string* composition = focused ? ImeComposition(hwnd, &compositionCaret) : nullptr;
+  const std::string shown = composition ? w->text.substr(0, a) + *composition + w->text.substr(b) : w->text;
+  const size_t caret = composition ? a + compositionCaret : s.caret;
   // The caret stays inside the box: the text scrolls under it.
-  const int caretX = TextWidth(dc, w->text, s.caret);
+  const int caretX = TextWidth(dc, shown, caret);
   const int inner = std::max(1, (int)c.right - 4);
   if (caretX - s.scroll > inner) s.scroll = caretX - inner;
   if (caretX - s.scroll < 0) s.scroll = caretX;
   const int x0 = 2 - s.scroll;
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, RGB(0, 0, 0));
-  TextOutA(dc, x0, top, w->text.data(), (int)w->text.size());
-  size_t a = std::min(s.anchor, s.caret), b = std::max(s.anchor, s.caret);
-  if (focused && a != b) {
+  TextOutA(dc, x0, top, shown.data(), (int)shown.size());
+  if (composition) {
+    RECT line{x0 + TextWidth(dc, shown, a), top + tm.tmHeight - 1, x0 + TextWidth(dc, shown, a + composition->size()),
+              top + tm.tmHeight};
+    HBRUSH black = CreateSolidBrush(RGB(0, 0, 0));
+    FillRect(dc, &line, black);
+    DeleteObject(black);
+  } else if (focused && a != b) {
     RECT sel{x0 + TextWidth(dc, w->text, a), top, x0 + TextWidth(dc, w->text, b), top + tm.tmHeight};
     HBRUSH blue = CreateSolidBrush(RGB(0, 84, 166));
     FillRect(dc, &sel, blue);
@@ -203,9 +217,9 @@ void Paint(HWND hwnd) {
     TextOutA(dc, sel.left, top, w->text.data() + a, (int)(b - a));
   }
   if (focused) {
-    RECT caret{x0 + caretX, top, x0 + caretX + 1, top + tm.tmHeight};
+    RECT bar{x0 + caretX, top, x0 + caretX + 1, top + tm.tmHeight};
     HBRUSH black = CreateSolidBrush(RGB(0, 0, 0));
-    FillRect(dc, &caret, black);
+    FillRect(dc, &bar, black);
     DeleteObject(black);
   }
   SelectObject(dc, old);
@@ -296,6 +310,9 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_ENABLE:
     case WM_SIZE:
+    case WM_IME_STARTCOMPOSITION:
+    case WM_IME_COMPOSITION:
+    case WM_IME_ENDCOMPOSITION:
       InvalidateRect(hwnd, nullptr, FALSE);
       return 0;
     case WM_PAINT:

@@ -7,7 +7,6 @@
 
 #include "platform/internal/clock.h"
 #include "platform/internal/log.h"
-#include "platform/internal/text.h"
 #include "platform/user/user_internal.h"
 
 namespace plat::user {
@@ -16,7 +15,6 @@ namespace {
 InputState g_input;
 std::vector<ModalInput*> g_modals;
 bool g_sessionEnded = false;
-bool g_composing = false;
 
 ModalInput* TopModal() { return g_modals.empty() ? nullptr : g_modals.back(); }
 
@@ -179,27 +177,13 @@ class Sink : public EventSink {
   void OnTextInput(const std::string& utf8) override {
     g_inputEvents.fetch_add(1, std::memory_order_relaxed);
     if (TopModal()) return;
-    HWND target = KeyTarget();
-    if (!Find(target)) return;
-    if (!g_composing) Post(target, WM_IME_STARTCOMPOSITION, 0, 0);
-    g_composing = false;
-    std::string cp932 = Utf8ToCp932(utf8);
-    for (size_t i = 0; i < cp932.size(); i++) Post(target, WM_CHAR, (WPARAM)(uint8_t)cp932[i], 1);
-    Post(target, WM_IME_ENDCOMPOSITION, 0, 0);
+    ImeCommit(KeyTarget(), utf8);
   }
 
-  void OnTextEditing(const std::string& utf8, int) override {
+  void OnTextEditing(const std::string& utf8, int cursor) override {
     g_inputEvents.fetch_add(1, std::memory_order_relaxed);
     if (TopModal()) return;
-    HWND target = KeyTarget();
-    if (!Find(target)) return;
-    if (!utf8.empty() && !g_composing) {
-      g_composing = true;
-      Post(target, WM_IME_STARTCOMPOSITION, 0, 0);
-    } else if (utf8.empty() && g_composing) {
-      g_composing = false;
-      Post(target, WM_IME_ENDCOMPOSITION, 0, 0);
-    }
+    ImeCompose(KeyTarget(), utf8, cursor);
   }
 
   void OnFocus(bool gained) override {

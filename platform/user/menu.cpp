@@ -13,6 +13,9 @@ namespace {
 std::map<uintptr_t, std::unique_ptr<Menu>> g_menus;
 uintptr_t g_nextMenu = 0x20000;
 UINT g_scriptedMenu = 0;
+// The menu a window had before SetMenu took it away (the full-screen modes
+// show no bar): what the keyboard opens there.
+std::map<HWND, HMENU> g_detached;
 
 constexpr COLORREF kBarColor = RGB(240, 240, 240);
 constexpr COLORREF kTextColor = RGB(0, 0, 0);
@@ -65,23 +68,27 @@ std::vector<RECT> BarLayout(Menu* m) {
 
 bool Enabled(const MenuItem& it) { return !(it.state & (MF_GRAYED | MF_DISABLED)) && !it.separator; }
 
-// The open pop-up of the loop: its drawing and its input.
+// The open pop-up of the loop: its drawing and its input. Entered from the
+// keyboard, the loop first only highlights a title of the bar; Down, Up or
+// Return opens its pop-up.
 class MenuLoop : public ModalInput {
  public:
   MenuLoop(Wnd* w, Menu* bar) : w_(w), bar_(bar), rects_(BarLayout(bar)) {}
 
-  void Open(int index) {
+  // The bar's title at index, with its pop-up open (else only highlighted).
+  void Open(int index, bool popup = true) {
     if (index < 0 || index >= (int)bar_->items.size()) return;
     open_ = index;
     hover_ = -1;
+    popupShown_ = popup;
     Menu* p = bar_->items[index].popup;
-    if (p) Send(w_->handle, WM_INITMENUPOPUP, (WPARAM)p->handle, index);
+    if (p && popup) Send(w_->handle, WM_INITMENUPOPUP, (WPARAM)p->handle, index);
     Draw();
   }
 
   void Draw() {
     barHighlight_ = open_;
-    Menu* p = Popup();
+    Menu* p = popupShown_ ? Popup() : nullptr;
     if (!p) {
       RemoveOverlay(&surface_);
       MarkFrameDirty();
@@ -121,7 +128,7 @@ class MenuLoop : public ModalInput {
   Menu* Popup() { return (open_ >= 0 && open_ < (int)bar_->items.size()) ? bar_->items[open_].popup : nullptr; }
 
   int ItemAt(int x, int y) {
-    Menu* p = Popup();
+    Menu* p = popupShown_ ? Popup() : nullptr;
     if (!p || x < popupX_ || x >= popupX_ + surface_.surface.width) return -1;
     int iy = popupY_ + 2;
     for (size_t i = 0; i < p->items.size(); i++) {
@@ -171,20 +178,27 @@ class MenuLoop : public ModalInput {
     if (!down) return;
     Menu* p = Popup();
     int n = p ? (int)p->items.size() : 0;
+    const int titles = (int)bar_->items.size();
     switch (key) {
       case Key::Escape:
+        // From an open pop-up back to its title, from a title out of the menu.
+        if (popupShown_ && keyboard_) Open(open_, false);
+        else done_ = true;
+        break;
       case Key::LAlt:
       case Key::RAlt:
+      case Key::F10:
         done_ = true;
         break;
       case Key::Left:
-        Open((open_ + (int)bar_->items.size() - 1) % (int)bar_->items.size());
+        Open((open_ + titles - 1) % titles, popupShown_);
         break;
       case Key::Right:
-        Open((open_ + 1) % (int)bar_->items.size());
+        Open((open_ + 1) % titles, popupShown_);
         break;
       case Key::Up:
       case Key::Down: {
+        if (!popupShown_) Open(open_);
         if (n == 0) break;
         int dir = key == Key::Down ? 1 : -1;
         int h = hover_ < 0 ? (dir > 0 ? 0 : n - 1) : (hover_ + dir + n) % n;
@@ -195,7 +209,12 @@ class MenuLoop : public ModalInput {
       }
       case Key::Return:
       case Key::KpEnter:
-        if (hover_ >= 0) Choose(hover_);
+        if (!popupShown_) {
+          Open(open_);
+          if (n > 0) OnKey(Key::Down, true);
+        } else if (hover_ >= 0) {
+          Choose(hover_);
+        }
         break;
       default:
         break;
@@ -219,6 +238,7 @@ class MenuLoop : public ModalInput {
 
   bool done_ = false;
   UINT chosen_ = 0;
+  bool keyboard_ = false;  // entered from the keyboard
   static int barHighlight_;
 
  private:
@@ -227,6 +247,7 @@ class MenuLoop : public ModalInput {
   std::vector<RECT> rects_;
   int open_ = -1;
   int hover_ = -1;
+  bool popupShown_ = false;
   bool pressedInside_ = false;
   int popupX_ = 0, popupY_ = 0;
   PixelSurface surface_;
@@ -242,6 +263,11 @@ Menu* FindMenu(HMENU handle) {
 }
 
 void SetScriptedMenuCommand(UINT id) { g_scriptedMenu = id; }
+
+HMENU DetachedMenu(HWND hwnd) {
+  auto it = g_detached.find(hwnd);
+  return it != g_detached.end() && FindMenu(it->second) ? it->second : nullptr;
+}
 
 void DrawMenuBar(Wnd* w, PixelSurface* bar) {
   int width = bar->surface.width;
@@ -278,7 +304,9 @@ void RunMenuLoop(Wnd* w, int barX) {
         if (barX >= rects[i].left && barX < rects[i].right) index = (int)i;
     }
     PushModal(&loop);
-    loop.Open(index);
+    // From the keyboard (no bar position): the first title, highlighted.
+    loop.keyboard_ = barX < 0;
+    loop.Open(index, !loop.keyboard_);
     while (!loop.done_ && Find(hwnd)) ModalStep();
     PopModal(&loop);
     loop.Close();
@@ -346,6 +374,7 @@ BOOL SetMenu(HWND hwnd, HMENU menu) {
   if (w->menu == menu) return TRUE;
   RECT oldRect = w->rect;
   bool oldBar = HasMenuBar(w);
+  if (w->menu && !menu) g_detached[hwnd] = w->menu;
   w->menu = menu;
   if (oldBar != HasMenuBar(w)) AfterGeometryChange(w, oldRect, oldBar);
   MarkFrameDirty();

@@ -126,8 +126,11 @@ struct Menu {
   std::vector<MenuItem> items;
 };
 Menu* FindMenu(HMENU handle);
-// The modal menu loop, from the bar item at window x (or the first one).
+// The modal menu loop, from the bar item at window x (or, with -1, from the
+// keyboard: the first title highlighted, its pop-up not yet open).
 void RunMenuLoop(Wnd* w, int barX);
+// The menu SetMenu last took away from a window, while it still exists.
+HMENU DetachedMenu(HWND hwnd);
 // Draws the menu bar of the window into a surface of its width.
 void DrawMenuBar(Wnd* w, PixelSurface* bar);
 
@@ -236,6 +239,16 @@ SIZE MeasureTextUtf8(const std::string& utf8, HFONT font, int maxWidth);
 // presses are then not translated into printable WM_CHAR.
 bool ImeTakesCharacters(HWND hwnd);
 void ForgetIme(HWND hwnd);
+// What the input method is composing for the window (UTF-8, the caret
+// `cursor` characters into it): the window is told of the start, of each
+// change (WM_IME_COMPOSITION) and of the end (an empty text).
+void ImeCompose(HWND hwnd, const std::string& utf8, int cursor);
+// The text the input method commits to the window: its composition ends,
+// its characters come as WM_CHAR between the start and the end messages.
+void ImeCommit(HWND hwnd, const std::string& utf8);
+// The composition shown in the window (CP932) and the byte of its caret;
+// null while it has none.
+const std::string* ImeComposition(HWND hwnd, size_t* caret);
 // The procedure of the built-in class "EDIT".
 LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 

@@ -713,4 +713,8 @@ HWND SetFocus(HWND hwnd) {
   return old;
 }
 
-HWND GetFocus() { return Input().appActive ? g_focus : nullptr; }
+// The program's focus stays with its window while another program has the
+// keys: that window has them again when the program is active again (and is
+// told so with WM_KILLFOCUS and WM_SETFOCUS), so that what the program does
+// meanwhile (moving a box from one display mode to the other) knows it.
+HWND GetFocus() { return g_focus; }

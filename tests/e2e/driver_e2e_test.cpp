@@ -9,7 +9,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <csignal>
 #include <string>
+#include <thread>
 
 #include "e2e/capture.h"
 #include "e2e/run_kiv.h"
@@ -149,6 +151,46 @@ TEST(Driver, ARunThatLetsNoTimePassIsCutOff) {
       EXPECT_TRUE(Has(r.log, "capture last.bmp")) << r.log;
       EXPECT_TRUE(r.exitCode == 0 || r.exitCode == 3) << r.log;
     }
+  }
+}
+
+// The sdl driver with no display a person can see (no DISPLAY, no
+// WAYLAND_DISPLAY: SDL takes its off-screen driver) says so in one line
+// naming the headless driver and ends with an error at once, instead of
+// running for ever with no window. Asked for by name (SDL_VIDEODRIVER), that
+// driver is the user's choice: the program runs, and a request to end ends it.
+TEST(Driver, TheSdlDriverWithoutADisplaySaysSoAndEnds) {
+  const struct {
+    const char* name;
+    const char* videoDriver;
+  } cases[] = {{"driver-no-display", nullptr}, {"driver-offscreen-asked", "offscreen"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    KivOptions o;
+    o.env = {{"KIV_DRIVER", "sdl"}};
+    o.unset = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "KIV_SCENARIO"};
+    if (c.videoDriver) {
+      o.env["SDL_VIDEODRIVER"] = c.videoDriver;
+      o.unset = {"DISPLAY", "WAYLAND_DISPLAY", "KIV_SCENARIO"};
+    }
+    KivProcess p = StartKiv(c.name, "", o);
+    if (!c.videoDriver) {
+      KivRun r = WaitKiv(p, 30);
+      EXPECT_EQ(r.exitCode, 1) << r.errors;
+      std::vector<std::string> lines;
+      for (const std::string& line : Lines(r.errors))
+        if (line.rfind("kiv:", 0) == 0) lines.push_back(line);
+      ASSERT_EQ(lines.size(), 1u) << r.errors;
+      EXPECT_NE(lines[0].find("KIV_DRIVER=headless"), std::string::npos) << lines[0];
+      continue;
+    }
+    // Running: its window's caption is set once the window is made.
+    for (int i = 0; i < 600 && !Has(ReadFile(p.logPath), "caption TidewalkLumora"); i++)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    kill(p.pid, SIGTERM);
+    KivRun r = WaitKiv(p, 60);
+    EXPECT_EQ(r.exitCode, 0) << r.log << r.errors;
+    EXPECT_TRUE(Has(r.log, "session end")) << r.log;
   }
 }
 

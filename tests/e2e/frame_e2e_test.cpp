@@ -7,6 +7,9 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "e2e/capture.h"
@@ -103,6 +106,57 @@ TEST(Frame, MenuQuitAsksAndAboutOpens) {
   EXPECT_EQ(Count(r.log, "menu 113"), 2u) << r.log;
   EXPECT_EQ(Boxes(r.log).size(), 1u) << r.log;
   EXPECT_FALSE(Has(r.log, "session end")) << r.log;
+}
+
+// The window's menu from the keyboard, as a player without a mouse opens it:
+// F10, or Alt pressed and released alone, highlights the first title of the
+// bar; Down opens its pop-up at the first item, Right goes to the next
+// title, Return opens a title's pop-up (first item) or chooses the item;
+// Escape goes from a pop-up back to its title and from a title out of the
+// menu. In the window and in the scaled full screen, where the bar is not
+// shown. The version box of "ヘルプ" shows that the choice arrived.
+TEST(Frame, TheMenuOpensFromTheKeyboardInTheWindowAndTheScaledFullScreen) {
+  const char kVersion[] = "box バージョン情報 | TidewalkLumora\\nVer.1.00\\n(c) Tidewalk -> 1001";
+  const struct {
+    const char* name;
+    int mode;
+    const char* keys;  // the player's keys, a pass of the program apart
+    bool opens;
+  } cases[] = {
+      {"f10", 0, "F10 Right Down Return", true},
+      {"alt", 0, "Alt Right Return Return", true},
+      {"f10-scaled", 1, "F10 Right Down Return", true},
+      {"alt-scaled", 1, "Alt Right Return Return", true},
+      // Escape in the open pop-up: back to the title, where Right and Return
+      // open the next one.
+      {"escape-to-title", 0, "F10 Down Escape Right Return Return", true},
+      // Escape at a title, a second Alt, F10 again: out of the menu.
+      {"escape-out", 0, "F10 Escape Right Return Return", false},
+      {"alt-twice", 0, "Alt Alt Right Return Return", false},
+      {"f10-twice", 1, "F10 F10 Right Return Return", false},
+      // Alt with another key is no way into the menu.
+      {"alt-with-a-key", 0, "Alt:down X Alt:up Right Return Return", false},
+  };
+  for (const auto& c : cases) {
+    const std::string name = std::string("menu-keys-") + c.name;
+    SCOPED_TRACE(name);
+    std::string game = CopyGame(name);
+    std::filesystem::create_directories(game + "/save");
+    std::ofstream(game + "/save/system.dat", std::ios::binary) << SettingsWith(0, c.mode);
+    KivOptions o;
+    o.gameDir = game;
+    std::string keys;
+    std::istringstream words(c.keys);
+    for (std::string k; words >> k;) {
+      const size_t colon = k.find(':');
+      keys += "key " + (colon == std::string::npos ? k : k.substr(0, colon) + " " + k.substr(colon + 1)) + "\nwait 50\n";
+    }
+    KivRun r = RunKiv(name, std::string(kAfterLogo) + keys + "wait 500\nend\n", o);
+    EXPECT_EQ(r.exitCode, 0) << r.log;
+    EXPECT_EQ(Count(r.log, "menu 111"), c.opens ? 1u : 0u) << r.log;
+    EXPECT_EQ(Has(r.log, kVersion), c.opens) << r.log;
+    EXPECT_EQ(WithPrefix(r.log, "menu ").size(), c.opens ? 1u : 0u) << r.log;
+  }
 }
 
 TEST(Frame, ReturnToTitleAnsweredNoChangesNothing) {

@@ -121,6 +121,7 @@ KivProcess StartKiv(const std::string& name, const std::string& scenario, const 
   pid_t pid = fork();
   if (pid == 0) {
     for (auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
+    for (const std::string& k : options.unset) unsetenv(k.c_str());
     if (chdir(p.workDir.c_str()) != 0) _exit(126);
     int errors = open(p.errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (errors < 0 || dup2(errors, 2) < 0) _exit(126);

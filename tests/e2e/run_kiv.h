@@ -18,6 +18,7 @@ struct KivOptions {
   std::map<std::string, std::string> env;  // added to (or replacing) the defaults
   std::string gameDir;                     // empty: a fresh copy of the sample game
   int timeoutSeconds = 120;
+  std::vector<std::string> unset = {};     // taken out of the environment
 };
 
 // A fresh copy of the sample game (files hard-linked where possible) in a

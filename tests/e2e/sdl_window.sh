@@ -395,7 +395,7 @@ fonts_conf() {  # fonts_conf FILE [DIR]: a font configuration of DIR's fonts, or
 }
 fonts_conf "$work/fonts-latin.conf" "$(dirname "${FONTCONFIG_FILE:?the font configuration of the tests}")/latin"
 fonts_conf "$work/fonts-none.conf"
-# The box's window: the program's only one, untitled while the box shows.
+# The box's window: the program's only one, titled with the box's caption.
 find_box_window() {
   win=$(xdotool search --onlyvisible --classname '^kiv$' 2>/dev/null | head -1) && [ -n "$win" ] || return 1
   local geometry

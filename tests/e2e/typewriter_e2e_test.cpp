@@ -231,4 +231,35 @@ TEST(Typewriter, APageAfterAMessageWithoutItsPromptLooksAsAFirstPage) {
   }
 }
 
+// A framed window's name plate is part of its look: shown empty with the
+// window, it stays on every page that starts on a cleared window without a
+// speaker, also after a page with one (which writes its name into it).
+TEST(Typewriter, AFramedWindowKeepsItsEmptyNamePlateOnEveryPage) {
+  const std::string game = GameWithStart("name-plate", std::string("::START\n") + kMessageWindowLines +
+                                                           "fill(0, 0, 160)\nud(0)\n"
+                                                           "wndoff(0)\nwndon(100)\n"
+                                                           "一ページ目。\\i\nwait(2000)\n"
+                                                           "二ページ目。\\i\nwait(2000)\n"
+                                                           "[灯]\n「三ページ目。」\\i\nwait(2000)\n"
+                                                           "四ページ目。\\i\nwait(60000)\n"
+                                                           "::END\n");
+  KivOptions o;
+  o.gameDir = game;
+  KivRun r = RunKiv("name-plate",
+                    std::string(kAfterLogo) + "capture p1.bmp\nwait 2000\ncapture p2.bmp\nwait 2000\n"
+                                              "capture p3.bmp\nwait 2000\ncapture p4.bmp\nend\n",
+                    o);
+  ASSERT_EQ(r.exitCode, 0) << r.log;
+  const Capture p1 = LoadCapture(r.workDir + "/p1.bmp"), p2 = LoadCapture(r.workDir + "/p2.bmp"),
+                p3 = LoadCapture(r.workDir + "/p3.bmp"), p4 = LoadCapture(r.workDir + "/p4.bmp");
+  ASSERT_FALSE(::testing::Test::HasFailure());
+  // The plate (142 x 32 at the window's 37, 432) over the frame's top edge:
+  // lighter than the window's ground below it.
+  const int x0 = 37, y0 = 432, x1 = 37 + 142, y1 = 432 + 32;
+  EXPECT_GT(Count(p1, x0, y0, x1, y1, [](uint32_t c) { return Brightness(c) > 3 * 0x90; }), 200);
+  EXPECT_EQ(Differing(p1, p2, x0, y0, x1, y1, 12), 0) << "the second page";
+  EXPECT_GT(Differing(p1, p3, x0, y0, x1, y1, 12), 20) << "the speaker's name in the plate";
+  EXPECT_EQ(Differing(p1, p4, x0, y0, x1, y1, 12), 0) << "the page after the speaker's";
+}
+
 }  // namespace

@@ -523,6 +523,41 @@ TEST_F(SaveMode, TheTypedTextMovesToTheBoxOfTheNewDisplayMode) {
   EXPECT_EQ(GetFocus(), mainWindow->m_hWnd);
 }
 
+// Every move between the display modes keeps the comment: its text, its
+// selection and whether the box has the focus. The window and the 800x600
+// full screen share box 100.
+TEST_F(SaveMode, EveryDisplayModeChangeKeepsTheTextTheSelectionAndTheFocus) {
+  CSaveMode& s = screen();
+  const int moves[][2] = {{0, 1}, {1, 0}, {0, 2}, {2, 0}, {1, 2}, {2, 1}};
+  for (const auto& move : moves)
+    for (int focused : {1, 0}) {
+      SCOPED_TRACE(std::to_string(move[0]) + " to " + std::to_string(move[1]) + (focused ? ", box" : ", panel"));
+      g_nDisplayMode = move[0];
+      CChildEditWnd* from = s.CurrentCommentEdit();
+      from->Show(SW_SHOW);
+      s.m_bEditShown = 1;
+      SetWindowTextA(from->m_hWnd, "harbour light");
+      SendMessageA(from->m_hWnd, EM_SETSEL, 3, 7);
+      if (!focused) SetFocus(mainWindow->m_hWnd);
+      g_nDisplayMode = move[1];
+      s.SwitchCommentEdit(move[1] != 1 ? 1 : 0);
+      CChildEditWnd* to = s.CurrentCommentEdit();
+      char text[64] = {};
+      GetWindowTextA(to->m_hWnd, text, sizeof text);
+      EXPECT_STREQ(text, "harbour light");
+      DWORD a = 0, b = 0;
+      SendMessageA(to->m_hWnd, EM_GETSEL, (WPARAM)&a, (LPARAM)&b);
+      EXPECT_EQ(a, 3u);
+      EXPECT_EQ(b, 7u);
+      EXPECT_EQ(to->HasFocus(), focused);
+      EXPECT_TRUE(IsWindowVisible(to->m_hWnd));
+      CChildEditWnd* other = to == &s.m_WindowEdit ? &s.m_ScaledEdit : &s.m_WindowEdit;
+      EXPECT_FALSE(IsWindowVisible(other->m_hWnd));
+      s.HideCommentEdits();
+    }
+  g_nDisplayMode = 0;
+}
+
 TEST(SaveThumbnail, HalfQuarterOrStretched) {
   struct Case {
     int w, h;

@@ -3,6 +3,7 @@
 // from the input method with its composition messages, and its picture.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,7 +26,8 @@ LRESULT ParentProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 
 WNDPROC g_editProc = nullptr;
 LRESULT SubclassProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  if (msg == WM_IME_STARTCOMPOSITION || msg == WM_IME_ENDCOMPOSITION) g_imeMessages.push_back(msg);
+  if (msg == WM_IME_STARTCOMPOSITION || msg == WM_IME_COMPOSITION || msg == WM_IME_ENDCOMPOSITION)
+    g_imeMessages.push_back(msg);
   return CallWindowProcA(g_editProc, hwnd, msg, wp, lp);
 }
 
@@ -145,6 +147,7 @@ TEST_F(Edit, TextComesFromTheInputMethodOnceAndIsDrawn) {
   Drain();
   EXPECT_EQ(Text(), "\x82\xa0" "a");
   EXPECT_EQ(g_imeMessages, (std::vector<UINT>{WM_IME_STARTCOMPOSITION, WM_IME_ENDCOMPOSITION}));
+  g_imeMessages.clear();
   // Without the input method the keys type.
   WINNLSEnableIME(edit, FALSE);
   sink->OnKey(plat::Key::B, true);
@@ -166,6 +169,63 @@ TEST_F(Edit, TextComesFromTheInputMethodOnceAndIsDrawn) {
   // A disabled box loses the focus (and is told so).
   EnableWindow(edit, FALSE);
   EXPECT_EQ(GetFocus(), nullptr);
+}
+
+// What the input method composes shows in the box at the caret, in place of
+// the selection, underlined, while the text stays as it was; however the
+// composition ends (committed, cancelled, the input method switched off for
+// the box), the box shows its own text again, and holds the committed text
+// in place of the selection.
+TEST_F(Edit, TheCompositionShowsAtTheCaretUnderlinedUntilItEnds) {
+  plat::EventSink* sink = plat::user::TheSink();
+  // The longest run of dark pixels on one row of the box (20, 30, 200 x 20).
+  auto longestDarkRun = [&] {
+    std::vector<uint8_t> pixels;
+    int w = 0, h = 0;
+    if (!sink->CapturePicture(true, &pixels, &w, &h) || w < 220 || h < 50) return -1;
+    int longest = 0;
+    for (int y = 30; y < 50; y++)
+      for (int x = 20, run = 0; x < 220; x++) {
+        const uint8_t* p = &pixels[((size_t)y * w + x) * 4];
+        run = (p[0] < 0x40 && p[1] < 0x40 && p[2] < 0x40) ? run + 1 : 0;
+        longest = std::max(longest, run);
+      }
+    return longest;
+  };
+  const struct {
+    const char* name;
+    std::function<void()> end;
+    const char* text;  // after it
+  } endings[] = {
+      {"committed", [&] { sink->OnTextInput("\xE6\xB5\xB7"); }, "a\x8a\x43" "d"},  // "海"
+      {"cancelled", [&] { sink->OnTextEditing("", 0); }, "abcd"},
+      {"input method off", [&] { WINNLSEnableIME(edit, FALSE); }, "abcd"},
+  };
+  g_editProc = (WNDPROC)SetWindowLongPtrA(edit, GWL_WNDPROC, (LONG_PTR)SubclassProc);
+  for (const auto& e : endings) {
+    SCOPED_TRACE(e.name);
+    SendMessageA(edit, WM_SETTEXT, 0, (LPARAM) "abcd");
+    SetFocus(edit);
+    WINNLSEnableIME(edit, TRUE);
+    SendMessageA(edit, EM_SETSEL, 1, 3);
+    Drain();
+    g_imeMessages.clear();
+    const int plain = longestDarkRun();
+    // "うみ", then "うみの" with the caret after "うみ".
+    sink->OnTextEditing("\xE3\x81\x86\xE3\x81\xBF", 2);
+    Drain();
+    sink->OnTextEditing("\xE3\x81\x86\xE3\x81\xBF\xE3\x81\xAE", 2);
+    Drain();
+    EXPECT_EQ(Text(), "abcd");
+    const int composing = longestDarkRun();
+    EXPECT_GT(composing, plain + 20) << "the composition is underlined";
+    e.end();
+    Drain();
+    EXPECT_EQ(Text(), e.text);
+    EXPECT_LT(longestDarkRun(), plain + 10) << "no composition shows";
+    EXPECT_EQ(g_imeMessages, (std::vector<UINT>{WM_IME_STARTCOMPOSITION, WM_IME_COMPOSITION, WM_IME_COMPOSITION,
+                                                WM_IME_ENDCOMPOSITION}));
+  }
 }
 
 }  // namespace
