@@ -54,7 +54,7 @@ bool HasExtension(const std::string& name) {
 bool IsNativeProgram(const ResolvedPath& rp) {
   if (HasExtension(rp.name)) return false;
   if (!S_ISREG(rp.st.st_mode) || access(rp.path.c_str(), X_OK) != 0) return false;
-  int fd = open(rp.path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  int fd = OpenRegularFile(rp.path.c_str(), O_RDONLY);
   if (fd < 0) return false;
   char magic[4] = {};
   ssize_t n = read(fd, magic, sizeof magic);
