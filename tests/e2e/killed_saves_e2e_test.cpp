@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <map>
@@ -64,9 +65,22 @@ std::string SaveIn(int row) {
 // The read marks of the one block the game runs, at line `line`.
 Bytes Marks(int32_t line) { return Bytes("START,START,\0\0\0\0", 16) + Word(37) + Word(line) + Word(0); }
 
+// The file a writer's new or old file ("NAME.<16 hexadecimal figures of
+// the writer>.new" or ".old") stands beside, or the name itself.
+std::string BesideOf(const std::string& name) {
+  const size_t tag = 1 + 16 + 4;
+  if (name.size() <= tag || name[name.size() - tag] != '.') return name;
+  const std::string suffix = name.substr(name.size() - 4);
+  if (suffix != ".new" && suffix != ".old") return name;
+  for (size_t i = name.size() - tag + 1; i < name.size() - 4; i++)
+    if (!isxdigit(static_cast<unsigned char>(name[i]))) return name;
+  return name.substr(0, name.size() - tag);
+}
+
 // Every file of the folder is one of its versions, whole; what else is
-// there is only a new file, or an old one kept aside while a saved game and
-// its thumbnail were replaced, that a kill left beside one of them.
+// there is only the writers' lock file, and a new file, or an old one kept
+// aside while a saved game and its thumbnail were replaced, that a kill left
+// beside one of them.
 void ExpectWhole(const std::string& save, const std::map<std::string, std::set<Bytes>>& versions,
                  const std::string& when) {
   DIR* dir = opendir(save.c_str());
@@ -76,9 +90,8 @@ void ExpectWhole(const std::string& save, const std::map<std::string, std::set<B
     if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
   closedir(dir);
   for (const std::string& name : names) {
-    const bool beside = name.size() > 4 && (name.compare(name.size() - 4, 4, ".new") == 0 ||
-                                            name.compare(name.size() - 4, 4, ".old") == 0);
-    const std::string base = beside ? name.substr(0, name.size() - 4) : name;
+    if (name == "save.lock") continue;
+    const std::string base = BesideOf(name);
     EXPECT_TRUE(versions.count(base)) << when << ": " << name << " in the folder";
     if (base != name || !versions.count(name)) continue;
     const Bytes bytes = ReadFile(save + "/" + name);
