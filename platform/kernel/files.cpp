@@ -715,8 +715,20 @@ BOOL MoveFileExA(LPCSTR existingName, LPCSTR newName, DWORD flags) {
     std::lock_guard<std::mutex> lock(t.mutex);
     if (!DeletableLocked(t, from.st)) return FALSE;
     if (to.exists && !sameFile && !DeletableLocked(t, to.st)) return FALSE;
-    // rename() replaces the old name's file in one step.
-    if (rename(from.path.c_str(), to.path.c_str()) != 0) {
+    // rename() replaces the old name's file in one step. Without leave to
+    // replace, the new name is taken only while it is free, also of a file
+    // made since it was looked at (or of a link to nothing).
+    int r = -1;
+    if (!(flags & MOVEFILE_REPLACE_EXISTING)) {
+      r = renameat2(AT_FDCWD, from.path.c_str(), AT_FDCWD, to.path.c_str(), RENAME_NOREPLACE);
+      if (r != 0 && errno == EEXIST) {
+        SetLastError(ERROR_ALREADY_EXISTS);
+        return FALSE;
+      }
+    }
+    if (r != 0 && ((flags & MOVEFILE_REPLACE_EXISTING) || errno == EINVAL || errno == ENOSYS))  // no such rename here
+      r = rename(from.path.c_str(), to.path.c_str());
+    if (r != 0) {
       SetLastErrno(errno);
       return FALSE;
     }
@@ -739,7 +751,10 @@ DWORD GetFileAttributesA(LPCSTR name) {
     SetLastError(ERROR_FILE_NOT_FOUND);
     return INVALID_FILE_ATTRIBUTES;
   }
-  return Attributes(rp.st);
+  // A symbolic link: what it points at, marked as reached through a link.
+  struct stat link;
+  const bool linked = !rp.isRoot && lstat(rp.path.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
+  return Attributes(rp.st) | (linked ? FILE_ATTRIBUTE_REPARSE_POINT : 0);
 }
 
 BOOL CreateDirectoryA(LPCSTR name, LPSECURITY_ATTRIBUTES) {

@@ -361,6 +361,43 @@ TEST_F(FilesTest, LocksConflictWithAnotherProcess) {
   for (int fd : {toParent[0], toParent[1], toChild[0], toChild[1]}) close(fd);
 }
 
+// LockFileEx: at once or never with LOCKFILE_FAIL_IMMEDIATELY; without it
+// the lock of another process is waited out, also when that process ends
+// holding it.
+TEST_F(FilesTest, AnExclusiveLockWaitsForAnotherProcesssLock) {
+  const std::string name = root + "\\save.lock";
+  WriteText(dir / "save.lock", "");
+  int toParent[2];
+  ASSERT_EQ(pipe(toParent), 0);
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    HANDLE h = Open(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE);
+    char c = (h != INVALID_HANDLE_VALUE && LockFile(h, 0, 0, 1, 0)) ? 'y' : 'n';
+    if (write(toParent[1], &c, 1) != 1) _exit(2);
+    usleep(300000);
+    _exit(0);  // ends holding the lock
+  }
+  char c = 0;
+  ASSERT_EQ(read(toParent[0], &c, 1), 1);
+  ASSERT_EQ(c, 'y');
+  HANDLE h = Open(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  OVERLAPPED at{};
+  EXPECT_FALSE(LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at));
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_LOCK_VIOLATION);
+  EXPECT_TRUE(LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at));  // waits for the other's end
+  waitpid(pid, nullptr, 0);
+  EXPECT_FALSE(LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at));  // never for itself
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_LOCK_VIOLATION);
+  EXPECT_FALSE(LockFileEx(h, 0, 0, 1, 0, &at));  // shared locks are not taken
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_NOT_SUPPORTED);
+  EXPECT_TRUE(UnlockFile(h, 0, 0, 1, 0));
+  CloseHandle(h);
+  close(toParent[0]);
+  close(toParent[1]);
+}
+
 TEST_F(FilesTest, FilePointerSizesAndPositionedTransfers) {
   HANDLE h = Open(root + "\\p.dat", GENERIC_READ | GENERIC_WRITE, 0, CREATE_NEW);
   ASSERT_NE(h, INVALID_HANDLE_VALUE);
@@ -627,6 +664,23 @@ TEST_F(FilesTest, FoldersAttributesAndDeletion) {
   EXPECT_FALSE(a & FILE_ATTRIBUTE_DIRECTORY);
   EXPECT_EQ(GetFileAttributesA((root + "\\none\\x").c_str()), INVALID_FILE_ATTRIBUTES);
   EXPECT_EQ(GetLastError(), (DWORD)ERROR_PATH_NOT_FOUND);
+
+  // A name that is a symbolic link is marked so, with what it points at;
+  // a move without leave to replace never takes a name that is there, not
+  // even a link's to nothing.
+  ASSERT_EQ(symlink((dir / "Save/bmp").c_str(), (dir / "Save/link").c_str()), 0);
+  EXPECT_EQ(GetFileAttributesA((root + "\\save\\link").c_str()),
+            (DWORD)(FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
+  EXPECT_EQ(GetFileAttributesA((root + "\\save\\bmp").c_str()), (DWORD)FILE_ATTRIBUTE_DIRECTORY);
+  ASSERT_EQ(symlink((dir / "nowhere").c_str(), (dir / "Save/dangling").c_str()), 0);
+  WriteText(dir / "Save/moved", "m");
+  EXPECT_FALSE(MoveFileExA((root + "\\save\\moved").c_str(), (root + "\\save\\dangling").c_str(), 0));
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_ALREADY_EXISTS);
+  EXPECT_FALSE(Exists(dir / "nowhere"));
+  EXPECT_EQ(ReadText(dir / "Save/moved"), "m");
+  EXPECT_TRUE(DeleteFileA((root + "\\save\\link").c_str()));
+  EXPECT_TRUE(DeleteFileA((root + "\\save\\dangling").c_str()));
+  EXPECT_TRUE(Exists(dir / "Save/bmp"));
 
   EXPECT_FALSE(DeleteFileA(save.c_str()));  // a folder
   EXPECT_EQ(GetLastError(), (DWORD)ERROR_ACCESS_DENIED);
