@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <map>
@@ -197,6 +199,98 @@ TEST(KilledSaves, EveryFileIsOneWholeVersionAfterAKillAtAnyMoment) {
   EXPECT_EQ(loaded.exitCode, 0) << loaded.log;
   EXPECT_FALSE(HasFailureBox(loaded.log)) << loaded.log;
   ExpectWhole(save, versions, "after the load");
+}
+
+// Holds the lock that the program's writers take on a save folder (its lock
+// file's first byte, exclusive): while it is held no writer replaces a file
+// there, so what is read is what the last writer left.
+class SaveFolderLock {
+ public:
+  explicit SaveFolderLock(const std::string& save) {
+    fd_ = open((save + "/save.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_len = 1;
+    held_ = fd_ >= 0 && fcntl(fd_, F_OFD_SETLKW, &fl) == 0;
+  }
+  ~SaveFolderLock() {
+    if (fd_ >= 0) close(fd_);
+  }
+  bool Held() const { return held_; }
+
+ private:
+  int fd_ = -1;
+  bool held_ = false;
+};
+
+// Two copies of the game on one save folder (two users of one game folder,
+// two machines on a shared one: each its own lock folder), each saving its
+// two sides into slot 1, 50 times. Whenever the writers' lock can be had,
+// the slot is one save, whole: a game and its own thumbnail. No save fails.
+TEST(SharedSaveFolder, TwoCopiesSavingIntoOneSlotLeaveItWholeAfterEverySave) {
+  KivOptions o;
+  o.gameDir = GameWithStart("shared-save", Start(false));
+  ASSERT_FALSE(::testing::Test::HasFailure());
+  KivRun reference = RunKiv("shared-save-reference", kAfterLogo + SaveIn(0) + SaveIn(1) + "end\n", o);
+  ASSERT_EQ(reference.exitCode, 0) << reference.log;
+  const std::string save = o.gameDir + "/save";
+  const Bytes gameA = ReadFile(save + "/file01.dat"), gameB = ReadFile(save + "/file02.dat");
+  const Bytes thumbA = ReadFile(save + "/file01c.dat"), thumbB = ReadFile(save + "/file02c.dat");
+  ASSERT_TRUE(gameA != gameB && thumbA != thumbB && !gameA.empty() && !thumbA.empty());
+  ASSERT_EQ(system(("rm -rf '" + save + "'").c_str()), 0);
+
+  std::string saves = kAfterLogo;
+  for (int i = 0; i < 50; i++) saves += SaveIn(0);
+  saves += "end\n";
+  KivProcess copies[] = {StartKiv("shared-save-1", saves, o), StartKiv("shared-save-2", saves, o)};
+  // Each look at the slot under the lock: both files there, one save's.
+  int looks = 0, whole = 0;
+  std::set<Bytes> seen;
+  // (Until each has logged its exit; they are reaped by WaitKiv.)
+  auto running = [&] {
+    for (const KivProcess& p : copies)
+      if (WithPrefix(ReadFile(p.logPath), "exit ").empty()) return true;
+    return false;
+  };
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(150);
+  while (running() && std::chrono::steady_clock::now() < deadline) {
+    {
+      SaveFolderLock lock(save);
+      ASSERT_TRUE(lock.Held() || errno == ENOENT);  // (not before the first start has made the folder)
+      const Bytes game = ReadFile(save + "/file01.dat"), thumb = ReadFile(save + "/file01c.dat");
+      if (!game.empty() || !thumb.empty()) {
+        looks++;
+        const bool one = (game == gameA && thumb == thumbA) || (game == gameB && thumb == thumbB);
+        whole += one;
+        EXPECT_TRUE(one) << "look " << looks << ": a game of " << game.size() << " bytes ("
+                         << (game == gameA ? "A" : game == gameB ? "B" : "neither") << ") with a thumbnail of "
+                         << thumb.size() << " (" << (thumb == thumbA ? "A" : thumb == thumbB ? "B" : "neither") << ")";
+        if (one) seen.insert(game);
+        if (!one) break;
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(3));
+  }
+  for (const KivProcess& p : copies) {
+    KivRun r = WaitKiv(p, 60);
+    EXPECT_EQ(r.exitCode, 0) << r.log;
+    EXPECT_FALSE(HasFailureBox(r.log)) << r.log;
+    EXPECT_TRUE(WithPrefix(r.log, "box ").empty()) << r.log;
+  }
+  EXPECT_GT(looks, 0);
+  EXPECT_EQ(seen.size(), 2u);  // both sides were seen in the slot
+  const Bytes game = ReadFile(save + "/file01.dat"), thumb = ReadFile(save + "/file01c.dat");
+  EXPECT_TRUE((game == gameA && thumb == thumbA) || (game == gameB && thumb == thumbB));
+  // Nothing of either writer is left beside the files.
+  DIR* dir = opendir(save.c_str());
+  ASSERT_NE(dir, nullptr);
+  std::set<std::string> names;
+  while (dirent* e = readdir(dir))
+    if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.insert(e->d_name);
+  closedir(dir);
+  EXPECT_EQ(names, (std::set<std::string>{"file01.dat", "file01c.dat", "global.dat", "readal.dat", "save.lock",
+                                          "system.dat"}));
 }
 
 }  // namespace
