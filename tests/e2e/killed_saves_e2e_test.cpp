@@ -122,25 +122,36 @@ FileStamp Stamp(const std::string& path) {
   return {true, st.st_ino, st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec, st.st_size};
 }
 
-TEST(KilledSaves, EveryFileIsOneWholeVersionAfterAKillAtAnyMoment) {
-  // The versions of the saved game and its thumbnail: those of a run that
-  // saves side A into slot 1 and side B into slot 2, and ends.
-  KivOptions o;
-  o.gameDir = GameWithStart("killed-saves", Start(false));
+// The versions of the saved game and its thumbnail: those of a run of the
+// game in `o` (made here) that saves side A into slot 1 and side B into
+// slot 2, and ends.
+struct Sides {
+  Bytes gameA, gameB, thumbA, thumbB;
+};
+void SaveBothSides(const std::string& name, KivOptions* o, Sides* sides) {
+  o->gameDir = GameWithStart(name, Start(false));
   ASSERT_FALSE(::testing::Test::HasFailure());
-  KivRun reference = RunKiv("killed-saves-reference", kAfterLogo + SaveIn(0) + SaveIn(1) + "end\n", o);
+  KivRun reference = RunKiv(name + "-reference", kAfterLogo + SaveIn(0) + SaveIn(1) + "end\n", *o);
   ASSERT_EQ(reference.exitCode, 0) << reference.log;
   ASSERT_FALSE(HasFailureBox(reference.log)) << reference.log;
   const std::string refSave = reference.gameDir + "/save/";
-  const Bytes gameA = ReadFile(refSave + "file01.dat"), gameB = ReadFile(refSave + "file02.dat");
-  const Bytes thumbA = ReadFile(refSave + "file01c.dat"), thumbB = ReadFile(refSave + "file02c.dat");
+  *sides = {ReadFile(refSave + "file01.dat"), ReadFile(refSave + "file02.dat"), ReadFile(refSave + "file01c.dat"),
+            ReadFile(refSave + "file02c.dat")};
   // The two sides' files differ, the saved games in length too (a write
   // over a longer file must not leave its tail).
-  ASSERT_NE(gameA.size(), gameB.size());
-  ASSERT_FALSE(gameA.empty() || gameB.empty());
-  ASSERT_EQ(thumbA.size(), 400u * 300 * 4);
-  ASSERT_EQ(thumbB.size(), 400u * 300 * 4);
-  ASSERT_TRUE(thumbA != thumbB);
+  ASSERT_NE(sides->gameA.size(), sides->gameB.size());
+  ASSERT_FALSE(sides->gameA.empty() || sides->gameB.empty());
+  ASSERT_EQ(sides->thumbA.size(), 400u * 300 * 4);
+  ASSERT_EQ(sides->thumbB.size(), 400u * 300 * 4);
+  ASSERT_TRUE(sides->thumbA != sides->thumbB);
+}
+
+TEST(KilledSaves, EveryFileIsOneWholeVersionAfterAKillAtAnyMoment) {
+  KivOptions o;
+  Sides sides;
+  SaveBothSides("killed-saves", &o, &sides);
+  if (::testing::Test::HasFailure()) return;
+  const Bytes &gameA = sides.gameA, &gameB = sides.gameB, &thumbA = sides.thumbA, &thumbB = sides.thumbB;
 
   const Bytes end("RF\0\0", 4), mode = IntGlobal("Mode01", 1);
   std::map<std::string, std::set<Bytes>> versions = {
@@ -230,14 +241,11 @@ class SaveFolderLock {
 // the slot is one save, whole: a game and its own thumbnail. No save fails.
 TEST(SharedSaveFolder, TwoCopiesSavingIntoOneSlotLeaveItWholeAfterEverySave) {
   KivOptions o;
-  o.gameDir = GameWithStart("shared-save", Start(false));
-  ASSERT_FALSE(::testing::Test::HasFailure());
-  KivRun reference = RunKiv("shared-save-reference", kAfterLogo + SaveIn(0) + SaveIn(1) + "end\n", o);
-  ASSERT_EQ(reference.exitCode, 0) << reference.log;
+  Sides sides;
+  SaveBothSides("shared-save", &o, &sides);
+  if (::testing::Test::HasFailure()) return;
+  const Bytes &gameA = sides.gameA, &gameB = sides.gameB, &thumbA = sides.thumbA, &thumbB = sides.thumbB;
   const std::string save = o.gameDir + "/save";
-  const Bytes gameA = ReadFile(save + "/file01.dat"), gameB = ReadFile(save + "/file02.dat");
-  const Bytes thumbA = ReadFile(save + "/file01c.dat"), thumbB = ReadFile(save + "/file02c.dat");
-  ASSERT_TRUE(gameA != gameB && thumbA != thumbB && !gameA.empty() && !thumbA.empty());
   ASSERT_EQ(system(("rm -rf '" + save + "'").c_str()), 0);
 
   std::string saves = kAfterLogo;
