@@ -88,7 +88,9 @@ TEST(KilledExports, AnExportIsWholeOrNotThereAfterAKillAtAnyMoment) {
     // The pictures the last run exported whole go, so that this run
     // exports them again; what the kill left beside them stays.
     for (const std::string& name : Entries(bmp)) {
-      if (pictures.count(name)) ASSERT_EQ(remove((bmp + "/" + name).c_str()), 0);
+      if (pictures.count(name)) {
+        ASSERT_EQ(remove((bmp + "/" + name).c_str()), 0);
+      }
     }
     KivProcess p = StartKiv("killed-exports-" + std::to_string(round), "wait 20000\nend\n", o);
     // The exports are under way once the first is there; then the kill
