@@ -306,7 +306,7 @@ TEST_F(Install, LinksAtTheSaveFoldersFolders) {
     const std::string said = ::testing::internal::GetCapturedStderr();
     const std::string box = Utf8(u8"box KIV | 指定のフォルダ ") + game + "/save\\bmp" + Utf8(u8" が作成できません。 -> IDOK");
     EXPECT_EQ(Boxes(), (std::vector<std::string>{box, box}));
-    EXPECT_NE(said.find(Utf8(u8"指定のフォルダ ") + game + "/save\\bmp"), std::string::npos) << said;
+    EXPECT_NE(said.find(Utf8(u8"指定のフォルダ ") + game + "/save/bmp"), std::string::npos) << said;
     // (A link to nothing is not told from a name that is in the way.)
     if (access(l.target.c_str(), F_OK) == 0) {
       EXPECT_NE(said.find("not a symbolic link"), std::string::npos) << said;
