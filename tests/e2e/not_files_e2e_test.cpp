@@ -128,10 +128,6 @@ TEST_P(NotAFileAt, IsAFileThatCannotBeOpened) {
   if (c.place.box) {
     EXPECT_TRUE(Has(r.log, std::string(reinterpret_cast<const char*>(c.place.box)) + " -> IDOK")) << r.log;
   }
-  // The many copies of the game are not kept when they show nothing.
-  if (!::testing::Test::HasFailure()) {
-    ASSERT_EQ(system(("rm -rf '" + o.gameDir + "' '" + r.workDir + "' '" + storeDir + "'").c_str()), 0);
-  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, NotAFileAt, ::testing::ValuesIn(AllCases()), CaseName);
