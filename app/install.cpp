@@ -8,6 +8,7 @@
 #include "app/kiv_base.h"
 #include "base/path.h"
 #include "base/report.h"
+#include "scene/saved_file.h"
 
 namespace {
 
@@ -209,20 +210,30 @@ int FindCdFile(char* outPath, CKivBase* engine, const char* pattern) {
 
 int CKivBase::EnsureSaveFolder(const char* subfolder) {
   std::string path = std::string(m_pathRunning.GetDirectory()) + "save";
-  if (subfolder != nullptr && subfolder[0] != 0) path += std::string("\\") + subfolder;
+  const bool below = subfolder != nullptr && subfolder[0] != 0;
+  if (below) path += std::string("\\") + subfolder;
+  // The folder "save" may be a link a player made (the saves kept on another
+  // disk) and is followed; a folder below it that is a link is not, so that
+  // nothing is written outside the save folder through it.
+  bool linked = false;
+  const auto isFolder = [&] {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
+    linked = below && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+    return !linked;
+  };
   if (path.size() <= MAX_PATH) {
-    DWORD attributes = GetFileAttributesA(path.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return 1;
-    if (CreateDirectoryA(path.c_str(), nullptr)) return 1;
+    if (isFolder()) return 1;
     // Made by someone else in the meantime.
-    attributes = GetFileAttributesA(path.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return 1;
+    if (!linked && (CreateDirectoryA(path.c_str(), nullptr) || isFolder())) return 1;
   }
-  // A plain file of that name, a folder that cannot be made, or a path too
-  // long for the system.
+  // A plain file or a link of that name, a folder that cannot be made, or a
+  // path too long for the system.
   std::string text = "指定のフォルダ " + path + " が作成できません。";
   const std::string reported = "指定のフォルダ " + ShownPath(path.c_str()) + " が作成できません。";
-  ShowWarning(text.c_str(), nullptr, {}, reported.c_str());
+  ShowWarning(text.c_str(),
+              linked ? "a folder of the save folder's own there, not a symbolic link to a folder elsewhere" : nullptr, {},
+              reported.c_str());
   return 0;
 }
 
@@ -253,21 +264,21 @@ int CKivBase::ExportBmp(const char* fileName, const void* data, DWORD size) {
   const char* target = path.GetFull();
   // An export never overwrites: an existing file counts as written, also one
   // made between the check and the creation.
-  if (CanOpenForReading(target)) return 1;
-  HANDLE h = CreateFileA(target, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) {
-    if (GetLastError() == ERROR_FILE_EXISTS || IsExistingFile(target)) return 1;
-    ShowWarning("出力ＢＭＰファイルの生成に失敗しました。");
-    return 0;
-  }
-  DWORD written = 0;
-  BOOL ok = WriteFile(h, data, size, &written, nullptr);
-  CloseHandle(h);
-  if (!ok || written == 0 || written != size) {
-    // A cut file would stay for good, since exports never overwrite.
-    DeleteFileA(target);
+  if (CanOpenForReading(target) || IsExistingFile(target)) return 1;
+  if (size == 0) {
     ShowWarning("出力ＢＭＰファイルの書き込みに失敗しました。");
     return 0;
   }
-  return 1;
+  // Whole or not there: the bytes go into a new file beside it, flushed, which
+  // then takes the name. A cut file would stay for good, since exports never
+  // overwrite.
+  const std::string saveFolder = std::string(m_pathRunning.GetDirectory()) + "save\\";
+  switch (WriteNewSavedFile(target, data, size, saveFolder)) {
+    case NewSavedFile::kWritten:
+    case NewSavedFile::kThere: return 1;
+    case NewSavedFile::kNotCreated: ShowWarning("出力ＢＭＰファイルの生成に失敗しました。"); return 0;
+    case NewSavedFile::kNotWritten: break;
+  }
+  ShowWarning("出力ＢＭＰファイルの書き込みに失敗しました。");
+  return 0;
 }

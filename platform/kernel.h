@@ -79,6 +79,9 @@ BOOL CloseHandle(HANDLE h);
 #define FILE_ATTRIBUTE_DIRECTORY 0x00000010u
 #define FILE_ATTRIBUTE_ARCHIVE 0x00000020u
 #define FILE_ATTRIBUTE_NORMAL 0x00000080u
+// GetFileAttributesA: the name is a symbolic link (the other attributes are
+// those of what it points at).
+#define FILE_ATTRIBUTE_REPARSE_POINT 0x00000400u
 #define INVALID_FILE_ATTRIBUTES ((DWORD)-1)
 
 #define FILE_FLAG_WRITE_THROUGH 0x80000000u
@@ -86,6 +89,9 @@ BOOL CloseHandle(HANDLE h);
 #define FILE_FLAG_NO_BUFFERING 0x20000000u
 #define FILE_FLAG_RANDOM_ACCESS 0x10000000u
 #define FILE_FLAG_SEQUENTIAL_SCAN 0x08000000u
+// The name's last component is not followed when it is a symbolic link: the
+// open then fails (ERROR_ACCESS_DENIED).
+#define FILE_FLAG_OPEN_REPARSE_POINT 0x00200000u
 
 #define FILE_BEGIN 0
 #define FILE_CURRENT 1
@@ -118,6 +124,10 @@ struct WIN32_FIND_DATAA {
 };
 typedef WIN32_FIND_DATAA* LPWIN32_FIND_DATAA;
 
+// Only a regular file is opened, and the open never waits: a FIFO, a device,
+// a socket or a folder at the name fails with ERROR_ACCESS_DENIED, as a file
+// that cannot be opened, and a line on the standard error stream names it
+// and says what it is.
 HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES sa, DWORD disposition,
                    DWORD flagsAndAttributes, HANDLE templateFile);
 BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD toRead, LPDWORD read, LPOVERLAPPED overlapped);
@@ -131,6 +141,15 @@ DWORD GetFileSize(HANDLE file, LPDWORD sizeHigh);
 // UnlockFile takes exactly a range its handle locked (else ERROR_NOT_LOCKED).
 BOOL LockFile(HANDLE file, DWORD offsetLow, DWORD offsetHigh, DWORD bytesLow, DWORD bytesHigh);
 BOOL UnlockFile(HANDLE file, DWORD offsetLow, DWORD offsetHigh, DWORD bytesLow, DWORD bytesHigh);
+// An exclusive lock of the range at the OVERLAPPED record's offset, as
+// LockFile takes it; without LOCKFILE_FAIL_IMMEDIATELY a conflict with
+// another handle or process is waited out (a lock ends with its handle, so
+// also with a process that ended). Only exclusive locks are taken
+// (ERROR_NOT_SUPPORTED otherwise); a range this handle holds already fails at
+// once with ERROR_LOCK_VIOLATION.
+#define LOCKFILE_FAIL_IMMEDIATELY 0x00000001u
+#define LOCKFILE_EXCLUSIVE_LOCK 0x00000002u
+BOOL LockFileEx(HANDLE file, DWORD flags, DWORD reserved, DWORD bytesLow, DWORD bytesHigh, LPOVERLAPPED overlapped);
 BOOL FlushFileBuffers(HANDLE file);
 // The file's identity: two handles of one file (through any name, link or
 // letter case) have the same volume serial number and file index.

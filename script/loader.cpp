@@ -2,6 +2,7 @@
 #include "script/loader.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -352,11 +353,14 @@ bool IsPlainName(const char* name, size_t max) {
 }
 
 // Reads up to `size` bytes of a file into `buffer`: the count, or -1 when the
-// file does not open.
-int ReadLooseFile(const char* path, BYTE* buffer, DWORD size) {
+// file does not open; `fileSize` receives the whole file's size.
+int ReadLooseFile(const char* path, BYTE* buffer, DWORD size, uint64_t* fileSize) {
   HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
                             nullptr);
   if (file == INVALID_HANDLE_VALUE) return -1;
+  DWORD high = 0;
+  const DWORD low = GetFileSize(file, &high);
+  *fileSize = low == INVALID_FILE_SIZE && GetLastError() != NO_ERROR ? 0 : (uint64_t)high << 32 | low;
   DWORD read = 0;
   if (!ReadFile(file, buffer, size, &read, nullptr)) read = 0;
   CloseHandle(file);
@@ -368,7 +372,17 @@ struct ScriptFile {
   std::string shown;               // the file as its author finds it, "txt/NAME.TXT"
   size_t size = 0;                 // the bytes of text read
   std::vector<std::string> tried;  // the places looked at, in order
+  // A file larger than the loader holds (its text, or the packed block, is
+  // then not read at all): its size and the largest that is held.
+  uint64_t tooLarge = 0;
+  uint64_t limit = 0;
 };
+
+// The unpacked size that a packed block's first word gives.
+uint64_t UnpackedSize(const BYTE* packed, int bytes) {
+  if (bytes < 4) return 0;
+  return (uint64_t)packed[0] | (uint64_t)packed[1] << 8 | (uint64_t)packed[2] << 16 | (uint64_t)packed[3] << 24;
+}
 
 // The script's text in g_pPackBuf, NUL-terminated (one byte of the block is
 // kept for the NUL), or null when the script is missing or cannot be unpacked.
@@ -379,11 +393,18 @@ const char* ReadScriptSource(const char* name, ScriptFile* file) {
 
   snprintf(path, sizeof path, "%s\\txt\\%s.TXT", g_szBaseDir, name);
   file->tried.push_back(ShownPath(path));
-  int n = ReadLooseFile(path, g_pPackBuf, textMax);
+  uint64_t fileSize = 0;
+  int n = ReadLooseFile(path, g_pPackBuf, textMax, &fileSize);
   if (n >= 0) {
     g_pPackBuf[n] = 0;
     file->shown = std::string("txt/") + name + ".TXT";
     file->size = static_cast<size_t>(n);
+    // A text that does not fit is not run cut short.
+    if (fileSize > textMax) {
+      file->tooLarge = fileSize;
+      file->limit = textMax;
+      return nullptr;
+    }
     return reinterpret_cast<const char*>(g_pPackBuf);
   }
 
@@ -391,7 +412,12 @@ const char* ReadScriptSource(const char* name, ScriptFile* file) {
   snprintf(path, sizeof path, "%s\\SCR\\%s.scr", g_szBaseDir, name);
   file->tried.push_back(ShownPath(path));
   file->shown = std::string("SCR/") + name + ".scr";
-  packed = ReadLooseFile(path, g_pFileBuf, kPackBufSize);
+  packed = ReadLooseFile(path, g_pFileBuf, kPackBufSize, &fileSize);
+  if (packed >= 0 && fileSize > kPackBufSize) {
+    file->tooLarge = fileSize;
+    file->limit = kPackBufSize;
+    return nullptr;
+  }
   if (packed < 0 && g_app.m_pEngine) {
     char member[kFileNameSize + 8];
     snprintf(member, sizeof member, "%s.SCR", name);
@@ -401,6 +427,11 @@ const char* ReadScriptSource(const char* name, ScriptFile* file) {
     packed = archive.Read(member, g_pFileBuf, static_cast<DWORD>(kFileBufSize));
   }
   if (packed < 0) return nullptr;
+  if (UnpackedSize(g_pFileBuf, packed) > textMax) {
+    file->tooLarge = UnpackedSize(g_pFileBuf, packed);
+    file->limit = textMax;
+    return nullptr;
+  }
   int size = HuffmanDecode(g_pFileBuf, static_cast<size_t>(packed), g_pPackBuf, textMax);
   if (size < 0) {
     // Found, but no packed block: the place is said to be damaged.
@@ -423,6 +454,18 @@ void ShowMissingFile(const char* name, const ScriptFile& file) {
   const std::string expected = file.tried.empty() ? std::string("a script name of 1 to 15 bytes, a plain file name")
                                                   : std::string("a script ") + shown + " at one of the places tried";
   ShowScriptBox(text, "エラー", expected.c_str(), file.tried);
+}
+
+// A script larger than the loader holds: refused whole, never run cut short.
+void ShowTooLargeFile(const char* name, const ScriptFile& file) {
+  char shown[kBoxNameMax + 1];
+  CopyCut(shown, sizeof shown, name);
+  char text[sizeof shown + 256];
+  snprintf(text, sizeof text, "「 %s 」スクリプトファイルが大きすぎます。\n%s は %llu バイトで、読めるのは %llu バイトまでです。",
+           shown, file.shown.c_str(), (unsigned long long)file.tooLarge, (unsigned long long)file.limit);
+  const std::string expected = "a script of at most " + std::to_string(file.limit) + " bytes (" + file.shown +
+                               " holds " + std::to_string(file.tooLarge) + ")";
+  ShowScriptBox(text, "エラー", expected.c_str(), {file.tried.back()});
 }
 
 void ShowMissingLabel(const char* label, const char* name, const ScriptFile& file) {
@@ -486,7 +529,10 @@ int LoadScript(const char* name, const char* label) {
   ScriptFile file;
   const char* text = ReadScriptSource(name, &file);
   if (!text) {
-    ShowMissingFile(name, file);
+    if (file.tooLarge)
+      ShowTooLargeFile(name, file);
+    else
+      ShowMissingFile(name, file);
     text = ScriptFallbackText;
   }
   NamedValue* found = nullptr;

@@ -69,15 +69,15 @@ bool IsWebAddress(const char* text) {
   return true;
 }
 
-// A document by its name: an extension that names no program or script (a
-// name without one may be a program as well).
+// A document by its name: an extension (as the shell reads it) that names no
+// program or script (a name without one may be a program as well).
 bool IsDocumentName(const char* name) {
   static const char* const kPrograms[] = {"exe", "com", "bat",     "cmd",      "pif", "scr", "lnk", "url",
                                           "vbs", "vbe", "js",      "jse",      "wsf", "wsh", "msi", "msp",
                                           "msc", "cpl", "hta",     "ps1",      "jar", "reg", "sh",  "bash",
                                           "run", "bin", "desktop", "appimage", "so",  "dll"};
-  const char* dot = strrchr(name, '.');
-  if (!dot || !dot[1]) return false;
+  const char* dot = PathFindExtensionA(name);
+  if (!*dot) return false;
   for (const char* program : kPrograms) {
     const char *a = dot + 1, *b = program;
     while (*a && *b && FoldAscii(*a) == *b) a++, b++;

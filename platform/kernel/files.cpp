@@ -7,7 +7,9 @@
 #include <cerrno>
 #include <ctime>
 #include <climits>
+#include <cstdio>
 #include <map>
+#include <set>
 
 #include "platform/kernel/internal.h"
 
@@ -126,9 +128,68 @@ DWORD Attributes(const struct stat& st) {
   return a;
 }
 
+// What lies at a name that is not a regular file, as a line says it.
+const char* KindOf(mode_t mode) {
+  if (S_ISDIR(mode)) return "a folder";
+  if (S_ISLNK(mode)) return "a symbolic link";
+  if (S_ISFIFO(mode)) return "a FIFO (a named pipe)";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "not a regular file";
+}
+
 }  // namespace
 
 DWORD FileAttributes(const struct stat& st) { return Attributes(st); }
+
+void ReportNotAFile(const std::string& path, mode_t mode) {
+  static std::mutex mutex;
+  static std::set<std::pair<std::string, mode_t>> reported;
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!reported.insert({path, mode & S_IFMT}).second) return;
+  }
+  fprintf(stderr, "kiv: %s is %s, not a file: not opened (as a file that cannot be opened)\n", path.c_str(),
+          KindOf(mode));
+}
+
+int OpenRegularFile(const char* path, int flags, mode_t mode, struct stat* st, bool* notAFile) {
+  struct stat own;
+  if (!st) st = &own;
+  if (notAFile) *notAFile = false;
+  const auto refuse = [&](int e) {
+    if (notAFile) *notAFile = true;
+    ReportNotAFile(path, st->st_mode);
+    errno = e;
+    return -1;
+  };
+  int fd = open(path, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
+  if (fd < 0) {
+    // A FIFO opened for writing without a reader, a device without its
+    // hardware, a link where none is followed: said as what they are.
+    const int e = errno;
+    if ((e == ENXIO || e == ENODEV || e == EWOULDBLOCK) && stat(path, st) == 0 && !S_ISREG(st->st_mode))
+      return refuse(EACCES);
+    if (e == ELOOP && (flags & O_NOFOLLOW) && lstat(path, st) == 0 && S_ISLNK(st->st_mode)) return refuse(EACCES);
+    errno = e;
+    return -1;
+  }
+  if (fstat(fd, st) != 0) {
+    const int e = errno;
+    close(fd);
+    errno = e;
+    return -1;
+  }
+  if (!S_ISREG(st->st_mode)) {
+    close(fd);
+    return refuse(S_ISDIR(st->st_mode) ? EISDIR : EACCES);
+  }
+  // Reads and writes of a regular file wait as they always do.
+  const int status = fcntl(fd, F_GETFL);
+  if (status >= 0) fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+  return fd;
+}
 
 }  // namespace plat::kern
 
@@ -148,8 +209,18 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES
   }
   ParsedPath p;
   if (!ParsePath(name, &p)) return INVALID_HANDLE_VALUE;
-  int oflags = O_CLOEXEC | O_NOCTTY | (write ? (read ? O_RDWR : O_WRONLY) : O_RDONLY);
+  int oflags = write ? (read ? O_RDWR : O_WRONLY) : O_RDONLY;
   if (flagsAndAttributes & FILE_FLAG_WRITE_THROUGH) oflags |= O_DSYNC;
+  if (flagsAndAttributes & FILE_FLAG_OPEN_REPARSE_POINT) oflags |= O_NOFOLLOW;
+  // Only a regular file is opened, and never with a wait in the open: a
+  // FIFO, a device or a folder at the name fails as a file that cannot be
+  // opened.
+  struct stat st;
+  bool notAFile = false;
+  const auto refused = [] {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return INVALID_HANDLE_VALUE;
+  };
   // Nearly every open names a file that is there as spelt: it is opened at
   // once, without a look-up before. A name that is not there as spelt goes
   // on to the look-up, which then needs no stat to know that; any other
@@ -157,7 +228,8 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES
   int fd = -1;
   bool missing = false;
   if (p.count > 0 && !p.trailingSeparator && disposition != CREATE_NEW) {
-    fd = open(p.path.c_str(), oflags);
+    fd = OpenRegularFile(p.path.c_str(), oflags, 0, &st, &notAFile);
+    if (notAFile) return refused();
     missing = fd < 0 && errno == ENOENT;
   }
   bool existed = true;
@@ -165,8 +237,8 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES
   if (fd < 0) {
     if (!ResolveParsed(&p, missing, &rp)) return INVALID_HANDLE_VALUE;
     if (rp.isRoot || rp.isDir) {
-      SetLastError(ERROR_ACCESS_DENIED);  // a folder is not opened as a file
-      return INVALID_HANDLE_VALUE;
+      ReportNotAFile(rp.path, rp.st.st_mode);  // a folder is not opened as a file
+      return refused();
     }
     bool creating = disposition == CREATE_NEW || disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS;
     if (!rp.exists) {
@@ -181,22 +253,27 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES
     } else if (disposition == CREATE_NEW) {
       SetLastError(ERROR_FILE_EXISTS);
       return INVALID_HANDLE_VALUE;
+    } else if (!S_ISREG(rp.st.st_mode)) {
+      ReportNotAFile(rp.path, rp.st.st_mode);
+      return refused();
     }
     mode_t mode = (flagsAndAttributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
     for (int attempt = 0; attempt < 8 && fd < 0; attempt++) {
       if (creating) {
-        fd = open(rp.path.c_str(), oflags | O_CREAT | O_EXCL, mode);
+        fd = OpenRegularFile(rp.path.c_str(), oflags | O_CREAT | O_EXCL, mode, &st, &notAFile);
         if (fd >= 0) {
           existed = false;
           break;
         }
+        if (notAFile) return refused();
         if (errno != EEXIST) break;
         if (disposition == CREATE_NEW) {
           SetLastError(ERROR_FILE_EXISTS);
           return INVALID_HANDLE_VALUE;
         }
       }
-      fd = open(rp.path.c_str(), oflags);
+      fd = OpenRegularFile(rp.path.c_str(), oflags, 0, &st, &notAFile);
+      if (notAFile) return refused();
       if (fd < 0 && !(creating && errno == ENOENT)) break;  // deleted meanwhile: create it
     }
     if (fd < 0) {
@@ -206,12 +283,6 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES
   }
   // The file's path: as spelt when it was opened at once.
   const std::string& path = rp.path.empty() ? p.path : rp.path;
-  struct stat st;
-  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    close(fd);
-    SetLastError(ERROR_ACCESS_DENIED);
-    return INVALID_HANDLE_VALUE;
-  }
 
   auto f = std::make_shared<FileObj>();
   f->canRead = read;
@@ -241,7 +312,7 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES
     if (write) {
       r = ftruncate(fd, 0);
     } else {
-      int wfd = open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
+      int wfd = OpenRegularFile(path.c_str(), O_WRONLY | O_TRUNC);
       r = wfd >= 0 ? close(wfd) : -1;
     }
     if (r != 0) {
@@ -407,45 +478,81 @@ DWORD GetFileSize(HANDLE file, LPDWORD sizeHigh) {
   return (DWORD)size;
 }
 
-BOOL LockFile(HANDLE file, DWORD offsetLow, DWORD offsetHigh, DWORD bytesLow, DWORD bytesHigh) {
+namespace {
+
+// The lock of LockFile and LockFileEx; `wait`: a conflict with another
+// handle or process is waited out.
+BOOL LockRangeOf(HANDLE file, uint64_t offset, uint64_t length, bool wait) {
   auto f = GetFile(file);
   if (!f) return FALSE;
   if (!f->canRead && !f->canWrite) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
-  uint64_t offset = ((uint64_t)offsetHigh << 32) | offsetLow;
-  uint64_t length = ((uint64_t)bytesHigh << 32) | bytesLow;
   if (offset > (uint64_t)INT64_MAX) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
   FileTable& t = Files();
-  std::lock_guard<std::mutex> lock(t.mutex);
-  OpenFile& of = t.Entry(f->key);
+  std::unique_lock<std::mutex> lock(t.mutex);
+  OpenFile* of = &t.Entry(f->key);
   // Windows locks are exclusive and do not nest, not even for one handle.
-  for (const LockRange& r : of.locks) {
-    if (Overlaps(r, offset, length)) {
+  // A wait is for the others: a handle never waits for itself.
+  for (const LockRange& r : of->locks) {
+    if (Overlaps(r, offset, length) && (!wait || r.owner == f.get())) {
       SetLastError(ERROR_LOCK_VIOLATION);
       return FALSE;
     }
   }
   if (length > 0) {
-    // An open-file-description lock conflicts with other processes' locks.
-    // A handle open only for reading can hold a shared lock only: against
-    // another process it excludes writers' locks, not other readers' locks.
+    // An open-file-description lock conflicts with other processes' locks
+    // and with those of this process's other handles. A handle open only for
+    // reading can hold a shared lock only: against another process it
+    // excludes writers' locks, not other readers' locks.
     struct flock fl {};
     fl.l_type = f->canWrite ? F_WRLCK : F_RDLCK;
     fl.l_whence = SEEK_SET;
     fl.l_start = (off_t)offset;
     fl.l_len = RangeEnd(offset, length) > (uint64_t)INT64_MAX ? 0 : (off_t)length;  // 0: to the end of all offsets
-    if (fcntl(f->fd, F_OFD_SETLK, &fl) != 0) {
+    int r;
+    if (wait) {
+      // Waited for without the table's lock, which the holder needs to let go.
+      lock.unlock();
+      while ((r = fcntl(f->fd, F_OFD_SETLKW, &fl)) != 0 && errno == EINTR) {
+      }
+      const int e = errno;
+      lock.lock();
+      of = &t.Entry(f->key);
+      errno = e;
+    } else {
+      r = fcntl(f->fd, F_OFD_SETLK, &fl);
+    }
+    if (r != 0) {
       SetLastError(errno == EAGAIN || errno == EACCES ? ERROR_LOCK_VIOLATION : ErrnoToWin(errno));
       return FALSE;
     }
   }
-  of.locks.push_back({f.get(), offset, length});
+  of->locks.push_back({f.get(), offset, length});
   return TRUE;
+}
+
+}  // namespace
+
+BOOL LockFile(HANDLE file, DWORD offsetLow, DWORD offsetHigh, DWORD bytesLow, DWORD bytesHigh) {
+  return LockRangeOf(file, ((uint64_t)offsetHigh << 32) | offsetLow, ((uint64_t)bytesHigh << 32) | bytesLow, false);
+}
+
+BOOL LockFileEx(HANDLE file, DWORD flags, DWORD, DWORD bytesLow, DWORD bytesHigh, LPOVERLAPPED overlapped) {
+  if (!overlapped || (flags & ~(LOCKFILE_FAIL_IMMEDIATELY | LOCKFILE_EXCLUSIVE_LOCK))) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (!(flags & LOCKFILE_EXCLUSIVE_LOCK)) {
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return FALSE;
+  }
+  return LockRangeOf(file, ((uint64_t)overlapped->OffsetHigh << 32) | overlapped->Offset,
+                     ((uint64_t)bytesHigh << 32) | bytesLow, !(flags & LOCKFILE_FAIL_IMMEDIATELY));
 }
 
 BOOL UnlockFile(HANDLE file, DWORD offsetLow, DWORD offsetHigh, DWORD bytesLow, DWORD bytesHigh) {
@@ -608,8 +715,20 @@ BOOL MoveFileExA(LPCSTR existingName, LPCSTR newName, DWORD flags) {
     std::lock_guard<std::mutex> lock(t.mutex);
     if (!DeletableLocked(t, from.st)) return FALSE;
     if (to.exists && !sameFile && !DeletableLocked(t, to.st)) return FALSE;
-    // rename() replaces the old name's file in one step.
-    if (rename(from.path.c_str(), to.path.c_str()) != 0) {
+    // rename() replaces the old name's file in one step. Without leave to
+    // replace, the new name is taken only while it is free, also of a file
+    // made since it was looked at (or of a link to nothing).
+    int r = -1;
+    if (!(flags & MOVEFILE_REPLACE_EXISTING)) {
+      r = renameat2(AT_FDCWD, from.path.c_str(), AT_FDCWD, to.path.c_str(), RENAME_NOREPLACE);
+      if (r != 0 && errno == EEXIST) {
+        SetLastError(ERROR_ALREADY_EXISTS);
+        return FALSE;
+      }
+    }
+    if (r != 0 && ((flags & MOVEFILE_REPLACE_EXISTING) || errno == EINVAL || errno == ENOSYS))  // no such rename here
+      r = rename(from.path.c_str(), to.path.c_str());
+    if (r != 0) {
       SetLastErrno(errno);
       return FALSE;
     }
@@ -632,7 +751,10 @@ DWORD GetFileAttributesA(LPCSTR name) {
     SetLastError(ERROR_FILE_NOT_FOUND);
     return INVALID_FILE_ATTRIBUTES;
   }
-  return Attributes(rp.st);
+  // A symbolic link: what it points at, marked as reached through a link.
+  struct stat link;
+  const bool linked = !rp.isRoot && lstat(rp.path.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
+  return Attributes(rp.st) | (linked ? FILE_ATTRIBUTE_REPARSE_POINT : 0);
 }
 
 BOOL CreateDirectoryA(LPCSTR name, LPSECURITY_ATTRIBUTES) {

@@ -76,6 +76,8 @@ DWORD ErrnoToWin(int e, DWORD fallback) {
     case EAGAIN: return ERROR_LOCK_VIOLATION;
     case EPIPE: return ERROR_BROKEN_PIPE;
     case EIO: return ERROR_GEN_FAILURE;
+    case ENOLCK:
+    case EOPNOTSUPP: return ERROR_NOT_SUPPORTED;  // a file system without locks
     default: return fallback;
   }
 }

@@ -116,6 +116,20 @@ bool ResolveFolders(const ParsedPath& parsed, size_t count, std::string* dir);
 // The Windows attributes of a file or folder.
 DWORD FileAttributes(const struct stat& st);
 
+// ---- opening files ----------------------------------------------------------
+// Opens the file at `path` (a Linux path) as open(2) does with `flags` and
+// `mode`, but never waits in the open (a FIFO without a writer or a reader, a
+// device) and takes only a regular file: a FIFO, a device, a socket or a
+// folder at the name (with O_NOFOLLOW also a symbolic link) is closed again
+// and the result is -1 with errno EACCES (EISDIR for a folder) and
+// *notAFile set, and a line on the standard error stream names it and says
+// what it is (once for each path and kind). The descriptor returned blocks
+// as usual; `st`, when given, receives its status.
+int OpenRegularFile(const char* path, int flags, mode_t mode = 0, struct stat* st = nullptr,
+                    bool* notAFile = nullptr);
+// The line of OpenRegularFile for what lies at `path` (a folder, a FIFO...).
+void ReportNotAFile(const std::string& path, mode_t mode);
+
 // ---- the program's folder ----------------------------------------------------
 // The engine holds paths in CP932 within 260 bytes. The program's folder is
 // shown to it by its own name when CP932 spells that name exactly and it

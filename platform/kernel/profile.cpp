@@ -24,13 +24,15 @@ constexpr size_t kMaxProfileBytes = 16u << 20;
 void ReadProfile(const char* fileName, std::string* text) {
   text->clear();
   ResolvedPath rp;
-  if (!fileName || !ResolvePath(fileName, &rp) || !rp.exists || rp.isDir) return;
-  int fd = open(rp.path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (!fileName || !ResolvePath(fileName, &rp) || !rp.exists) return;
+  // Only a regular file: a FIFO, a device or a folder reads as no file.
+  struct stat st;
+  int fd = OpenRegularFile(rp.path.c_str(), O_RDONLY, 0, &st);
   if (fd < 0) return;
   // Read straight into the text, sized for the file as it was found. A read
   // that brings it to that size with room to spare has met the end; one that
   // fills the room means the file has grown since, and it is read on.
-  const size_t found = (size_t)rp.st.st_size;
+  const size_t found = (size_t)st.st_size;
   size_t have = 0;
   text->resize(std::min(found + 1, kMaxProfileBytes));
   for (;;) {

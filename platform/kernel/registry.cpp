@@ -386,7 +386,9 @@ bool Load(Store& s) {
   const std::string& file = Settings().registryFile;
   std::string& text = s.scratch;
   text.clear();
-  int fd = file.empty() ? -1 : open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  // Only a regular file is read: a FIFO, a device or a folder there fails
+  // the store.
+  int fd = file.empty() ? -1 : OpenRegularFile(file.c_str(), O_RDONLY);
   if (fd < 0 && !file.empty() && errno != ENOENT && errno != ENOTDIR) {
     SetLastErrno(errno);
     s.keys.clear();

@@ -4,10 +4,10 @@
 //
 // Windows tells a program by its name's extension and opens every other
 // file by its type. Programs here have no extension: a file is started only
-// when its name has none and it is a native program (an ELF image with the
-// execute bit). Everything else is a document: a name with an extension
-// ("manual.pdf", "readme.txt") whatever its content, and a text that begins
-// with "#!". The execute bit alone says nothing: every file on a FAT, exFAT
+// when its name has none (by PathFindExtensionA) and it is a native program
+// (an ELF image with the execute bit). Everything else is a document: a name
+// with an extension ("manual.pdf", "readme.txt", ".txt") whatever its
+// content, and a text that begins with "#!". The execute bit alone says nothing: every file on a FAT, exFAT
 // or NTFS stick and many unpacked from zip archives carry it.
 #include "platform/shell.h"
 
@@ -43,18 +43,12 @@ bool IsAddress(std::string_view s) {
 
 HINSTANCE Result(int code) { return (HINSTANCE)(INT_PTR)code; }
 
-// "name.ext": a dot that neither begins nor ends the name.
-bool HasExtension(const std::string& name) {
-  const size_t dot = name.rfind('.');
-  return dot != std::string::npos && dot > 0 && dot + 1 < name.size();
-}
-
-// A file named without an extension, regular, with the execute bit, whose
-// first bytes are an ELF header.
-bool IsNativeProgram(const ResolvedPath& rp) {
-  if (HasExtension(rp.name)) return false;
+// A file named without an extension (`name`, CP932, as given), regular,
+// with the execute bit, whose first bytes are an ELF header.
+bool IsNativeProgram(const std::string& name, const ResolvedPath& rp) {
+  if (*PathFindExtensionA(name.c_str()) != 0) return false;
   if (!S_ISREG(rp.st.st_mode) || access(rp.path.c_str(), X_OK) != 0) return false;
-  int fd = open(rp.path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  int fd = OpenRegularFile(rp.path.c_str(), O_RDONLY);
   if (fd < 0) return false;
   char magic[4] = {};
   ssize_t n = read(fd, magic, sizeof magic);
@@ -117,6 +111,23 @@ HINSTANCE Spawn(const std::vector<std::string>& args, bool search, const std::st
 
 using namespace plat::kern;
 
+LPSTR PathFindExtensionA(LPCSTR path) {
+  if (!path) return nullptr;
+  const char* dot = nullptr;
+  const char* p = path;
+  for (; *p; p++) {
+    const unsigned char c = static_cast<unsigned char>(*p);
+    if (((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) && p[1]) {
+      p++;  // a two-byte character, whose trail byte may be 0x5C
+    } else if (c == '\\' || c == '/' || c == ':') {
+      dot = nullptr;  // a folder's name ends here
+    } else if (c == '.') {
+      dot = p;
+    }
+  }
+  return const_cast<LPSTR>(dot && dot[1] ? dot : p);
+}
+
 HINSTANCE ShellExecuteA(HWND, LPCSTR operation, LPCSTR file, LPCSTR parameters, LPCSTR directory, INT) {
   std::string verb = operation && *operation ? operation : "open";
   if (plat::Settings().driver == plat::Driver::Headless) {
@@ -141,7 +152,7 @@ HINSTANCE ShellExecuteA(HWND, LPCSTR operation, LPCSTR file, LPCSTR parameters, 
   ResolvedPath rp;
   if (!ResolvePath(name.c_str(), &rp)) return Result(GetLastError() == ERROR_PATH_NOT_FOUND ? SE_ERR_PNF : SE_ERR_FNF);
   if (!rp.exists) return Result(SE_ERR_FNF);
-  if (IsNativeProgram(rp)) {
+  if (IsNativeProgram(name, rp)) {
     // A program started this way starts no program itself: a chain of
     // copies that each start "the other one" ends after one step.
     if (getenv(kStartedMark)) return Result(SE_ERR_ACCESSDENIED);

@@ -269,6 +269,53 @@ TEST_F(Install, SaveFolder) {
             Utf8(u8"box KIV | 指定のフォルダ ") + root_ + "/game/save\\sub" + Utf8(u8" が作成できません。 -> IDOK"));
 }
 
+// Links at the folders the program makes: "save" may be a link (the saves
+// kept on another disk) and is followed; a folder below it that is a link
+// (to a folder elsewhere, to nothing, in another letter case) is refused
+// as a folder that cannot be made, with its box and a line on standard
+// error, and nothing is written through it.
+TEST_F(Install, LinksAtTheSaveFoldersFolders) {
+  engine_->m_pathRunning.Assign(running_.c_str());
+  const std::string game = root_ + "/game", elsewhere = root_ + "/elsewhere";
+  ASSERT_EQ(mkdir(elsewhere.c_str(), 0755), 0);
+  ASSERT_EQ(symlink(elsewhere.c_str(), (game + "/save").c_str()), 0);
+  EXPECT_EQ(engine_->EnsureSaveFolder(nullptr), 1);
+  EXPECT_EQ(engine_->ExportBmp("kept.bmp", "on the other disk", 17), 1);
+  EXPECT_EQ(ReadText(elsewhere + "/bmp/kept.bmp"), "on the other disk");
+  EXPECT_TRUE(Boxes().empty());
+
+  const std::string outside = root_ + "/outside";
+  ASSERT_EQ(mkdir(outside.c_str(), 0755), 0);
+  const struct {
+    const char* what;
+    const char* name;  // the link's name in "save"
+    std::string target;
+  } links[] = {
+      {"a folder outside", "bmp", outside},
+      {"a folder outside, in another letter case", "BMP", outside},
+      {"nothing", "bmp", root_ + "/missing"},
+  };
+  for (const auto& l : links) {
+    SCOPED_TRACE(l.what);
+    ASSERT_EQ(system(("rm -rf '" + elsewhere + "/bmp' '" + elsewhere + "/BMP'").c_str()), 0);
+    ASSERT_EQ(symlink(l.target.c_str(), (elsewhere + "/" + l.name).c_str()), 0);
+    plat::OpenLog(root_ + "/log.txt");
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(engine_->EnsureSaveFolder("bmp"), 0);
+    EXPECT_EQ(engine_->ExportBmp("autostart.desktop", "[Desktop Entry]", 15), 0);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    const std::string box = Utf8(u8"box KIV | 指定のフォルダ ") + game + "/save\\bmp" + Utf8(u8" が作成できません。 -> IDOK");
+    EXPECT_EQ(Boxes(), (std::vector<std::string>{box, box}));
+    EXPECT_NE(said.find(Utf8(u8"指定のフォルダ ") + game + "/save/bmp"), std::string::npos) << said;
+    // (A link to nothing is not told from a name that is in the way.)
+    if (access(l.target.c_str(), F_OK) == 0) {
+      EXPECT_NE(said.find("not a symbolic link"), std::string::npos) << said;
+    }
+    EXPECT_NE(access((outside + "/autostart.desktop").c_str(), F_OK), 0);
+  }
+  EXPECT_NE(access((root_ + "/missing").c_str(), F_OK), 0);  // no folder made at the link's end
+}
+
 TEST_F(Install, ExportBmp) {
   engine_->m_pathRunning.Assign(running_.c_str());
   ASSERT_EQ(engine_->EnsureSaveFolder(nullptr), 1);

@@ -6,10 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <map>
@@ -64,9 +67,22 @@ std::string SaveIn(int row) {
 // The read marks of the one block the game runs, at line `line`.
 Bytes Marks(int32_t line) { return Bytes("START,START,\0\0\0\0", 16) + Word(37) + Word(line) + Word(0); }
 
+// The file a writer's new or old file ("NAME.<16 hexadecimal figures of
+// the writer>.new" or ".old") stands beside, or the name itself.
+std::string BesideOf(const std::string& name) {
+  const size_t tag = 1 + 16 + 4;
+  if (name.size() <= tag || name[name.size() - tag] != '.') return name;
+  const std::string suffix = name.substr(name.size() - 4);
+  if (suffix != ".new" && suffix != ".old") return name;
+  for (size_t i = name.size() - tag + 1; i < name.size() - 4; i++)
+    if (!isxdigit(static_cast<unsigned char>(name[i]))) return name;
+  return name.substr(0, name.size() - tag);
+}
+
 // Every file of the folder is one of its versions, whole; what else is
-// there is only a new file, or an old one kept aside while a saved game and
-// its thumbnail were replaced, that a kill left beside one of them.
+// there is only the writers' lock file, and a new file, or an old one kept
+// aside while a saved game and its thumbnail were replaced, that a kill left
+// beside one of them.
 void ExpectWhole(const std::string& save, const std::map<std::string, std::set<Bytes>>& versions,
                  const std::string& when) {
   DIR* dir = opendir(save.c_str());
@@ -76,9 +92,8 @@ void ExpectWhole(const std::string& save, const std::map<std::string, std::set<B
     if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
   closedir(dir);
   for (const std::string& name : names) {
-    const bool beside = name.size() > 4 && (name.compare(name.size() - 4, 4, ".new") == 0 ||
-                                            name.compare(name.size() - 4, 4, ".old") == 0);
-    const std::string base = beside ? name.substr(0, name.size() - 4) : name;
+    if (name == "save.lock") continue;
+    const std::string base = BesideOf(name);
     EXPECT_TRUE(versions.count(base)) << when << ": " << name << " in the folder";
     if (base != name || !versions.count(name)) continue;
     const Bytes bytes = ReadFile(save + "/" + name);
@@ -107,25 +122,36 @@ FileStamp Stamp(const std::string& path) {
   return {true, st.st_ino, st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec, st.st_size};
 }
 
-TEST(KilledSaves, EveryFileIsOneWholeVersionAfterAKillAtAnyMoment) {
-  // The versions of the saved game and its thumbnail: those of a run that
-  // saves side A into slot 1 and side B into slot 2, and ends.
-  KivOptions o;
-  o.gameDir = GameWithStart("killed-saves", Start(false));
+// The versions of the saved game and its thumbnail: those of a run of the
+// game in `o` (made here) that saves side A into slot 1 and side B into
+// slot 2, and ends.
+struct Sides {
+  Bytes gameA, gameB, thumbA, thumbB;
+};
+void SaveBothSides(const std::string& name, KivOptions* o, Sides* sides) {
+  o->gameDir = GameWithStart(name, Start(false));
   ASSERT_FALSE(::testing::Test::HasFailure());
-  KivRun reference = RunKiv("killed-saves-reference", kAfterLogo + SaveIn(0) + SaveIn(1) + "end\n", o);
+  KivRun reference = RunKiv(name + "-reference", kAfterLogo + SaveIn(0) + SaveIn(1) + "end\n", *o);
   ASSERT_EQ(reference.exitCode, 0) << reference.log;
   ASSERT_FALSE(HasFailureBox(reference.log)) << reference.log;
   const std::string refSave = reference.gameDir + "/save/";
-  const Bytes gameA = ReadFile(refSave + "file01.dat"), gameB = ReadFile(refSave + "file02.dat");
-  const Bytes thumbA = ReadFile(refSave + "file01c.dat"), thumbB = ReadFile(refSave + "file02c.dat");
+  *sides = {ReadFile(refSave + "file01.dat"), ReadFile(refSave + "file02.dat"), ReadFile(refSave + "file01c.dat"),
+            ReadFile(refSave + "file02c.dat")};
   // The two sides' files differ, the saved games in length too (a write
   // over a longer file must not leave its tail).
-  ASSERT_NE(gameA.size(), gameB.size());
-  ASSERT_FALSE(gameA.empty() || gameB.empty());
-  ASSERT_EQ(thumbA.size(), 400u * 300 * 4);
-  ASSERT_EQ(thumbB.size(), 400u * 300 * 4);
-  ASSERT_TRUE(thumbA != thumbB);
+  ASSERT_NE(sides->gameA.size(), sides->gameB.size());
+  ASSERT_FALSE(sides->gameA.empty() || sides->gameB.empty());
+  ASSERT_EQ(sides->thumbA.size(), 400u * 300 * 4);
+  ASSERT_EQ(sides->thumbB.size(), 400u * 300 * 4);
+  ASSERT_TRUE(sides->thumbA != sides->thumbB);
+}
+
+TEST(KilledSaves, EveryFileIsOneWholeVersionAfterAKillAtAnyMoment) {
+  KivOptions o;
+  Sides sides;
+  SaveBothSides("killed-saves", &o, &sides);
+  if (::testing::Test::HasFailure()) return;
+  const Bytes &gameA = sides.gameA, &gameB = sides.gameB, &thumbA = sides.thumbA, &thumbB = sides.thumbB;
 
   const Bytes end("RF\0\0", 4), mode = IntGlobal("Mode01", 1);
   std::map<std::string, std::set<Bytes>> versions = {
@@ -184,6 +210,95 @@ TEST(KilledSaves, EveryFileIsOneWholeVersionAfterAKillAtAnyMoment) {
   EXPECT_EQ(loaded.exitCode, 0) << loaded.log;
   EXPECT_FALSE(HasFailureBox(loaded.log)) << loaded.log;
   ExpectWhole(save, versions, "after the load");
+}
+
+// Holds the lock that the program's writers take on a save folder (its lock
+// file's first byte, exclusive): while it is held no writer replaces a file
+// there, so what is read is what the last writer left.
+class SaveFolderLock {
+ public:
+  explicit SaveFolderLock(const std::string& save) {
+    fd_ = open((save + "/save.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_len = 1;
+    held_ = fd_ >= 0 && fcntl(fd_, F_OFD_SETLKW, &fl) == 0;
+  }
+  ~SaveFolderLock() {
+    if (fd_ >= 0) close(fd_);
+  }
+  bool Held() const { return held_; }
+
+ private:
+  int fd_ = -1;
+  bool held_ = false;
+};
+
+// Two copies of the game on one save folder (two users of one game folder,
+// two machines on a shared one: each its own lock folder), each saving its
+// two sides into slot 1, 50 times. Whenever the writers' lock can be had,
+// the slot is one save, whole: a game and its own thumbnail. No save fails.
+TEST(SharedSaveFolder, TwoCopiesSavingIntoOneSlotLeaveItWholeAfterEverySave) {
+  KivOptions o;
+  Sides sides;
+  SaveBothSides("shared-save", &o, &sides);
+  if (::testing::Test::HasFailure()) return;
+  const Bytes &gameA = sides.gameA, &gameB = sides.gameB, &thumbA = sides.thumbA, &thumbB = sides.thumbB;
+  const std::string save = o.gameDir + "/save";
+  ASSERT_EQ(system(("rm -rf '" + save + "'").c_str()), 0);
+
+  std::string saves = kAfterLogo;
+  for (int i = 0; i < 50; i++) saves += SaveIn(0);
+  saves += "end\n";
+  KivProcess copies[] = {StartKiv("shared-save-1", saves, o), StartKiv("shared-save-2", saves, o)};
+  // Each look at the slot under the lock: both files there, one save's.
+  int looks = 0, whole = 0;
+  std::set<Bytes> seen;
+  // (Until each has logged its exit; they are reaped by WaitKiv.)
+  auto running = [&] {
+    for (const KivProcess& p : copies)
+      if (WithPrefix(ReadFile(p.logPath), "exit ").empty()) return true;
+    return false;
+  };
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(150);
+  while (running() && std::chrono::steady_clock::now() < deadline) {
+    {
+      SaveFolderLock lock(save);
+      ASSERT_TRUE(lock.Held() || errno == ENOENT);  // (not before the first start has made the folder)
+      const Bytes game = ReadFile(save + "/file01.dat"), thumb = ReadFile(save + "/file01c.dat");
+      if (!game.empty() || !thumb.empty()) {
+        looks++;
+        const bool one = (game == gameA && thumb == thumbA) || (game == gameB && thumb == thumbB);
+        whole += one;
+        EXPECT_TRUE(one) << "look " << looks << ": a game of " << game.size() << " bytes ("
+                         << (game == gameA ? "A" : game == gameB ? "B" : "neither") << ") with a thumbnail of "
+                         << thumb.size() << " (" << (thumb == thumbA ? "A" : thumb == thumbB ? "B" : "neither") << ")";
+        if (one) seen.insert(game);
+        if (!one) break;
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(3));
+  }
+  for (const KivProcess& p : copies) {
+    KivRun r = WaitKiv(p, 60);
+    EXPECT_EQ(r.exitCode, 0) << r.log;
+    EXPECT_FALSE(HasFailureBox(r.log)) << r.log;
+    EXPECT_TRUE(WithPrefix(r.log, "box ").empty()) << r.log;
+  }
+  EXPECT_GT(looks, 0);
+  EXPECT_EQ(seen.size(), 2u);  // both sides were seen in the slot
+  const Bytes game = ReadFile(save + "/file01.dat"), thumb = ReadFile(save + "/file01c.dat");
+  EXPECT_TRUE((game == gameA && thumb == thumbA) || (game == gameB && thumb == thumbB));
+  // Nothing of either writer is left beside the files.
+  DIR* dir = opendir(save.c_str());
+  ASSERT_NE(dir, nullptr);
+  std::set<std::string> names;
+  while (dirent* e = readdir(dir))
+    if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.insert(e->d_name);
+  closedir(dir);
+  EXPECT_EQ(names, (std::set<std::string>{"file01.dat", "file01c.dat", "global.dat", "readal.dat", "save.lock",
+                                          "system.dat"}));
 }
 
 }  // namespace

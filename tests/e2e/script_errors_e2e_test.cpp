@@ -399,10 +399,11 @@ TEST(ScriptErrors, DamagedFilesAreSaidToBeDamagedAndAFaultRepeatedInAFileShowsOn
   WriteRaw(game + "/GRP/bgcut.bmp", picture.substr(0, 102400));
   WriteRaw(game + "/GRP/empty.bmp", "");
   WriteRaw(game + "/SE.KVA", std::string(100, 'x'));
-  // The script archive: BAD.SCR whole but no packed block, CUT.SCR last and
-  // cut by the end of the file.
+  // The script archive: BAD.SCR whole but no packed block (a small size, then
+  // a code tree that runs past the block's end), CUT.SCR last and cut by the
+  // end of the file.
   const std::string work = WorkDir("errors-damaged-archive");
-  WriteRaw(work + "/BAD.SCR", std::string(64, 'b'));
+  WriteRaw(work + "/BAD.SCR", std::string("\x40\0\0\0", 4) + std::string(60, '\xff'));
   WriteRaw(work + "/CUT.SCR", std::string(64, 'c'));
   const std::string kvatool = std::string(KIV_BINARY_DIR) + "/tools/kvatool/kvatool";
   std::remove((game + "/SCR.KVA").c_str());

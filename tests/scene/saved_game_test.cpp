@@ -29,6 +29,7 @@
 #include "scene/gauge.h"
 #include "scene/message_text.h"
 #include "scene/message_window.h"
+#include "scene/saved_file.h"
 #include "scene/saved_game.h"
 #include "scene/scene.h"
 #include "scene/scene_entries.h"
@@ -529,11 +530,13 @@ TEST_F(SavedGames, AFileThatCannotBeWrittenOrReadChangesNothing) {
   EXPECT_EQ(Boxes().size(), 3u);
 }
 
-// Every file of the folder "save" by name (a folder as "<folder>").
+// Every file of the folder "save" by name (a folder as "<folder>"), but the
+// lock file that every writer makes and leaves.
 std::map<std::string, Bytes> FolderContents(const std::string& dir) {
   std::map<std::string, Bytes> files;
   for (const auto& e : fs::directory_iterator(dir)) {
     const std::string name = e.path().filename().string();
+    if (name == "save.lock") continue;
     files[name] = e.is_directory() ? Bytes{'<', 'f', '>'} : ReadBytes(e.path().string());
   }
   return files;
@@ -571,7 +574,7 @@ TEST_F(SavedGames, ASaveThatFailsAtAnyStepLeavesTheSlotAsItWas) {
   const struct {
     const char* step;
     bool usedSlot;
-    const char* folderAt;  // a folder in the way of this name
+    const char* folderAt;  // a folder in the way of this name (for "NAME.new", of the writer's new file)
     size_t sizeLimit;      // writes fail beyond this many bytes of a file
     const char* held;      // held open without sharing
   } cases[] = {
@@ -596,7 +599,11 @@ TEST_F(SavedGames, ASaveThatFailsAtAnyStepLeavesTheSlotAsItWas) {
       WriteBytes(SaveFile("file01.dat"), {'o', 'l', 'd', ' ', 'g', 'a', 'm', 'e'});
       WriteBytes(SaveFile("file01c.dat"), Bytes(480000, 0x5A));
     }
-    if (c.folderAt) fs::create_directories(SaveFile(c.folderAt) + "/inside");
+    if (c.folderAt) {
+      std::string at = SaveFile(c.folderAt);
+      if (at.size() > 4 && at.compare(at.size() - 4, 4, ".new") == 0) at = NewSavedFileName(at.substr(0, at.size() - 4));
+      fs::create_directories(at + "/inside");
+    }
     HANDLE held = c.held ? CreateFileA(SaveFile(c.held).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr)
                          : INVALID_HANDLE_VALUE;
     ASSERT_EQ(held != INVALID_HANDLE_VALUE, c.held != nullptr);

@@ -299,16 +299,29 @@ TEST_F(Loader, OverLongAndUnsafeNamesCountAsMissing) {
   EXPECT_TRUE(Boxes().empty());
 }
 
-TEST_F(Loader, AFileOfTheWholeBlockKeepsItsLastByteForTheEnd) {
-  // Exactly the block's size, and more: the text is cut one byte short of it.
-  std::string head = "::START\r\nnop\r\n#";
-  for (size_t size : {kPackBufSize, kPackBufSize + 100}) {
-    std::string text = head + std::string(size - head.size(), 'x');
-    text[size - 1] = 'Z';
-    WriteFile("txt/BIG.TXT", text);
+// The block holds a text one byte short of its size (the last byte is the
+// text's end). A larger script is refused whole with a box that gives its
+// size and the limit, and only the fallback runs: nothing of it runs cut
+// short (its lines after the cut never ran, with "::END" never reached).
+TEST_F(Loader, AScriptLargerThanTheBlockIsRefusedNeverCut) {
+  const std::string head = "::START\r\nnop\r\n#";
+  const auto tooLarge = [](const char* name, const char* file, size_t size, size_t limit) {
+    return U8(u8"エラー | 「 ") + name + U8(u8" 」スクリプトファイルが大きすぎます。\\n") + file + U8(u8" は ") +
+           std::to_string(size) + U8(u8" バイトで、読めるのは ") + std::to_string(limit) + U8(u8" バイトまでです。");
+  };
+  std::string text = head + std::string(kPackBufSize - 1 - head.size(), 'x');
+  WriteFile("txt/BIG.TXT", text);
+  ASSERT_EQ(LoadScript("BIG", "START"), 1);
+  EXPECT_EQ(StoredLines(), (Lines{"::START", "nop"}));
+  EXPECT_EQ(g_pPackBuf[kPackBufSize - 1], 0);
+  EXPECT_TRUE(Boxes().empty());
+  for (size_t size : {kPackBufSize, kPackBufSize + 100, 5200000ul}) {
+    SCOPED_TRACE(size);
+    ResetBoxes();
+    WriteFile("txt/BIG.TXT", head + std::string(size - head.size(), 'x'));
     ASSERT_EQ(LoadScript("BIG", "START"), 1);
-    EXPECT_EQ(StoredLines(), (Lines{"::START", "nop"}));
-    EXPECT_EQ(g_pPackBuf[kPackBufSize - 1], 0);
+    EXPECT_EQ(StoredLines(), kFallbackLines);
+    EXPECT_EQ(Boxes(), std::vector<std::string>{tooLarge("BIG", "txt/BIG.TXT", size, kPackBufSize - 1)});
   }
   // Many lines load in one pass over the text.
   std::string lines = "::START\r\n";
@@ -318,19 +331,33 @@ TEST_F(Loader, AFileOfTheWholeBlockKeepsItsLastByteForTheEnd) {
   EXPECT_EQ(StoredLines().size(), 100002u);
 }
 
-TEST_F(Loader, PackedScriptsThatDoNotFitOrAreBrokenCountAsMissing) {
+// A packed script whose text would not fit the block, or whose packed file
+// does not, is refused as too large; one that is cut short or broken counts
+// as missing.
+TEST_F(Loader, PackedScriptsThatDoNotFitAreTooLargeAndBrokenOnesMissing) {
   std::string big = "::START\r\n" + std::string(kPackBufSize, ' ');
   std::string packed = Packed(big);
   WriteFile("SCR/HUGE.scr", packed);
   WriteFile("SCR/CUT.scr", Packed("::START\r\nnop\r\n::END\r\n").substr(0, 9));
+  // A packed file larger than the block, whatever it holds.
+  std::string noise(kPackBufSize + 8, 0);
+  for (size_t i = 0; i < noise.size(); i++) noise[i] = static_cast<char>(i * 2654435761u >> 24);
+  WriteFile("SCR/NOISE.scr", Packed(noise));
   WriteArchive({{"ARC.SCR", std::vector<uint8_t>(packed.begin(), packed.end())}});
-  for (const char* name : {"HUGE", "CUT", "ARC"}) {
-    SCOPED_TRACE(name);
+  const struct {
+    const char* name;
+    const char8_t* box;
+  } cases[] = {{"HUGE", u8"SCR/HUGE.scr は 4194313 バイトで、読めるのは 4194303 バイトまでです。"},
+               {"NOISE", u8"SCR/NOISE.scr は "},
+               {"ARC", u8"SCR.KVA/ARC.SCR は 4194313 バイトで、読めるのは 4194303 バイトまでです。"},
+               {"CUT", u8"スクリプトファイルは存在しません"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     ResetBoxes();
-    ASSERT_EQ(LoadScript(name, "START"), 1);
+    ASSERT_EQ(LoadScript(c.name, "START"), 1);
     EXPECT_EQ(StoredLines(), kFallbackLines);
     ASSERT_EQ(Boxes().size(), 1u);
-    EXPECT_NE(Boxes()[0].find(U8(u8"スクリプトファイルは存在しません")), std::string::npos);
+    EXPECT_NE(Boxes()[0].find(U8(c.box)), std::string::npos) << Boxes()[0];
   }
 }
 

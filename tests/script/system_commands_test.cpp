@@ -358,6 +358,9 @@ TEST_F(SystemCommands, BackTitleLoadsTheTitleAndResetsTheStory) {
 
 TEST_F(SystemCommands, FloatOpensOnlyWebAddressesAndDocumentsOfTheGame) {
   WriteFile("readme.txt", "read me");
+  WriteFile(".txt", "\x7f"
+                    "ELF");
+  WriteFile(".readme", "read me");
   WriteFile("setup.exe", "MZ");
   WriteFile("kiv",
             "\x7f"
@@ -372,6 +375,8 @@ TEST_F(SystemCommands, FloatOpensOnlyWebAddressesAndDocumentsOfTheGame) {
       {"https://example.jp/a?b=1", "https://example.jp/a?b=1", "https://example.jp/a?b=1"},
       {"HTTP://Example.jp/", "HTTP://Example.jp/", "HTTP://Example.jp/"},
       {"readme.txt", "readme.txt", base + "\\readme.txt"},
+      {".txt", ".txt", base + "\\.txt"},  // a document, which the shell opens too
+      {".readme", ".readme", base + "\\.readme"},
       {"http://", "http://", ""},
       {"file:///etc/passwd", "file:///etc/passwd", ""},
       {"mailto:a@example.jp", "mailto:a@example.jp", ""},

@@ -1,12 +1,18 @@
 // Files: the path resolver, dispositions, share modes, byte-range locks,
 // the file pointer, reads and writes, and folder listings.
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <climits>
+#include <cstring>
+#include <future>
 #include <set>
+#include <thread>
 
 #include "kernel_test_util.h"
 #include "platform/internal/program_folder.h"
@@ -355,6 +361,43 @@ TEST_F(FilesTest, LocksConflictWithAnotherProcess) {
   for (int fd : {toParent[0], toParent[1], toChild[0], toChild[1]}) close(fd);
 }
 
+// LockFileEx: at once or never with LOCKFILE_FAIL_IMMEDIATELY; without it
+// the lock of another process is waited out, also when that process ends
+// holding it.
+TEST_F(FilesTest, AnExclusiveLockWaitsForAnotherProcesssLock) {
+  const std::string name = root + "\\save.lock";
+  WriteText(dir / "save.lock", "");
+  int toParent[2];
+  ASSERT_EQ(pipe(toParent), 0);
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    HANDLE h = Open(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE);
+    char c = (h != INVALID_HANDLE_VALUE && LockFile(h, 0, 0, 1, 0)) ? 'y' : 'n';
+    if (write(toParent[1], &c, 1) != 1) _exit(2);
+    usleep(300000);
+    _exit(0);  // ends holding the lock
+  }
+  char c = 0;
+  ASSERT_EQ(read(toParent[0], &c, 1), 1);
+  ASSERT_EQ(c, 'y');
+  HANDLE h = Open(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  OVERLAPPED at{};
+  EXPECT_FALSE(LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at));
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_LOCK_VIOLATION);
+  EXPECT_TRUE(LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at));  // waits for the other's end
+  waitpid(pid, nullptr, 0);
+  EXPECT_FALSE(LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at));  // never for itself
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_LOCK_VIOLATION);
+  EXPECT_FALSE(LockFileEx(h, 0, 0, 1, 0, &at));  // shared locks are not taken
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_NOT_SUPPORTED);
+  EXPECT_TRUE(UnlockFile(h, 0, 0, 1, 0));
+  CloseHandle(h);
+  close(toParent[0]);
+  close(toParent[1]);
+}
+
 TEST_F(FilesTest, FilePointerSizesAndPositionedTransfers) {
   HANDLE h = Open(root + "\\p.dat", GENERIC_READ | GENERIC_WRITE, 0, CREATE_NEW);
   ASSERT_NE(h, INVALID_HANDLE_VALUE);
@@ -440,6 +483,118 @@ TEST_F(FilesTest, AccessRightsAndHandlesAreChecked) {
   EXPECT_FALSE(CloseHandle(nullptr));
 }
 
+// What may lie at a name instead of a file.
+enum class NotAFile { kFifo, kDevice, kFolder, kSocket };
+
+struct NotAFileCase {
+  NotAFile kind;
+  const char* said;  // how the line says what it is
+};
+const NotAFileCase kNotFiles[] = {{NotAFile::kFifo, "a FIFO (a named pipe)"},
+                                  {NotAFile::kDevice, "a character device"},
+                                  {NotAFile::kFolder, "a folder"},
+                                  {NotAFile::kSocket, "a socket"}};
+
+// Puts the kind at `path` (a device as a link to one, as a game's archive
+// or a player can put it there).
+void Plant(NotAFile kind, const std::string& path) {
+  switch (kind) {
+    case NotAFile::kFifo: ASSERT_EQ(mkfifo(path.c_str(), 0644), 0); break;
+    case NotAFile::kDevice: ASSERT_EQ(symlink("/dev/zero", path.c_str()), 0); break;
+    case NotAFile::kFolder: ASSERT_EQ(mkdir(path.c_str(), 0755), 0); break;
+    case NotAFile::kSocket: {
+      int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+      sockaddr_un addr{};
+      addr.sun_family = AF_UNIX;
+      ASSERT_LT(path.size(), sizeof addr.sun_path);
+      memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+      ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+      close(fd);
+      break;
+    }
+  }
+}
+
+// Runs `call` and fails when it has not returned within ten seconds; a call
+// that waits in the open of a FIFO is then let go by a reader and writer.
+template <class Call>
+void ReturnsAtOnce(const std::string& fifo, Call call) {
+  std::promise<void> done;
+  std::future<void> returned = done.get_future();
+  std::thread t([&] {
+    call();
+    done.set_value();
+  });
+  if (returned.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+    ADD_FAILURE() << "the call waits";
+    int fd = open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+    returned.wait();
+    if (fd >= 0) close(fd);
+  }
+  t.join();
+}
+
+// Every way the program opens a file takes only a regular file, without a
+// wait: a FIFO, a device, a folder or a socket at the name is a file that
+// cannot be opened, and a line on the standard error stream names it and
+// says what it is.
+TEST_F(FilesTest, OnlyARegularFileIsOpenedAndNoOpenWaits) {
+  const struct {
+    const char* how;
+    DWORD access;
+    DWORD disposition;
+  } opens[] = {
+      {"read", GENERIC_READ, OPEN_EXISTING},
+      {"read and write", GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING},
+      {"write, kept", GENERIC_WRITE, OPEN_ALWAYS},
+      {"write, emptied", GENERIC_WRITE, CREATE_ALWAYS},
+      {"write-through", GENERIC_WRITE, TRUNCATE_EXISTING},
+  };
+  int n = 0;
+  for (const NotAFileCase& c : kNotFiles) {
+    for (const auto& o : opens) {
+      SCOPED_TRACE(std::string(c.said) + ", " + o.how);
+      const std::string path = dir / ("x" + std::to_string(n++) + ".dat");
+      Plant(c.kind, path);
+      ::testing::internal::CaptureStderr();
+      HANDLE h = INVALID_HANDLE_VALUE;
+      DWORD error = 0;
+      ReturnsAtOnce(path, [&] {
+        h = CreateFileA(path.c_str(), o.access, 0, nullptr, o.disposition,
+                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr);
+        error = GetLastError();
+      });
+      const std::string said = ::testing::internal::GetCapturedStderr();
+      EXPECT_EQ(h, INVALID_HANDLE_VALUE);
+      if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+      EXPECT_EQ(error, (DWORD)ERROR_ACCESS_DENIED);
+      EXPECT_EQ(said, "kiv: " + path + " is " + c.said + ", not a file: not opened (as a file that cannot be opened)\n");
+    }
+    // An ini file of that kind holds nothing.
+    SCOPED_TRACE(c.said);
+    const std::string ini = dir / ("setup" + std::to_string(n++) + ".ini");
+    Plant(c.kind, ini);
+    char value[16] = "?";
+    ::testing::internal::CaptureStderr();
+    ReturnsAtOnce(ini, [&] { GetPrivateProfileStringA("Reg", "SubKey", "0", value, sizeof value, ini.c_str()); });
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find(ini + " is " + c.said), std::string::npos);
+    EXPECT_STREQ(value, "0");
+  }
+  // The same name is said once.
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(Open(dir / "x0.dat"), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  // A name that must not be followed: a link is not opened, and not made.
+  ASSERT_EQ(symlink((dir / "elsewhere.lock").c_str(), (dir / "link.lock").c_str()), 0);
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(CreateFileA((dir / "link.lock").c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr),
+            INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_ACCESS_DENIED);
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("link.lock is a symbolic link"), std::string::npos);
+  EXPECT_FALSE(Exists(dir / "elsewhere.lock"));
+}
+
 std::vector<std::string> FindAll(const std::string& pattern, DWORD* error) {
   std::vector<std::string> names;
   WIN32_FIND_DATAA fd;
@@ -509,6 +664,23 @@ TEST_F(FilesTest, FoldersAttributesAndDeletion) {
   EXPECT_FALSE(a & FILE_ATTRIBUTE_DIRECTORY);
   EXPECT_EQ(GetFileAttributesA((root + "\\none\\x").c_str()), INVALID_FILE_ATTRIBUTES);
   EXPECT_EQ(GetLastError(), (DWORD)ERROR_PATH_NOT_FOUND);
+
+  // A name that is a symbolic link is marked so, with what it points at;
+  // a move without leave to replace never takes a name that is there, not
+  // even a link's to nothing.
+  ASSERT_EQ(symlink((dir / "Save/bmp").c_str(), (dir / "Save/link").c_str()), 0);
+  EXPECT_EQ(GetFileAttributesA((root + "\\save\\link").c_str()),
+            (DWORD)(FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
+  EXPECT_EQ(GetFileAttributesA((root + "\\save\\bmp").c_str()), (DWORD)FILE_ATTRIBUTE_DIRECTORY);
+  ASSERT_EQ(symlink((dir / "nowhere").c_str(), (dir / "Save/dangling").c_str()), 0);
+  WriteText(dir / "Save/moved", "m");
+  EXPECT_FALSE(MoveFileExA((root + "\\save\\moved").c_str(), (root + "\\save\\dangling").c_str(), 0));
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_ALREADY_EXISTS);
+  EXPECT_FALSE(Exists(dir / "nowhere"));
+  EXPECT_EQ(ReadText(dir / "Save/moved"), "m");
+  EXPECT_TRUE(DeleteFileA((root + "\\save\\link").c_str()));
+  EXPECT_TRUE(DeleteFileA((root + "\\save\\dangling").c_str()));
+  EXPECT_TRUE(Exists(dir / "Save/bmp"));
 
   EXPECT_FALSE(DeleteFileA(save.c_str()));  // a folder
   EXPECT_EQ(GetLastError(), (DWORD)ERROR_ACCESS_DENIED);

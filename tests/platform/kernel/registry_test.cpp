@@ -328,12 +328,24 @@ TEST_F(RegistryTest, TextWithoutItsNulSurvivesAnotherValuesSet) {
   RegCloseKey(k);
 }
 
+// A store that is a folder, a FIFO or a device fails at once (a FIFO
+// without a writer would wait for one for ever), said on the standard error
+// stream.
 TEST_F(RegistryTest, AnUnreadableStoreFails) {
-  ScopedSettings folder([this](plat::DriverSettings& s) { s.registryFile = dir.path(); });
-  HKEY k = nullptr;
-  EXPECT_NE(RegCreateKeyExA(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr),
-            ERROR_SUCCESS);
-  EXPECT_EQ(k, nullptr);
+  const std::string fifo = dir / "fifo.ini", device = dir / "device.ini";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_EQ(symlink("/dev/zero", device.c_str()), 0);
+  for (const std::string& store : {dir.path(), fifo, device}) {
+    SCOPED_TRACE(store);
+    ScopedSettings other([&](plat::DriverSettings& s) { s.registryFile = store; });
+    Restart();
+    HKEY k = nullptr;
+    ::testing::internal::CaptureStderr();
+    EXPECT_NE(RegCreateKeyExA(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr),
+              ERROR_SUCCESS);
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("kiv: " + store + " is "), std::string::npos);
+    EXPECT_EQ(k, nullptr);
+  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 #include "kernel_test_util.h"
@@ -112,15 +113,16 @@ TEST_F(SdlShellTest, AddressesAndDocumentsGoToXdgOpen) {
 // archives, carry the execute bit: opening a document hands it to the
 // desktop's opener whatever its mode bits, its first line and its content
 // say. A name with an extension is a document even when the file is a
-// program image.
+// program image, and so is a name that is only a dot and an extension.
 TEST_F(SdlShellTest, ExecutableDocumentsAreOpenedNeverRun) {
   const std::string marker = dir / "ran";
   WriteText(dir / "touch.sh", "touch \"" + marker + "\"\n");
   const struct {
     const char* name;
     bool programImage;  // else a text that starts like a shell script
-  } cases[] = {{"readme.txt", false}, {"notes", false},      {"manual.pdf", true},
-               {"readme.txt", true},  {"guide.html", true}, {"Manual.PDF", true}};
+  } cases[] = {{"readme.txt", false}, {"notes", false},      {"manual.pdf", true}, {"readme.txt", true},
+               {"guide.html", true},  {"Manual.PDF", true}, {".txt", true},       {".readme", true},
+               {".txt", false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.name) + (c.programImage ? " (a program image)" : " (a script)"));
     const std::string file = dir / c.name;
@@ -136,6 +138,27 @@ TEST_F(SdlShellTest, ExecutableDocumentsAreOpenedNeverRun) {
     EXPECT_EQ(WaitForLines(dir / "opened.txt", 1), file + "\n");
     EXPECT_FALSE(kiv_test::Exists(marker));
     unlink(file.c_str());
+  }
+}
+
+// The one rule of what has an extension: the last dot of the last name that
+// a character follows, a leading one too; a folder's dots do not count, nor
+// a trail byte 0x5C of a two-byte character as a separator.
+TEST(PathFindExtensionTest, TheExtensionOfTheLastName) {
+  const struct {
+    std::string path;
+    std::string extension;
+  } rows[] = {
+      {"readme.txt", ".txt"},     {".txt", ".txt"},          {".readme", ".readme"},
+      {"a.tar.gz", ".gz"},        {"notes", ""},             {"readme.", ""},
+      {".", ""},                  {"", ""},                  {"C:\\game.d\\kiv", ""},
+      {"dir.x/notes", ""},        {"C:\\a.b\\c.html", ".html"}, {"d:.ini", ".ini"},
+      {Sjis("a.表"), Sjis(".表")}, {Sjis("表.d\\ソ"), ""},
+  };
+  for (const auto& r : rows) {
+    const char* got = PathFindExtensionA(r.path.c_str());
+    EXPECT_EQ(std::string(got), r.extension) << r.path;
+    EXPECT_EQ(got + strlen(got), r.path.c_str() + r.path.size()) << r.path;  // a pointer into the text
   }
 }
 
