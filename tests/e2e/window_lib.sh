@@ -1,0 +1,224 @@
+# Helpers of the real-window tests, sourced by each of them: a display of its
+# own under Xvfb, copies of the game, the program, a player's keys and
+# clicks, the window's picture and its pixels, and waits for conditions.
+# The sourcing script sets game, work and scriptconv first; fail() reports
+# the current run's log and output ($run).
+
+# Every wait is for a condition, with a deadline generous enough for a
+# loaded machine.
+deadline=60
+
+xvfbs=()
+kiv=""
+cleanup() {
+  [ -n "$kiv" ] && kill -9 "$kiv" 2>/dev/null
+  for p in "${xvfbs[@]}"; do kill "$p" 2>/dev/null; done
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*"
+  echo "--- log"; cat "$run/events.log" 2>/dev/null
+  echo "--- output"; cat "$run/kiv.out" 2>/dev/null
+  exit 1
+}
+
+# until_true COMMAND...: true as soon as the command succeeds, false when the
+# deadline passes first.
+until_true() {
+  local end=$((SECONDS + deadline))
+  while ! "$@"; do
+    [ "$SECONDS" -ge "$end" ] && return 1
+    sleep 0.1
+  done
+}
+
+# new_display [WxHxD]: a display of its own, 1280x1024x24 unless given; sets
+# DISPLAY and xvfb (its process). The server picks a free number itself and
+# writes it once it takes clients.
+displays=0
+new_display() {
+  displays=$((displays + 1))
+  local number=$work/display$displays
+  # (-noreset: the server does not start afresh whenever its last client,
+  # a program run or a probe, goes.)
+  Xvfb -displayfd 3 -screen 0 "${1:-1280x1024x24}" -nolisten tcp -noreset \
+    3>"$number" >"$work/xvfb$displays.log" 2>&1 &
+  xvfb=$!
+  xvfbs+=("$xvfb")
+  until_true grep -q '^[0-9]' "$number" || { cat "$work/xvfb$displays.log"; fail "no X server"; }
+  DISPLAY=":$(head -1 "$number")"
+  export DISPLAY
+  until_true xdpyinfo >/dev/null 2>&1 || fail "the X server $DISPLAY takes no client"
+}
+
+# A copy of the game for one run: new_game NAME [START_SCRIPT]; the run's
+# files go to $run, the game to $run/game.
+new_game() {
+  run=$work/$1
+  mkdir -p "$run"
+  cp -al "$game/." "$run/game/" 2>/dev/null || cp -a "$game/." "$run/game/"
+  rm -rf "$run/game/save"
+  if [ -n "${2:-}" ]; then
+    printf '%s' "$2" >"$run/start.txt"
+    rm -f "$run/game/txt/START.TXT"
+    "$scriptconv" "$run/start.txt" "$run/game/txt/START.TXT" || fail "cannot convert the start script"
+  fi
+}
+
+# Starts the program of the current game.
+# The display's own libraries keep allocations for the process's life; leaks
+# of the program are looked for in the headless runs.
+start_kiv() {
+  (cd "$run" && ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 \
+    XDG_RUNTIME_DIR=$run KIV_REGISTRY=$run/registry.ini HOME=$run KIV_LOG=$run/events.log \
+    exec "$run/game/kiv" >"$run/kiv.out" 2>&1) &
+  kiv=$!
+}
+running() { kill -0 "$kiv" 2>/dev/null; }
+ended() { ! running; }
+# Waits for the program's end: its exit code in code.
+wait_end() {
+  until_true ended || fail "the program still runs: $1"
+  wait "$kiv"
+  code=$?
+  kiv=""
+}
+# A request to end, as the desktop's session end makes it.
+end_kiv() {
+  kill -TERM "$kiv"
+  wait_end "after a request to end"
+}
+
+# The main window: its id in win, its size in width, height and its top left
+# on the screen in x, y.
+find_window() { win=$(xdotool search --onlyvisible --name '^TidewalkLumora' 2>/dev/null | head -1) && [ -n "$win" ]; }
+window_geometry() {
+  local geometry
+  geometry=$(xwininfo -id "$win")
+  width=$(echo "$geometry" | awk '/Width:/ {print $2}')
+  height=$(echo "$geometry" | awk '/Height:/ {print $2}')
+  x=$(echo "$geometry" | awk '/Absolute upper-left X:/ {print $4}')
+  y=$(echo "$geometry" | awk '/Absolute upper-left Y:/ {print $4}')
+}
+wait_window() {
+  until_true find_window || fail "no window titled TidewalkLumora"
+  window_geometry
+}
+
+# The game's picture starts below the menu bar in the window, at the top in
+# the full-screen modes: top is its offset in window coordinates.
+top=20
+
+click() {  # x y, window coordinates
+  xdotool mousemove $((x + $1)) $((y + $2))
+  sleep 0.2
+  xdotool mousedown 1
+  sleep 0.1
+  xdotool mouseup 1
+  sleep 0.4
+}
+right_click() {
+  xdotool mousemove $((x + $1)) $((y + $2))
+  sleep 0.2
+  xdotool mousedown 3
+  sleep 0.1
+  xdotool mouseup 3
+  sleep 0.4
+}
+# A key as a player presses it: held for longer than a pass of the program.
+# Sent to the window, or with keys_to=focus to whatever has the focus, as the
+# keyboard itself does.
+keys_to=window
+press() {
+  if [ "$keys_to" = focus ]; then
+    xdotool keydown "$1"
+    sleep 0.15
+    xdotool keyup "$1"
+  else
+    xdotool keydown --window "$win" "$1"
+    sleep 0.15
+    xdotool keyup --window "$win" "$1"
+  fi
+  sleep 0.3
+}
+
+in_log() { grep -qF -- "$1" "$run/events.log" 2>/dev/null; }
+wait_log() { until_true in_log "$1" || fail "no log line: $1"; }
+
+# The window's picture, taken afresh into shot.png.
+shoot() { import -window "$win" "$run/shot.png" 2>/dev/null; }
+# pixel X Y: "R G B" of shot.png at window coordinates.
+pixel() {
+  convert "$run/shot.png" -format "%[fx:int(255*p{$1,$2}.r)] %[fx:int(255*p{$1,$2}.g)] %[fx:int(255*p{$1,$2}.b)]" \
+    info: 2>/dev/null
+}
+# near X Y R G B: the pixel is that colour, give or take 8 in each channel.
+near() {
+  local got
+  got=($(pixel "$1" "$2"))
+  [ "${#got[@]}" = 3 ] && [ $((got[0] - $3)) -ge -8 ] && [ $((got[0] - $3)) -le 8 ] &&
+    [ $((got[1] - $4)) -ge -8 ] && [ $((got[1] - $4)) -le 8 ] && [ $((got[2] - $5)) -ge -8 ] &&
+    [ $((got[2] - $5)) -le 8 ]
+}
+# How many pixels of shot.png are of exactly that colour.
+count_colour() {
+  convert "$run/shot.png" -fill black +opaque "$1" -fill white -opaque "$1" -colorspace gray \
+    -format '%[fx:int(mean*w*h)]' info: 2>/dev/null
+}
+
+# A message box: its caption's blue, (60, 90, 150), over a bar of a few
+# thousand pixels.
+box_shown() { shoot && [ "$(count_colour 'rgb(60,90,150)')" -gt 2000 ]; }
+box_gone() { shoot && [ "$(count_colour 'rgb(60,90,150)')" -lt 100 ]; }
+wait_box() { until_true box_shown || fail "no message box on the screen: $1"; }
+# The box's focused button (its blue frame, (0, 120, 215)): its centre, in
+# window coordinates, in bx, by; the next button lies 94 pixels to its right.
+focused_button() {
+  local box
+  box=($(convert "$run/shot.png" -fill black +opaque 'rgb(0,120,215)' -fill white -opaque 'rgb(0,120,215)' \
+    -trim -format '%w %h %X %Y' info: 2>/dev/null))
+  [ "${#box[@]}" = 4 ] || fail "no focused button in the box"
+  bx=$((${box[2]#+} + box[0] / 2))
+  by=$((${box[3]#+} + box[1] / 2))
+}
+
+# The picture question's panel on the screen: its blue, (31, 54, 97), at
+# (400, 250) of the game; (240, 250) is on it beside a message box over it.
+question_shown() { shoot && near 400 $((250 + top)) 31 54 97; }
+question_beside_box() { shoot && near 240 $((250 + top)) 31 54 97; }
+question_gone() { shoot && ! near 400 $((250 + top)) 31 54 97; }
+wait_question() { until_true question_shown || fail "no quit question on the screen"; }
+# Alt+F4 and the question's Yes, at (324, 338) of the game: the program ends.
+quit() {
+  xdotool key --window "$win" alt+F4
+  wait_question
+  click 324 $((338 + top))
+  wait_end "after Yes"
+  [ "$code" = 0 ] || fail "exit code $code"
+}
+
+# The picture has not changed for a moment: still.png holds it.
+still() {
+  shoot && cp "$run/shot.png" "$run/still.png" && sleep 0.3 && shoot &&
+    [ "$(compare -metric AE "$run/shot.png" "$run/still.png" null: 2>&1)" = 0 ]
+}
+settle() { until_true still || fail "the picture does not settle: $1"; }
+# The picture differs from A (a file) in more than N pixels.
+differs() {
+  local n
+  n=$(compare -metric AE -fuzz 3% "$run/shot.png" "$1" null: 2>&1)
+  [ "${n%%.*}" -gt "$2" ] 2>/dev/null
+}
+left() { shoot && differs "$1" 20000; }
+
+# The two files the shutdown writes were written by it: the read marks hold
+# a record (the start leaves the file empty) and the settings were written
+# after them (the start writes them first).
+shutdown_files() {
+  local marks=$run/game/save/readal.dat settings=$run/game/save/system.dat
+  [ -s "$marks" ] || fail "no read marks written: $1"
+  [ "$(stat -c %s "$settings")" = 1292 ] || fail "no settings written: $1"
+  [ "$(date -r "$settings" +%s%N)" -ge "$(date -r "$marks" +%s%N)" ] ||
+    fail "the settings were written before the read marks: $1"
+}
