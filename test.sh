@@ -16,12 +16,31 @@ ctest --test-dir build-test --output-on-failure -j "$jobs" "$@"
 
 # Code with threads: the platform's kernel, user, sound and media families,
 # the application frame and the sound channels, once more under
-# ThreadSanitizer.
-tsan_targets="test_platform_kernel test_platform_user test_base test_app test_sound test_platform_dsound test_platform_media"
+# ThreadSanitizer. Each target's whole output goes to its log; a passing
+# target prints one line, a failing one everything it wrote. Every target
+# runs; the script fails at the end when any of them failed.
+tsan_targets=(test_platform_kernel test_platform_user test_base test_app test_sound test_platform_dsound test_platform_media)
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKIV_TSAN=ON -DKIV_TESTS=ON -DKIV_BENCH=OFF >/dev/null
-cmake --build build-tsan -j "$jobs" --target $tsan_targets
+cmake --build build-tsan -j "$jobs" --target "${tsan_targets[@]}"
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
-for t in $tsan_targets; do
-  echo "== $t (ThreadSanitizer)"
-  ./build-tsan/tests/$t --gtest_brief=1
+mkdir -p build-tsan/logs
+failed=()
+n=0
+for t in "${tsan_targets[@]}"; do
+  n=$((n + 1))
+  log=build-tsan/logs/$t.log
+  start=$SECONDS
+  if ./build-tsan/tests/$t >"$log" 2>&1; then
+    verdict=Passed
+  else
+    cat "$log"
+    verdict="***Failed"
+    failed+=("$t")
+  fi
+  printf 'ThreadSanitizer %d/%d: %-22s %-9s %4d sec   log: %s\n' \
+    "$n" "${#tsan_targets[@]}" "$t" "$verdict" $((SECONDS - start)) "$log"
 done
+if [ ${#failed[@]} -ne 0 ]; then
+  echo "ThreadSanitizer: ${#failed[@]} of ${#tsan_targets[@]} targets failed: ${failed[*]}"
+  exit 1
+fi

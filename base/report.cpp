@@ -103,7 +103,10 @@ void ReportFault(FaultTopic topic, const char* text, const char* expected, const
   Append(&line, "kiv: ");
   if (placed && !place.file.empty()) {
     Append(&line, place.file, CP_ACP);
-    if (place.line > 0) Append(&line, (":" + std::to_string(place.line)).c_str());
+    if (place.line > 0) {
+      Append(&line, ":");
+      Append(&line, std::to_string(place.line).c_str());
+    }
     Append(&line, ": ");
   }
   if (text) Append(&line, OneLine(text), CP_ACP);

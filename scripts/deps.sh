@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that are missing. Does nothing when every
-# package is already there.
+# Installs the Debian packages that are missing, naming them in one line
+# first and showing apt's progress. Does nothing and prints nothing when
+# every package is already there.
 #   scripts/deps.sh        what building and running the program and the
 #                          sample game need (./run.sh)
 #   scripts/deps.sh test   that, and the tests' and the fuzzers' tool chain
@@ -54,6 +55,7 @@ if [ "$(id -u)" -ne 0 ]; then
   exit 1
 fi
 
+echo "Installing missing Debian packages: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
-apt-get update -qq
-apt-get install -y -qq --no-install-recommends "${missing[@]}"
+apt-get update
+apt-get install -y --no-install-recommends "${missing[@]}"

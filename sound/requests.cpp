@@ -25,8 +25,9 @@
 
 namespace {
 
-// The name with at most `limit` bytes, not ending inside a two-byte character.
-void CutName(char* name, size_t limit) {
+// The length of the longest start of the name of at most `limit` bytes that
+// does not end inside a two-byte character.
+size_t WholeLength(const char* name, size_t limit) {
   size_t i = 0;
   while (i < limit && name[i]) {
     unsigned char c = (unsigned char)name[i];
@@ -35,8 +36,11 @@ void CutName(char* name, size_t limit) {
     if (i + width > limit) break;
     i += width;
   }
-  name[i] = 0;
+  return i;
 }
+
+// The name with at most `limit` bytes, not ending inside a two-byte character.
+void CutName(char* name, size_t limit) { name[WholeLength(name, limit)] = 0; }
 
 // A name that may become a file name in a folder: no separator, drive,
 // wildcard or "..". Any other name is looked for in the archive only.
@@ -68,9 +72,13 @@ bool JoinPath(char* out, size_t size, const char* folder, const char* name) {
   return n > 0 && (size_t)n < size;
 }
 
-void CopyName(char* field, const char* name) {
-  snprintf(field, 16, "%s", name);
-  CutName(field, 15);
+// The name into a remembered name's field, cut to whole characters: the
+// name may be longer than the field (one remembered before its length is
+// checked).
+void CopyName(char (&field)[16], const char* name) {
+  const size_t n = WholeLength(name, sizeof field - 1);
+  memcpy(field, name, n);
+  field[n] = 0;
 }
 
 // Whether the scene shows a named multi-part sprite (whose mouth a voice

@@ -130,7 +130,9 @@ bool ParsePath(const char* name, ParsedPath* out) {
     }
     i = 2;
   } else {
-    path = "/";
+    // The root. Not `path = "/"`: GCC 12 takes that copy for an overlapping
+    // one and warns at -O3.
+    path.assign(1, '/');
   }
   out->baseLength = path.size();
   // Room for the name as given; only names with CP932 characters grow.

@@ -166,8 +166,10 @@ ReadArchive MakeReadArchive() {
   // Sizes around the 32,768-byte and 512-byte chunks, at odd offsets; the
   // last member ends at the end of the file.
   size_t sizes[] = {1, 511, 512, 513, 32767, 32768, 32769, 100003, 7};
-  for (size_t i = 0; i < sizeof sizes / sizeof sizes[0]; i++)
-    a.members.push_back({"m" + std::to_string(i) + ".bin", Pattern(sizes[i], static_cast<unsigned>(i))});
+  for (size_t i = 0; i < sizeof sizes / sizeof sizes[0]; i++) {
+    const std::string number = std::to_string(i);
+    a.members.push_back({"m" + number + ".bin", Pattern(sizes[i], static_cast<unsigned>(i))});
+  }
   a.members.push_back({"empty.bin", {}});
   a.members.push_back({"last.bin", Pattern(70001, 99)});
   a.path = WriteFile("read.kva", kvatool::BuildKva(a.members));

@@ -20,6 +20,9 @@
 
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__)
+// For the leak checks, which only the sanitizer build runs.
+
 // A sanitizer option string with more options after those of the test's own
 // environment (the later of two settings wins).
 std::string OptionsWith(const char* variable, const std::string& more) {
@@ -54,6 +57,7 @@ std::string ReadReports(const std::string& dir, const std::string& base) {
   }
   return all;
 }
+#endif
 
 // ---- the font library's state at the end ---------------------------------------------
 struct Ending {

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -20,7 +21,9 @@ namespace {
 
 // A pixel as "(r, g, b)".
 std::string Text(uint32_t c) {
-  return "(" + std::to_string(R(c)) + ", " + std::to_string(G(c)) + ", " + std::to_string(B(c)) + ")";
+  char text[40];
+  snprintf(text, sizeof text, "(%d, %d, %d)", R(c), G(c), B(c));
+  return text;
 }
 
 ::testing::AssertionResult Near(uint32_t got, uint32_t want, int steps = 2) {

@@ -56,9 +56,9 @@ struct Stream {
     Bits(v, 8);
   }
   Bytes Block(uint32_t size) const {
-    Bytes b = {static_cast<uint8_t>(size), static_cast<uint8_t>(size >> 8), static_cast<uint8_t>(size >> 16),
-               static_cast<uint8_t>(size >> 24)};
-    b.insert(b.end(), bytes.begin(), bytes.end());
+    Bytes b(4 + bytes.size());
+    for (int i = 0; i < 4; i++) b[i] = static_cast<uint8_t>(size >> (8 * i));
+    std::copy(bytes.begin(), bytes.end(), b.begin() + 4);
     return b;
   }
 };

@@ -84,7 +84,7 @@ inline int B8(int d, int s, int a) { return d + (((s - d) * a) >> 8); }
 inline int B7(int d, int s, int w) { return std::clamp(d + (((s - d) * w) >> 7), 0, 255); }
 
 inline uint32_t Model(K k, long long param, bool mmx, uint32_t sp, uint32_t dp, uint32_t tp) {
-  int s[4], d[4], t[4], r[4];
+  int s[4], d[4], t[4], r[4] = {};
   for (int c = 0; c < 4; c++) {
     s[c] = (sp >> (8 * c)) & 255;
     d[c] = (dp >> (8 * c)) & 255;

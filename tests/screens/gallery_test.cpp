@@ -124,10 +124,16 @@ class Gallery : public ScreenTest {
     PutPicture("p3.abm", Solid(800, 600, kPicture3, true));
     // Album 0: item 0 of three pictures, items 1 to 9 of one each (two pages).
     std::vector<ListEntry> cg = {{"p1", 5}, {"p2", 5}, {"p3", 5}};
-    for (int i = 1; i <= 9; i++) cg.push_back({"x" + std::to_string(i), 100 + i});
+    for (int i = 1; i <= 9; i++) {
+      const std::string number = std::to_string(i);
+      cg.push_back({"x" + number, 100 + i});
+    }
     PutList("cglist00.dat", CgList(cg, (int)cg.size(), 10));
     std::vector<ListEntry> hm;
-    for (int i = 0; i < 10; i++) hm.push_back({"hs" + std::to_string(i), 40 + i});
+    for (int i = 0; i < 10; i++) {
+      const std::string number = std::to_string(i);
+      hm.push_back({"hs" + number, 40 + i});
+    }
     PutList("hmlist00.dat", HmList(hm, 10));
     ListClear(&g_pGlobalVarList);
     if (!ListFind(g_ScriptFrame.variables, "reg")) ListAppend("reg", &g_ScriptFrame.variables, '%', nullptr, nullptr);

@@ -48,7 +48,8 @@ void RecordCommand() {
   } else if (g_ArgTypes[0] == kArgInt) {
     int32_t v;
     memcpy(&v, g_ArgSlots[0], 4);
-    row += " " + std::to_string(v);
+    row += " ";
+    row += std::to_string(v);
   }
   g_commands.push_back(row);
   if (g_nCommandCode == kStrCommand) g_str();

@@ -60,7 +60,9 @@ TEST_P(OwnerlessBox, EndsOnARequestToEnd) {
   const Case& c = GetParam();
   if (!getenv("DISPLAY")) GTEST_SKIP() << "no display";
   ASSERT_TRUE(StartSdl());
-  if (c.mainWindow) ASSERT_TRUE(MakeMainWindow(0, 0));
+  if (c.mainWindow) {
+    ASSERT_TRUE(MakeMainWindow(0, 0));
+  }
   // A box that waits for ever fails the run by the alarm.
   alarm(30);
   std::thread request([&] {

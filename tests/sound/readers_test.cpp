@@ -85,7 +85,10 @@ TEST_F(Readers, AnArchiveEntryReadInPlace) {
   // Streams on several threads read the same archive file without
   // disturbing each other.
   std::vector<std::pair<std::string, std::vector<uint8_t>>> files;
-  for (int i = 0; i < 8; i++) files.push_back({"m" + std::to_string(i), Counting(20000 + i * 333, i)});
+  for (int i = 0; i < 8; i++) {
+    const std::string number = std::to_string(i);
+    files.push_back({"m" + number, Counting(20000 + i * 333, i)});
+  }
   CArc shared;
   ASSERT_EQ(shared.Open(Archive("shared.kva", files).c_str(), 0), 1);
   std::vector<std::thread> threads;

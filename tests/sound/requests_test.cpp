@@ -102,6 +102,29 @@ TEST_F(Requests, ATooLongNameIsCutAfterOneWarning) {
   EXPECT_EQ(BoxCount(), boxes + 1);
 }
 
+// A kind switched off remembers the name as requested, before any check of
+// its length: it is cut to its field of 15 bytes, never inside a two-byte
+// character ("\x82\xa0" is one).
+TEST_F(Requests, ANameRememberedWhileSwitchedOffEndsOnAWholeCharacter) {
+  g_bBgmOn = 0;
+  g_bSeOn = 0;
+  const struct {
+    const char* name;
+    const char* remembered;
+  } cases[] = {
+      {"abcdefghijklmnopq", "abcdefghijklmno"},
+      {"abcdefghijklmn\x82\xa0z", "abcdefghijklmn"},  // the character would end at byte 16
+      {"abcdefghijklm\x82\xa0z", "abcdefghijklm\x82\xa0"},
+      {"\x82\xa0\x82\xa0\x82\xa0\x82\xa0\x82\xa0\x82\xa0\x82\xa0\x82\xa0", "\x82\xa0\x82\xa0\x82\xa0\x82\xa0\x82\xa0\x82\xa0\x82\xa0"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Play(0, c.name, "bgm"), 1) << c.remembered;
+    EXPECT_STREQ(g_szBgmName, c.remembered);
+    EXPECT_EQ(Play(0, c.name, "env"), 1) << c.remembered;
+    EXPECT_STREQ(g_szEnvName, c.remembered);
+  }
+}
+
 TEST_F(Requests, VoicesFollowTheirCharacterSettings) {
   g_nVoiceAtten = 20;
   g_anCharaVoiceAtten[7] = 50;   // "ha"

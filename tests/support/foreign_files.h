@@ -22,7 +22,9 @@ inline uint32_t GetLe32(const Bytes& v, size_t at) {
   return static_cast<uint32_t>(v[at]) | static_cast<uint32_t>(v[at + 1]) << 8 |
          static_cast<uint32_t>(v[at + 2]) << 16 | static_cast<uint32_t>(v[at + 3]) << 24;
 }
-inline void Tag(Bytes& v, const char* t) { v.insert(v.end(), t, t + 4); }
+inline void Tag(Bytes& v, const char* t) {
+  for (int i = 0; i < 4; i++) v.push_back(static_cast<uint8_t>(t[i]));
+}
 
 // ---- BMP ----------------------------------------------------------------------------
 

@@ -87,7 +87,10 @@ TEST_F(Kvatool, PackListExtract) {
                                                       {"in/empty.dat", {}},
                                                       {"in/cglist00.dat", Random(48 * 3 + 8, 3, 256)}};
   std::string args = "pack " + dir_ + "/GRP.KVA";
-  for (auto& [name, data] : files) args += " " + Put(name, data);
+  for (auto& [name, data] : files) {
+    args += " ";
+    args += Put(name, data);
+  }
   ASSERT_EQ(Run(args), 0);
 
   std::string listing;

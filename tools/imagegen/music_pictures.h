@@ -149,7 +149,7 @@ inline void TrackButton(Picture& p, int x, int y, int track, const Look& l) {
   const double x0 = x + 2.5, y0 = y + 3.5, x1 = x + 293.5, y1 = y + 44.5;
   menu_pictures::FillRoundRect(p, x0, y0, x1, y1, 10, l.top, l.bottom, l.opacity);
   menu_pictures::StrokeRoundRect(p, x0, y0, x1, y1, 10, 1.6, l.rim);
-  char number[8];
+  char number[12];  // room for any int
   snprintf(number, sizeof number, "%02d", track + 1);
   menu_pictures::TextStyle n;
   n.size = 18;

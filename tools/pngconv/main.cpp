@@ -251,7 +251,10 @@ bool ParseCells(const std::string& text, std::vector<uint16_t>* cells) {
 
 std::string CellList(const std::vector<uint16_t>& cells) {
   std::string s;
-  for (uint16_t c : cells) s += (s.empty() ? "" : ",") + std::to_string(c);
+  for (uint16_t c : cells) {
+    if (!s.empty()) s += ',';
+    s += std::to_string(c);
+  }
   return s;
 }
 

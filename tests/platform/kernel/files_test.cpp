@@ -554,7 +554,8 @@ TEST_F(FilesTest, OnlyARegularFileIsOpenedAndNoOpenWaits) {
   for (const NotAFileCase& c : kNotFiles) {
     for (const auto& o : opens) {
       SCOPED_TRACE(std::string(c.said) + ", " + o.how);
-      const std::string path = dir / ("x" + std::to_string(n++) + ".dat");
+      const std::string number = std::to_string(n++);
+      const std::string path = dir / ("x" + number + ".dat");
       Plant(c.kind, path);
       ::testing::internal::CaptureStderr();
       HANDLE h = INVALID_HANDLE_VALUE;
