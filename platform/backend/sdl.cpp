@@ -340,7 +340,8 @@ class SdlBackend : public Backend {
     }
     SDL_DisplayMode want{0, width, height, 0, nullptr}, got;
     const int gotBits = SDL_GetClosestDisplayMode(0, &want, &got) ? (int)SDL_BITSPERPIXEL(got.format) : 0;
-    if (gotBits && got.w == width && got.h == height && (bits == 0 || gotBits == bits || (bits == 32 && gotBits == 24))) {
+    const bool sameBits = bits == 0 || gotBits == bits || (bits == 32 && gotBits == 24);
+    if (gotBits && got.w == width && got.h == height && sameBits) {
       mode_ = got;
       scaled_ = ScaledMode{};
     } else if (desktopBits && OffersScaled(width, height, desktop_.width, desktop_.height)) {

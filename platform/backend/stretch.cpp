@@ -85,7 +85,9 @@ POINT ScaledMode::Out(int x, int y) const {
 RECT ScaledMode::Out(const RECT& r) const {
   if (!Active()) return r;
   const int64_t fw = place.right - place.left, fh = place.bottom - place.top;
-  auto edge = [](int64_t at, int64_t modeSize, int64_t shown) { return CeilDiv(2 * at * shown - modeSize, 2 * modeSize); };
+  auto edge = [](int64_t at, int64_t modeSize, int64_t shown) {
+    return CeilDiv(2 * at * shown - modeSize, 2 * modeSize);
+  };
   return RECT{(LONG)(place.left + edge(r.left, width, fw)), (LONG)(place.top + edge(r.top, height, fh)),
               (LONG)(place.left + edge(r.right, width, fw)), (LONG)(place.top + edge(r.bottom, height, fh))};
 }
