@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include <memory>
+#include <vector>
 
 #include "platform/internal/backend.h"
 
@@ -31,4 +32,25 @@ void RequestSessionEnd();
 
 // StretchPicture onto a surface of SDL's, in its own pixel format.
 void StretchOnto(const Surface& picture, SDL_Surface* out, const RECT& to, bool linear);
+
+// A display mode that the display cannot take itself, shown as a monitor set
+// to it shows it: the mode's whole picture scaled to fill the display with
+// its aspect kept, centred between black bars. Points go both ways: a point
+// of the display into the mode (held inside its pixels, as a pointer cannot
+// leave a monitor's picture), a point of the mode out to the display pixel
+// under its middle, so that a point taken out comes in again the same.
+struct ScaledMode {
+  int width = 0, height = 0;  // the mode; 0 when none is scaled
+  RECT place{};               // where its picture lies on the display
+  static ScaledMode Fit(int width, int height, int displayWidth, int displayHeight);
+  bool Active() const { return width > 0 && height > 0; }
+  POINT In(int x, int y) const;
+  POINT Out(int x, int y) const;
+  RECT Out(const RECT& r) const;  // the display pixels that show all of r
+};
+// Whether a mode of that size is offered scaled on a display of that size,
+// and the modes offered so added to what the display lists (each once, at
+// the given depth and refresh rate).
+bool OffersScaled(int width, int height, int displayWidth, int displayHeight);
+void AddScaledModes(std::vector<Backend::Mode>* modes, int displayWidth, int displayHeight, int bits, int refresh);
 }  // namespace plat

@@ -175,14 +175,17 @@ class SdlBackend : public Backend {
           if (k != Key::None) sink_->OnKey(k, e.type == SDL_KEYDOWN);
           break;
         }
-        case SDL_MOUSEMOTION:
-          sink_->OnPointerMove(e.motion.x, e.motion.y);
+        case SDL_MOUSEMOTION: {
+          const POINT at = FromDisplay(e.motion.x, e.motion.y);
+          sink_->OnPointerMove(at.x, at.y);
           break;
+        }
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
           int b = e.button.button == SDL_BUTTON_LEFT ? 0 : e.button.button == SDL_BUTTON_RIGHT ? 1
                 : e.button.button == SDL_BUTTON_MIDDLE ? 2 : -1;
-          if (b >= 0) sink_->OnPointerButton(b, e.type == SDL_MOUSEBUTTONDOWN, e.button.x, e.button.y);
+          const POINT at = FromDisplay(e.button.x, e.button.y);
+          if (b >= 0) sink_->OnPointerButton(b, e.type == SDL_MOUSEBUTTONDOWN, at.x, at.y);
           break;
         }
         case SDL_MOUSEWHEEL: {
@@ -294,6 +297,8 @@ class SdlBackend : public Backend {
       if (want == SDL_WINDOW_FULLSCREEN && mode_.w) SDL_SetWindowDisplayMode(window_, &mode_);
       SDL_SetWindowFullscreen(window_, want);
     }
+    covering_ = want != 0;
+    KeepCovering();
     repaint_ = true;
   }
 
@@ -301,13 +306,16 @@ class SdlBackend : public Backend {
     if (!Live()) return;
     if (visible) SDL_ShowWindow(window_);
     else SDL_HideWindow(window_);
+    if (visible) KeepCovering();
   }
 
   void Minimize() override {
     if (Live()) SDL_MinimizeWindow(window_);
   }
   void Restore() override {
-    if (Live()) SDL_RestoreWindow(window_);
+    if (!Live()) return;
+    SDL_RestoreWindow(window_);
+    KeepCovering();
   }
   void SetTopmost(bool topmost) override {
     if (Live()) SDL_SetWindowAlwaysOnTop(window_, topmost ? SDL_TRUE : SDL_FALSE);
@@ -322,20 +330,33 @@ class SdlBackend : public Backend {
   }
 
   bool SetDisplayMode(int width, int height, int bits) override {
-    if (width == 0) {
+    const bool desktopBits = bits == 0 || bits == desktop_.bits;
+    if (width == 0 || (width == desktop_.width && height == desktop_.height && desktopBits)) {
       mode_ = SDL_DisplayMode{};
+      scaled_ = ScaledMode{};
       SetDesktopInfo(desktop_);
+      repaint_ = true;
       return true;
     }
     SDL_DisplayMode want{0, width, height, 0, nullptr}, got;
-    if (!SDL_GetClosestDisplayMode(0, &want, &got) || got.w != width || got.h != height) return false;
-    if (bits && (int)SDL_BITSPERPIXEL(got.format) != bits && !(bits == 32 && SDL_BITSPERPIXEL(got.format) == 24))
+    const int gotBits = SDL_GetClosestDisplayMode(0, &want, &got) ? (int)SDL_BITSPERPIXEL(got.format) : 0;
+    const bool sameBits = bits == 0 || gotBits == bits || (bits == 32 && gotBits == 24);
+    if (gotBits && got.w == width && got.h == height && sameBits) {
+      mode_ = got;
+      scaled_ = ScaledMode{};
+    } else if (desktopBits && OffersScaled(width, height, desktop_.width, desktop_.height)) {
+      // The display keeps its own mode; a window covering it shows the
+      // mode's picture scaled to fill it (ShowScaledMode).
+      mode_ = SDL_DisplayMode{};
+      scaled_ = ScaledMode::Fit(width, height, desktop_.width, desktop_.height);
+    } else {
       return false;
-    mode_ = got;
+    }
     DesktopInfo d = desktop_;
     d.width = width;
     d.height = height;
     SetDesktopInfo(d);
+    repaint_ = true;
     return true;
   }
 
@@ -348,6 +369,7 @@ class SdlBackend : public Backend {
       int bits = SDL_BITSPERPIXEL(m.format);
       modes.push_back(Mode{m.w, m.h, bits == 24 ? 32 : bits, m.refresh_rate});
     }
+    AddScaledModes(&modes, desktop_.width, desktop_.height, desktop_.bits, desktop_.refresh);
     return modes;
   }
 
@@ -382,7 +404,8 @@ class SdlBackend : public Backend {
   }
 
   void WarpPointer(int x, int y) override {
-    if (Live() && (SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS)) SDL_WarpMouseInWindow(window_, x, y);
+    const POINT at = ToDisplay(x, y);
+    if (Live() && (SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS)) SDL_WarpMouseInWindow(window_, at.x, at.y);
   }
   void ShowPointer(bool show) override {
     if (!DisplayLost()) SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
@@ -391,7 +414,8 @@ class SdlBackend : public Backend {
   void SetTextInput(bool on, const RECT* area) override {
     if (DisplayLost()) return;
     if (area) {
-      SDL_Rect r{area->left, area->top, area->right - area->left, area->bottom - area->top};
+      const RECT a = ScalingMode() ? scaled_.Out(*area) : *area;
+      SDL_Rect r{a.left, a.top, a.right - a.left, a.bottom - a.top};
       SDL_SetTextInputRect(&r);
     }
     if (on) SDL_StartTextInput();
@@ -485,6 +509,10 @@ class SdlBackend : public Backend {
       pendingAll_ = false;
       return;
     }
+    if (ScalingMode()) {
+      ShowScaledMode(out);
+      return;
+    }
     // A picture smaller than a full-screen window sits in its middle.
     int ox = out->w > lastW_ ? (out->w - lastW_) / 2 : 0;
     int oy = out->h > lastH_ ? (out->h - lastH_) / 2 : 0;
@@ -542,6 +570,53 @@ class SdlBackend : public Backend {
     for (const RECT& r : above) CopyToWindow(out, Clip(r, lastW_, lastH_), ox, oy);
   }
 
+  // ---- a display mode shown scaled (the display could not take it) ----
+  // The window covers the display and the display mode is one it shows
+  // scaled: the window's picture is the mode's whole picture.
+  bool ScalingMode() const { return covering_ && scaled_.Active(); }
+  POINT FromDisplay(int x, int y) const { return ScalingMode() ? scaled_.In(x, y) : POINT{x, y}; }
+  POINT ToDisplay(int x, int y) const { return ScalingMode() ? scaled_.Out(x, y) : POINT{x, y}; }
+
+  // A full-screen window covers the display also without a window manager.
+  void KeepCovering() {
+    if (covering_ && Live()) CoverDisplayWithoutWindowManager(window_);
+  }
+
+  // The window's picture (with the scaled picture over it, as the window
+  // shows it) scaled into its place on the display, between black bars.
+  void ShowScaledMode(SDL_Surface* out) {
+    scaled_ = ScaledMode::Fit(scaled_.width, scaled_.height, out->w, out->h);
+    Surface whole{last_.data(), lastW_, lastH_, lastW_ * 4};
+    bool over = false;
+    {
+      std::lock_guard<std::mutex> lock(pictureMutex_);
+      over = pictureShown_;
+    }
+    if (over) {
+      composed_ = last_;
+      whole.bits = composed_.data();
+      if (SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(whole.bits, lastW_, lastH_, 32, whole.stride,
+                                                              SDL_PIXELFORMAT_ARGB8888)) {
+        ShowPicture(s, 0, 0);
+        SDL_FreeSurface(s);
+      }
+    }
+    const RECT& p = scaled_.place;
+    const Uint32 black = SDL_MapRGB(out->format, 0, 0, 0);
+    const SDL_Rect bars[4] = {{0, 0, out->w, p.top},
+                              {0, p.bottom, out->w, out->h - p.bottom},
+                              {0, p.top, p.left, p.bottom - p.top},
+                              {p.right, p.top, out->w - p.right, p.bottom - p.top}};
+    for (const SDL_Rect& bar : bars)
+      if (bar.w > 0 && bar.h > 0) SDL_FillRect(out, &bar, black);
+    StretchOnto(whole, out, p, true);
+    SDL_UpdateWindowSurface(window_);
+    // The next picture of the window itself is shown whole.
+    lastOut_ = nullptr;
+    pending_.clear();
+    pendingAll_ = false;
+  }
+
   EventSink* sink_ = nullptr;
   SDL_Window* window_ = nullptr;
   bool lostSeen_ = false;  // the loss of the display has been taken in
@@ -565,7 +640,10 @@ class SdlBackend : public Backend {
   RECT pictureDst_{};
   bool pictureLinear_ = true;
   bool pictureShown_ = false;
-  SDL_DisplayMode mode_{};
+  SDL_DisplayMode mode_{};  // the display mode the display was switched to
+  ScaledMode scaled_;        // the display mode shown scaled instead
+  bool covering_ = false;    // the window is full screen
+  std::vector<uint8_t> composed_;  // the window's picture with the scaled picture over it
   DesktopInfo desktop_;
 };
 

@@ -16,6 +16,12 @@ bool DisplayLost();
 // read WM_NAME show garbled. Nothing outside X11.
 void SetPlainWindowName(SDL_Window* window, const char* titleUtf8);
 
+// A full-screen window is put over the whole display by the desktop's window
+// manager; with none, this puts it there itself (at the display's top left,
+// the display's size, above the other windows) and is true. False where a
+// window manager looks after it, and outside X11.
+bool CoverDisplayWithoutWindowManager(SDL_Window* window);
+
 // After SDL's video start: the name of the video driver SDL took when it
 // shows nothing a person can see (its off-screen or dummy driver, which SDL
 // falls back to without a display) and nobody asked for it by name
