@@ -24,6 +24,7 @@
 #define WM_ERASEBKGND 0x0014
 #define WM_SHOWWINDOW 0x0018
 #define WM_ACTIVATEAPP 0x001C
+#define WM_CANCELMODE 0x001F
 #define WM_SETCURSOR 0x0020
 #define WM_MOUSEACTIVATE 0x0021
 #define WM_GETMINMAXINFO 0x0024
@@ -313,8 +314,10 @@ int GetDlgCtrlID(HWND window);
 // The default handling: WM_CLOSE destroys the window; WM_SYSCOMMAND SC_CLOSE
 // sends WM_CLOSE, SC_MINIMIZE and SC_RESTORE minimise and restore;
 // WM_SYSKEYDOWN Alt+F4 sends WM_SYSCOMMAND SC_CLOSE; WM_NCLBUTTONDOWN on the
-// menu bar runs the menu; WM_ERASEBKGND fills with the class brush and
-// returns 1; WM_PAINT validates; WM_SETTEXT and WM_GETTEXT the caption.
+// menu bar runs the menu; F10, or Alt pressed and released alone, opens it
+// from the keyboard, unless WM_CANCELMODE came between (the focus left, or
+// the desktop took the keyboard); WM_ERASEBKGND fills with the class brush
+// and returns 1; WM_PAINT validates; WM_SETTEXT and WM_GETTEXT the caption.
 LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT CallWindowProcA(WNDPROC proc, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 

@@ -13,6 +13,7 @@
 #include "platform/backend/audio_out.h"
 #include "platform/backend/backends.h"
 #include "platform/backend/sdl_display.h"
+#include "platform/backend/sdl_focus.h"
 #include "platform/internal/clock.h"
 #include "platform/internal/desktop.h"
 
@@ -121,6 +122,8 @@ class SdlBackend : public Backend {
     }
     SDL_StopTextInput();
     SDL_DisableScreenSaver();
+    // The display's own events, beside SDL's: the desktop taking the keyboard.
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     wakeEvent_ = SDL_RegisterEvents(1);
     SDL_DisplayMode dm;
     if (SDL_GetDesktopDisplayMode(0, &dm) == 0) {
@@ -172,6 +175,7 @@ class SdlBackend : public Backend {
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
           Key k = KeyOfScancode(e.key.keysym.scancode);
+          if (e.type == SDL_KEYUP) FocusLeftBeforeRelease();
           if (k != Key::None) sink_->OnKey(k, e.type == SDL_KEYDOWN);
           break;
         }
@@ -182,10 +186,13 @@ class SdlBackend : public Backend {
         }
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
-          int b = e.button.button == SDL_BUTTON_LEFT ? 0 : e.button.button == SDL_BUTTON_RIGHT ? 1
-                : e.button.button == SDL_BUTTON_MIDDLE ? 2 : -1;
+          int b = ButtonIndex(e.button.button);
+          if (b < 0) break;
+          const bool down = e.type == SDL_MOUSEBUTTONDOWN;
+          if (down) TakeFocusOnClick();
+          PressSeen(b, down);
           const POINT at = FromDisplay(e.button.x, e.button.y);
-          if (b >= 0) sink_->OnPointerButton(b, e.type == SDL_MOUSEBUTTONDOWN, at.x, at.y);
+          sink_->OnPointerButton(b, down, at.x, at.y);
           break;
         }
         case SDL_MOUSEWHEEL: {
@@ -194,6 +201,9 @@ class SdlBackend : public Backend {
           if (y) sink_->OnWheel(y * 120);
           break;
         }
+        case SDL_SYSWMEVENT:
+          if (KeyboardGrabbedAway(e.syswm.msg, window_)) sink_->OnKeyboardTaken();
+          break;
         case SDL_TEXTINPUT:
           sink_->OnTextInput(e.text.text);
           break;
@@ -210,8 +220,10 @@ class SdlBackend : public Backend {
           switch (e.window.event) {
             case SDL_WINDOWEVENT_FOCUS_GAINED:
               sink_->OnFocus(true);
+              sink_->OnActivatingClick(ClickThatBroughtTheFocus());
               break;
             case SDL_WINDOWEVENT_FOCUS_LOST:
+              awaitedPresses_ = 0;
               sink_->OnFocus(false);
               break;
             case SDL_WINDOWEVENT_MINIMIZED:
@@ -237,6 +249,7 @@ class SdlBackend : public Backend {
           break;
       }
     }
+    WatchAwaitedPresses();
     EndSessionOnRequest(sink_);
     if (repaint_.exchange(false)) RepaintAll();
     if (showDue_ && clock::NowMs() - lastShow_ >= refreshMs_) Show();
@@ -465,6 +478,79 @@ class SdlBackend : public Backend {
   }
 
  private:
+  // ---- the click that brings the focus ----
+  static int ButtonIndex(Uint8 button) {
+    return button == SDL_BUTTON_LEFT ? 0 : button == SDL_BUTTON_RIGHT ? 1 : button == SDL_BUTTON_MIDDLE ? 2 : -1;
+  }
+
+  // The buttons pressed in SDL's queue, not yet taken in.
+  static unsigned QueuedPresses() {
+    SDL_Event queued[64];
+    int n = SDL_PeepEvents(queued, 64, SDL_PEEKEVENT, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONDOWN);
+    unsigned buttons = 0;
+    for (int i = 0; i < n; i++)
+      if (int b = ButtonIndex(queued[i].button.button); b >= 0) buttons |= 1u << b;
+    return buttons;
+  }
+
+  void PressSeen(int b, bool down) {
+    if (down) {
+      pressed_ |= 1u << b;
+      awaitedPresses_ &= ~(1u << b);
+    } else {
+      pressed_ &= ~(1u << b);
+    }
+  }
+
+  // Under X11 a window manager gives the focus before it passes on the press
+  // that asked for it. The buttons held as the focus comes, or pressed in
+  // what the display sent up to its answer, are that click's.
+  unsigned ClickThatBroughtTheFocus() {
+    unsigned held = HeldPointerButtons(window_);
+    SDL_PumpEvents();
+    unsigned click = held | QueuedPresses();
+    awaitedPresses_ = click & ~pressed_;
+    return click;
+  }
+
+  // A press of that click that has not come is let go elsewhere (the click
+  // was on the window's frame): the next press of that button is the
+  // program's. Asked at most every 10 ms while one is awaited.
+  void WatchAwaitedPresses() {
+    if (!awaitedPresses_ || !Live()) return;
+    const uint64_t now = clock::NowMs();
+    if (now - lastAwaitedCheck_ < 10) return;
+    lastAwaitedCheck_ = now;
+    unsigned gone = awaitedPresses_ & ~HeldPointerButtons(window_);
+    if (!gone) return;
+    // A release seen by the display comes after its press: a press of ours
+    // is in what it sent before its answer.
+    SDL_PumpEvents();
+    gone &= ~QueuedPresses();
+    if (!gone) return;
+    awaitedPresses_ &= ~gone;
+    sink_->OnActivatingClick(awaitedPresses_);
+  }
+
+  // SDL lets go of the keys held as the focus leaves before it says that the
+  // focus left: for those releases it has left already (Alt let go so
+  // opens no menu).
+  void FocusLeftBeforeRelease() {
+    if (!Live() || (SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS)) return;
+    awaitedPresses_ = 0;
+    sink_->OnFocus(false);
+  }
+
+  // With no window manager nobody gives the window the focus when it is
+  // clicked: it takes it itself, and a minimise that nobody could carry out
+  // ends, as a restore from the task bar would.
+  void TakeFocusOnClick() {
+    if (!Live() || (SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS) || WindowManagerRuns(window_)) return;
+    sink_->OnRestored();
+    SDL_RaiseWindow(window_);
+    SDL_SetWindowInputFocus(window_);
+  }
+
   static RECT Clip(const RECT& r, int width, int height) {
     return RECT{std::max<LONG>(r.left, 0), std::max<LONG>(r.top, 0), std::min<LONG>(r.right, width),
                 std::min<LONG>(r.bottom, height)};
@@ -619,6 +705,9 @@ class SdlBackend : public Backend {
 
   EventSink* sink_ = nullptr;
   SDL_Window* window_ = nullptr;
+  unsigned pressed_ = 0;         // buttons whose press the sink has had, not yet their release
+  unsigned awaitedPresses_ = 0;  // buttons of the click that brought the focus whose press has not come
+  uint64_t lastAwaitedCheck_ = 0;
   bool lostSeen_ = false;  // the loss of the display has been taken in
   Uint32 wakeEvent_ = (Uint32)-1;  // an event of our own that only ends a wait
   // The window's picture as last presented, and what of it is still to be shown.

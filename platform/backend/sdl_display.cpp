@@ -10,7 +10,6 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
-#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <dlfcn.h>
 
@@ -19,6 +18,7 @@
 #include <string>
 
 #include "platform/backend/sdl_display.h"
+#include "platform/backend/sdl_focus.h"
 
 namespace plat {
 namespace {
@@ -80,66 +80,26 @@ void SetPlainWindowName(SDL_Window* window, const char* titleUtf8) {
   dlclose(xlib);
 }
 
-namespace {
-
-int IgnoreXError(Display*, XErrorEvent*) { return 0; }
-
-using GetProperty = int (*)(Display*, Window, Atom, long, long, Bool, Atom, Atom*, int*, unsigned long*,
-                            unsigned long*, unsigned char**);
-
-// The window that the window's _NET_SUPPORTING_WM_CHECK names, 0 for none.
-Window NamedCheckWindow(Display* display, Window window, Atom check, GetProperty get, int (*xfree)(void*)) {
-  Atom type = None;
-  int format = 0;
-  unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
-  Window named = 0;
-  if (get(display, window, check, 0, 1, False, XA_WINDOW, &type, &format, &count, &after, &data) == Success && data) {
-    // Items of format 32 come as longs.
-    if (type == XA_WINDOW && format == 32 && count == 1) named = (Window)*reinterpret_cast<unsigned long*>(data);
-    xfree(data);
-  }
-  return named;
-}
-
-}  // namespace
-
 bool CoverDisplayWithoutWindowManager(SDL_Window* window) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (!window || DisplayLost() || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+  if (WindowManagerRuns(window)) return false;
   void* xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
   if (!xlib) return false;
-  using SetErrorHandler = int (*(*)(int (*)(Display*, XErrorEvent*)))(Display*, XErrorEvent*);
-  auto internAtom = reinterpret_cast<Atom (*)(Display*, const char*, Bool)>(dlsym(xlib, "XInternAtom"));
-  auto get = reinterpret_cast<GetProperty>(dlsym(xlib, "XGetWindowProperty"));
-  auto xfree = reinterpret_cast<int (*)(void*)>(dlsym(xlib, "XFree"));
-  auto setError = reinterpret_cast<SetErrorHandler>(dlsym(xlib, "XSetErrorHandler"));
-  auto sync = reinterpret_cast<int (*)(Display*, Bool)>(dlsym(xlib, "XSync"));
   auto moveResize =
       reinterpret_cast<int (*)(Display*, Window, int, int, unsigned, unsigned)>(dlsym(xlib, "XMoveResizeWindow"));
   auto raise = reinterpret_cast<int (*)(Display*, Window)>(dlsym(xlib, "XRaiseWindow"));
   auto flush = reinterpret_cast<int (*)(Display*)>(dlsym(xlib, "XFlush"));
   bool covered = false;
-  if (internAtom && get && xfree && setError && sync && moveResize && raise && flush) {
+  SDL_Rect bounds;
+  const int index = std::max(SDL_GetWindowDisplayIndex(window), 0);
+  if (moveResize && raise && flush && SDL_GetDisplayBounds(index, &bounds) == 0) {
     Display* display = info.info.x11.display;
-    // A window manager names its own window on the root, and that window
-    // names itself (the root's name outlives a manager that ended); the
-    // window named may be gone, which is an error to ignore here.
-    const Atom check = internAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
-    sync(display, False);
-    auto before = setError(IgnoreXError);
-    const Window manager = NamedCheckWindow(display, DefaultRootWindow(display), check, get, xfree);
-    const bool managed = manager != 0 && NamedCheckWindow(display, manager, check, get, xfree) == manager;
-    sync(display, False);
-    setError(before);
-    SDL_Rect bounds;
-    if (!managed && SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(window), 0), &bounds) == 0) {
-      moveResize(display, info.info.x11.window, bounds.x, bounds.y, (unsigned)bounds.w, (unsigned)bounds.h);
-      raise(display, info.info.x11.window);
-      flush(display);
-      covered = true;
-    }
+    moveResize(display, info.info.x11.window, bounds.x, bounds.y, (unsigned)bounds.w, (unsigned)bounds.h);
+    raise(display, info.info.x11.window);
+    flush(display);
+    covered = true;
   }
   dlclose(xlib);
   return covered;

@@ -54,6 +54,15 @@ class EventSink {
   virtual void OnTextInput(const std::string& utf8) = 0;
   virtual void OnTextEditing(const std::string& utf8, int cursor) = 0;
   virtual void OnFocus(bool gained) = 0;
+  // Right after the focus came: it came with a click of these buttons (bit
+  // 0 left, 1 right, 2 middle), whose presses, made already or still to
+  // come, and their releases are that click's, not the program's. Called
+  // again with fewer buttons when the press of one will not come after all
+  // (the click was on the window's frame and was let go there).
+  virtual void OnActivatingClick(unsigned buttons) = 0;
+  // The desktop took the keyboard for a shortcut of its own (the window
+  // keeps the focus): the keys seen so far begin nothing with the keys after.
+  virtual void OnKeyboardTaken() = 0;
   virtual void OnMinimized() = 0;
   virtual void OnRestored() = 0;
   virtual void OnCloseRequest() = 0;  // the window's close box

@@ -100,6 +100,12 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case WM_SYSCHAR:
       return 0;
+    case WM_CANCELMODE:
+      // The focus left, or the desktop took the keyboard between a key's
+      // press and its release (its own Alt+F4 or Alt+Tab): the release that
+      // comes afterwards opens no menu.
+      g_altAlone = g_f10Down = false;
+      return 0;
     case WM_NCLBUTTONDOWN:
       if (wParam == HTMENU && w->menu && !(w->style & WS_CHILD)) {
         POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};

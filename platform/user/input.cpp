@@ -77,6 +77,22 @@ void TrackPress(bool down, bool* unread, uint8_t* tap, bool* taken) {
   *taken = false;
 }
 
+// The click that activates the window is only that: its press (one made
+// while another program has the focus, or one the backend said brought the
+// focus) and its release reach no device read, no window and no box of the
+// layer, not even as a tap. True when the button's event is that click's.
+bool TakeActivatingClick(int button, bool down) {
+  bool& activating = g_input.buttonActivating[button];
+  if (down) {
+    activating = !g_input.appActive || g_input.buttonAwaited[button];
+    g_input.buttonAwaited[button] = false;
+    return activating;
+  }
+  const bool was = activating;
+  activating = false;
+  return was;
+}
+
 }  // namespace
 
 std::atomic<uint64_t> g_inputEvents{0};
@@ -138,6 +154,10 @@ class Sink : public EventSink {
   void OnPointerButton(int button, bool down, int x, int y) override {
     g_inputEvents.fetch_add(1, std::memory_order_relaxed);
     if (button < 0 || button > 2) return;
+    if (TakeActivatingClick(button, down)) {
+      UpdateCursor(MainWindow(), x, y);
+      return;
+    }
     g_input.buttons[button] = down;
     TrackPress(down, &g_input.buttonUnread[button], &g_input.buttonTap[button], &g_input.buttonTaken[button]);
     g_input.keys[button == 0 ? VK_LBUTTON : button == 1 ? VK_RBUTTON : VK_MBUTTON] = down;
@@ -191,7 +211,10 @@ class Sink : public EventSink {
     if (g_input.appActive == gained) return;
     g_input.appActive = gained;
     if (!gained) {
-      // Keys and buttons held while the focus leaves are let go.
+      // Keys and buttons held while the focus leaves are let go. (A press of
+      // the click that activated the window stays that click's until it is
+      // let go; one still awaited will not come.)
+      std::fill(std::begin(g_input.buttonAwaited), std::end(g_input.buttonAwaited), false);
       std::fill(std::begin(g_input.keys), std::end(g_input.keys), false);
       std::fill(std::begin(g_input.scanKeys), std::end(g_input.scanKeys), false);
       std::fill(std::begin(g_input.buttons), std::end(g_input.buttons), false);
@@ -213,11 +236,23 @@ class Sink : public EventSink {
       if (!f || !Find(f)) SetFocus(h);
       else Post(f, WM_SETFOCUS, 0, 0);
     } else {
+      // What the keys began (the way into the menu) ends with the focus.
+      Post(h, WM_CANCELMODE, 0, 0);
       Post(h, WM_NCACTIVATE, FALSE, 0);
       Post(h, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, main->iconic ? 1 : 0), 0);
       Post(h, WM_ACTIVATEAPP, FALSE, 0);
       if (HWND f = FocusHandle(); f && Find(f)) Post(f, WM_KILLFOCUS, 0, 0);
     }
+  }
+
+  void OnActivatingClick(unsigned buttons) override {
+    g_inputEvents.fetch_add(1, std::memory_order_relaxed);
+    for (int b = 0; b < 3; b++) g_input.buttonAwaited[b] = (buttons >> b & 1) && !g_input.buttonActivating[b];
+  }
+
+  void OnKeyboardTaken() override {
+    g_inputEvents.fetch_add(1, std::memory_order_relaxed);
+    if (Wnd* main = MainWindow()) Post(main->handle, WM_CANCELMODE, 0, 0);
   }
 
   void OnMinimized() override {

@@ -161,6 +161,11 @@ struct InputState {
   // held, also after the box closed.
   bool scanTaken[256] = {};
   bool buttonTaken[3] = {};
+  // The click that activated the window: the press of a button that is
+  // still to come (the focus came first), and a press held now that is that
+  // click's. Neither that press nor its release goes anywhere.
+  bool buttonAwaited[3] = {};
+  bool buttonActivating[3] = {};
 };
 InputState& Input();
 // Events the backend reported so far (any kind), and whether another thread

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -299,6 +300,102 @@ TEST_F(Devices, APressLetGoBeforeAnyReadSawItReadsAsHeldForAPass) {
   Sink()->OnFocus(false);
   Sink()->OnFocus(true);
   EXPECT_TRUE(HeldKeys().empty());
+}
+
+// A box of the layer that counts the presses it is given.
+struct CountingBox : plat::user::ModalInput {
+  void OnKey(plat::Key, bool) override {}
+  void OnPointerMove(int, int) override {}
+  void OnPointerButton(int button, bool down, int, int) override {
+    if (down && button >= 0 && button < 2) presses[button]++;
+  }
+  int presses[2] = {};
+};
+
+// The click that activates the window, in every order its events come in:
+// the focus before the press (the press queued with it, or still to come),
+// the press before the focus, with either button or both. Neither its press
+// nor its release reaches the program: no device read finds it held, also as
+// a tap between two reads, no button message is posted, and an open box of
+// the layer is not given it. A click the focus came without (the keyboard
+// brought it, or the click was let go on the window's frame), and a click
+// into an active window, arrive as ever.
+TEST_F(Devices, TheClickThatActivatesTheWindowGoesNowhere) {
+  // Steps: "F" the focus comes, "L" it leaves, "A<mask>" the backend names
+  // the buttons of the click that brought it, "D<b>" and "U<b>" a press and
+  // a release of button b (0 left, 1 right).
+  const struct {
+    const char* name;
+    bool active;  // the window has the focus before the first step
+    std::vector<std::string> steps;
+    int left, right;  // the presses the program gets
+  } cases[] = {
+      {"focus before the press, left", false, {"F", "A1", "D0", "U0"}, 0, 0},
+      {"focus before the press, right", false, {"F", "A2", "D1", "U1"}, 0, 0},
+      {"press before the focus, left", false, {"D0", "F", "A1", "U0"}, 0, 0},
+      {"press before the focus, right", false, {"D1", "F", "A2", "U1"}, 0, 0},
+      {"press and release before the focus", false, {"D0", "U0", "F", "A0"}, 0, 0},
+      {"both buttons, queued with the focus", false, {"F", "A3", "D0", "D1", "U1", "U0"}, 0, 0},
+      {"both buttons, one before the focus", false, {"D1", "F", "A3", "D0", "U0", "U1"}, 0, 0},
+      {"the focus leaves while the press is held", false, {"F", "A1", "D0", "L", "F", "A0", "U0"}, 0, 0},
+      {"the next click acts", false, {"F", "A1", "D0", "U0", "D0", "U0", "D1", "U1"}, 1, 1},
+      {"the focus came by the keyboard", false, {"F", "A0", "D0", "U0"}, 1, 0},
+      {"the click was let go on the frame", false, {"F", "A1", "A0", "D0", "U0"}, 1, 0},
+      {"a click into an active window", true, {"D0", "U0", "D1", "U1"}, 1, 1},
+  };
+  HWND w = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 800, 600, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(w, nullptr);
+  ShowWindow(w, SW_SHOW);
+  for (int pass = 0; pass < 3; pass++) NextPass();  // the backend's own focus change is taken in
+  auto run = [&](const auto& c, bool readEachStep, bool withBox) {
+    Sink()->OnFocus(false);
+    if (c.active) Sink()->OnFocus(true);
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+    CountingBox box;
+    if (withBox) plat::user::PushModal(&box);
+    int seen[2] = {}, messages[2] = {};
+    bool held[2] = {};
+    auto read = [&] {
+      DIMOUSESTATE s = MouseState();
+      for (int b = 0; b < 2; b++) {
+        bool now = s.rgbButtons[b] != 0;
+        if (now && !held[b]) seen[b]++;
+        held[b] = now;
+      }
+      while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+        if (m.message == WM_LBUTTONDOWN) messages[0]++;
+        if (m.message == WM_RBUTTONDOWN) messages[1]++;
+        DispatchMessageA(&m);
+      }
+    };
+    for (const std::string& step : c.steps) {
+      if (step == "F") Sink()->OnFocus(true);
+      if (step == "L") Sink()->OnFocus(false);
+      if (step[0] == 'A') Sink()->OnActivatingClick((unsigned)(step[1] - '0'));
+      if (step[0] == 'D' || step[0] == 'U') Sink()->OnPointerButton(step[1] - '0', step[0] == 'D', 400, 300);
+      if (readEachStep) read();
+    }
+    for (int pass = 0; pass < 3; pass++) {
+      read();
+      NextPass();
+    }
+    if (withBox) plat::user::PopModal(&box);
+    const std::string what = std::string(c.name) + (readEachStep ? ", read at every step" : ", taps") +
+                             (withBox ? ", a box open" : "");
+    const int want[2] = {withBox ? 0 : c.left, withBox ? 0 : c.right};
+    for (int b = 0; b < 2; b++) {
+      EXPECT_EQ(seen[b], readEachStep ? want[b] : std::min(want[b], 1)) << what << ": button " << b;
+      EXPECT_EQ(messages[b], want[b]) << what << ": messages of button " << b;
+    }
+    EXPECT_EQ(box.presses[0], withBox ? c.left : 0) << what;
+    EXPECT_EQ(box.presses[1], withBox ? c.right : 0) << what;
+  };
+  for (const auto& c : cases)
+    for (bool readEachStep : {true, false})
+      for (bool withBox : {false, true}) run(c, readEachStep, withBox);
+  DestroyWindow(w);
+  for (int pass = 0; pass < 3; pass++) NextPass();  // and the backend's focus change on its closing
 }
 
 // The glide thread sets the cursor from its own thread; the main thread sees

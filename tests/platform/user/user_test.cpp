@@ -315,6 +315,46 @@ TEST_F(UserTest, FocusChangesBecomeActivationMessages) {
   EXPECT_LT(pos(WM_ACTIVATEAPP), pos(WM_ACTIVATE));
 }
 
+// F10, or Alt pressed and released alone, is the way into the window's
+// menu (WM_SYSCOMMAND SC_KEYMENU). When the desktop took the keyboard between
+// the key's press and its release (its own Alt+F4 or Alt+Tab: the keys
+// between went to it), or the focus left and came back meanwhile, the
+// release alone opens nothing; the next press and release of the key does.
+TEST_F(UserTest, TheMenuKeyIsNoneWhenTheDesktopTookTheKeyboardBetween) {
+  ShowWindow(hwnd, SW_SHOW);
+  SetFocus(hwnd);
+  plat::EventSink* sink = plat::user::TheSink();
+  sink->OnFocus(true);
+  Drain();
+  // "a" Alt, "f" F10 with "+" press and "-" release; "T" the desktop takes
+  // the keyboard; "L" the focus leaves, "F" it comes back.
+  const struct {
+    const char* name;
+    std::vector<std::string> steps;
+    int menus;
+  } cases[] = {
+      {"Alt alone", {"a+", "a-"}, 1},
+      {"F10 alone", {"f+", "f-"}, 1},
+      {"Alt, the desktop's shortcut", {"a+", "T", "a-"}, 0},
+      {"F10, the desktop's shortcut", {"f+", "T", "f-"}, 0},
+      {"Alt held across a switch away", {"a+", "L", "F", "a-"}, 0},
+      {"F10 held across a switch away", {"f+", "L", "F", "f-"}, 0},
+      {"Alt again after the desktop's shortcut", {"a+", "T", "a-", "a+", "a-"}, 1},
+      {"the desktop's shortcut before Alt", {"T", "a+", "a-"}, 1},
+  };
+  for (const auto& c : cases) {
+    g_seen.clear();
+    for (const std::string& step : c.steps) {
+      if (step == "T") sink->OnKeyboardTaken();
+      if (step == "L") sink->OnFocus(false);
+      if (step == "F") sink->OnFocus(true);
+      if (step.size() == 2) sink->OnKey(step[0] == 'a' ? plat::Key::LAlt : plat::Key::F10, step[1] == '+');
+      Drain();
+    }
+    EXPECT_EQ(std::count(g_seen.begin(), g_seen.end(), (UINT)WM_SYSCOMMAND), c.menus) << c.name;
+  }
+}
+
 }  // namespace
 
 namespace {
