@@ -18,6 +18,7 @@
 #include "platform/internal/backend.h"
 #include "platform/internal/env.h"
 #include "platform/win.h"
+#include "sdl/box_on_display.h"
 
 namespace {
 
@@ -59,17 +60,24 @@ class OwnerlessBox : public ::testing::TestWithParam<Case> {};
 TEST_P(OwnerlessBox, EndsOnARequestToEnd) {
   const Case& c = GetParam();
   if (!getenv("DISPLAY")) GTEST_SKIP() << "no display";
+  // Started as from a terminal: a run in the background of a shell has
+  // SIGINT ignored, and the layer rightly keeps a request ignored at the
+  // start ignored.
+  signal(c.signal, SIG_DFL);
   ASSERT_TRUE(StartSdl());
   if (c.mainWindow) ASSERT_TRUE(MakeMainWindow(0, 0));
   // A box that waits for ever fails the run by the alarm.
-  alarm(30);
+  alarm(120);
+  // The request comes while the box shows.
+  std::atomic<bool> shown{false};
   std::thread request([&] {
-    usleep(800000);
+    shown = WaitForBoxOnTheDisplay("notice", 60);
     kill(getpid(), c.signal);
   });
   const int answer = MessageBoxA(nullptr, "no owner", "notice", MB_OK);
   request.join();
   alarm(0);
+  EXPECT_TRUE(shown) << "the box did not show";
   EXPECT_EQ(answer, IDOK);
   plat::StopPlatform(0);
 }
@@ -112,7 +120,7 @@ TEST_P(BoxOverAnUnshownWindow, GivesTheWindowBack) {
   }
   SDL_Window* window = BackendWindow();
   ASSERT_TRUE(window);
-  alarm(30);
+  alarm(120);
   std::atomic<bool> answered{false};
   std::thread player([&] {
     while (!answered) {
