@@ -63,9 +63,10 @@ wait_log "exit 0"
 # ---- a box over the quit question --------------------------------------------------------
 # The last page (it goes on by itself, without a prompt), then "exit" (the
 # quit question) and "::END": the script runs past its end while the
-# question's loop runs, and its box shows over the question. The box takes the key or the click, goes, and the question takes
-# its own input again; the key that answered the box is not also a press on
-# the question (the pointer rests on its Yes).
+# question's loop runs, and its box shows over the question. The box takes
+# the key or the click, goes, and the question takes its own input again; the
+# key that answered the box is not also a press on the question (the pointer
+# rests on its Yes).
 message_window='mode(1)
 wnd(1, MEMBER)
 wnd(0, SIZE, 760, 190)
@@ -154,7 +155,8 @@ box_in_screen() {
   settle "$1 after the box" "$1_shown"
   differs "$run/$1.png" 2000 && fail "$1 changed under the box ($2)"
 }
-# (The brand logo comes first and holds still for a while.)
+# (The brand logo comes first and holds still for a while: the settings are
+# known by their marks.)
 box_in_screen settings arrows
 right_click 400 300
 until_true left "$run/settings.png" || fail "the settings stay after their cancel"

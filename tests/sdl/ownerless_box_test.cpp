@@ -65,7 +65,9 @@ TEST_P(OwnerlessBox, EndsOnARequestToEnd) {
   // start ignored.
   signal(c.signal, SIG_DFL);
   ASSERT_TRUE(StartSdl());
-  if (c.mainWindow) ASSERT_TRUE(MakeMainWindow(0, 0));
+  if (c.mainWindow) {
+    ASSERT_TRUE(MakeMainWindow(0, 0));
+  }
   // A box that waits for ever fails the run by the alarm.
   alarm(120);
   // The request comes while the box shows.
@@ -121,10 +123,11 @@ TEST_P(BoxOverAnUnshownWindow, GivesTheWindowBack) {
   SDL_Window* window = BackendWindow();
   ASSERT_TRUE(window);
   alarm(120);
-  std::atomic<bool> answered{false};
+  std::atomic<bool> answered{false}, shown{false};
+  // The player presses Return once the box shows, again until it goes.
   std::thread player([&] {
+    shown = WaitForBoxOnTheDisplay("notice", 60);
     while (!answered) {
-      usleep(300000);
       for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
         SDL_Event e{};
         e.type = type;
@@ -134,12 +137,14 @@ TEST_P(BoxOverAnUnshownWindow, GivesTheWindowBack) {
         e.key.keysym.sym = SDLK_RETURN;
         SDL_PushEvent(&e);
       }
+      usleep(300000);
     }
   });
   const int answer = MessageBoxA(c.minimised ? main : nullptr, "alone", "notice", MB_OK);
   answered = true;
   player.join();
   alarm(0);
+  EXPECT_TRUE(shown) << "the box did not show";
   EXPECT_EQ(answer, IDOK);
   EXPECT_STREQ(SDL_GetWindowTitle(window), "main");
   int x = 0, y = 0, width = 0, height = 0;
