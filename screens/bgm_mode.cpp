@@ -43,6 +43,18 @@ namespace {
 
 int Rows(const SurfaceDesc& d) { return d.nHeight < 0 ? -d.nHeight : d.nHeight; }
 
+// Whether every pixel of the picture is black (the fourth byte of a pixel
+// is no colour). A buffer without pixels is not.
+bool IsBlack(const CBuffer& picture) {
+  if (!picture.m_pPixels) return false;
+  for (int y = 0; y < picture.Height(); y++) {
+    const BYTE* row = picture.m_pPixels + (size_t)y * picture.m_nStride;
+    for (int x = 0; x < picture.Width(); x++)
+      if (row[4 * x] | row[4 * x + 1] | row[4 * x + 2]) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void SetBgmFadeLevel(int level) {
@@ -105,7 +117,10 @@ void CBGMMode::Load() {
     return;
   }
   GetBgmVariableName(m_szRemembered, sizeof m_szRemembered);
-  if (!FadeOutBuffer(&m_PrevView)) return;
+  // A game's picture that is already black (a screen before this one faded
+  // out to black) with no music sounding has nothing to fade: its steps
+  // would only hold the black before the room fades in.
+  if ((IsBgmPlaying() || !IsBlack(m_PrevView)) && !FadeOutBuffer(&m_PrevView)) return;
   DrawAllFadeIn();
 }
 

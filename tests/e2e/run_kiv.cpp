@@ -122,6 +122,10 @@ KivProcess StartKiv(const std::string& name, const std::string& scenario, const 
   if (pid == 0) {
     for (auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
     for (const std::string& k : options.unset) unsetenv(k.c_str());
+    // A test run in the background of a shell has SIGINT and SIGQUIT ignored
+    // (under nohup SIGHUP too), which the program would rightly keep.
+    for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGTERM}) signal(sig, SIG_DFL);
+    for (int sig : options.ignored) signal(sig, SIG_IGN);
     if (chdir(p.workDir.c_str()) != 0) _exit(126);
     int errors = open(p.errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (errors < 0 || dup2(errors, 2) < 0) _exit(126);

@@ -19,6 +19,10 @@ struct KivOptions {
   std::string gameDir;                     // empty: a fresh copy of the sample game
   int timeoutSeconds = 120;
   std::vector<std::string> unset = {};     // taken out of the environment
+  // Signals the program starts with ignored (as "nohup" starts it); the
+  // others of SIGHUP, SIGINT, SIGQUIT and SIGTERM at their defaults, however
+  // the tests themselves were started.
+  std::vector<int> ignored = {};
 };
 
 // A fresh copy of the sample game (files hard-linked where possible) in a

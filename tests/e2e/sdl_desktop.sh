@@ -40,7 +40,7 @@ keyboard_menu() {
   until_true popup_open 30 || fail "Down opens no pop-up ($1)"
   press Escape
   until_true popup_gone 30 || fail "Escape leaves the pop-up open ($1)"
-  title_lit || fail "Escape from the pop-up leaves no title lit ($1)"
+  until_true title_lit || fail "Escape from the pop-up leaves no title lit ($1)"
   press Escape
   until_true title_dim || fail "Escape leaves the title lit ($1)"
   press Alt_L
@@ -63,8 +63,8 @@ top=20
 wait_log "caption TidewalkLumora － プロローグ"  # past the brand logo
 until_true bar_shown || fail "no menu bar"
 # The plain WM_NAME is UTF-8 and says so, as _NET_WM_NAME does.
-named() { xprop -id "$win" WM_NAME | grep -qF "WM_NAME(UTF8_STRING) = \"$1\""; }
-until_true named "TidewalkLumora － プロローグ" || fail "WM_NAME: $(xprop -id "$win" WM_NAME)"
+named() { wm_name | grep -qF "WM_NAME(UTF8_STRING) = \"$1\""; }
+until_true named "TidewalkLumora － プロローグ" || fail "WM_NAME: $(wm_name)"
 keyboard_menu window
 quit
 cp "$run/game/save/system.dat" "$work/system.dat"
@@ -113,7 +113,7 @@ FONTCONFIG_FILE=$run/fonts.conf start_kiv
 find_box() { win=$(xdotool search --onlyvisible --classname '^kiv$' 2>/dev/null | head -1) && [ -n "$win" ]; }
 until_true find_box || fail "no window for the box at the start"
 until_true box_shown || fail "no box at the start"
-until_true named KIV || fail "the box at the start is titled $(xprop -id "$win" WM_NAME)"
+until_true named KIV || fail "the box at the start is titled $(wm_name)"
 end_kiv
 
 echo "PASS"

@@ -61,11 +61,12 @@ wait_end "after Yes"
 wait_log "exit 0"
 
 # ---- a box over the quit question --------------------------------------------------------
-# The last page, then "exit" (the quit question) and "::END": the script runs
-# past its end while the question's loop runs, and its box shows over the
-# question. The box takes the key or the click, goes, and the question takes
-# its own input again; the key that answered the box is not also a press on
-# the question (the pointer rests on its Yes).
+# The last page (it goes on by itself, without a prompt), then "exit" (the
+# quit question) and "::END": the script runs past its end while the
+# question's loop runs, and its box shows over the question. The box takes
+# the key or the click, goes, and the question takes its own input again; the
+# key that answered the box is not also a press on the question (the pointer
+# rests on its Yes).
 message_window='mode(1)
 wnd(1, MEMBER)
 wnd(0, SIZE, 760, 190)
@@ -75,7 +76,7 @@ wnd(0, 5, 0, 0, 760, 190, 0x102040)
 wnd(0, FRM, "msgwnd01", 0, 30)
 '
 last_page="::START
-${message_window}最後のページ。
+${message_window}最後のページ。\\i
 exit
 ::END
 "
@@ -84,14 +85,8 @@ box_over_question() {
   new_game "end-$1" "$last_page"
   start_kiv
   wait_window
-  # Return through the brand logo and the page, until the box comes.
-  local tries=0
-  until box_shown; do
-    tries=$((tries + 1))
-    [ "$tries" -le 8 ] || fail "no box past the script's end"
-    press Return
-    for _ in 1 2 3 4 5 6 7 8 9 10; do box_shown && break; sleep 0.2; done
-  done
+  # No key before the box: one that came late would fall on the question.
+  until_true box_shown || fail "no box past the script's end"
   until_true question_beside_box || fail "no quit question below the box"
   if [ "$1" = key ]; then
     press Return
@@ -146,7 +141,7 @@ wait_window
 # box_in_screen NAME ANSWER: the screen shows; Alt+F4 brings the box, ANSWER
 # cancels it (arrows, escape or click); the screen is unchanged after it.
 box_in_screen() {
-  settle "$1"
+  settle "$1" "$1_shown"
   cp "$run/still.png" "$run/$1.png"
   xdotool key --window "$win" alt+F4
   wait_box "$1"
@@ -157,14 +152,11 @@ box_in_screen() {
   esac
   until_true box_gone || fail "the box stays in $1 after its answer ($2)"
   running || fail "the program ended after Cancel in $1"
-  settle "$1 after the box"
+  settle "$1 after the box" "$1_shown"
   differs "$run/$1.png" 2000 && fail "$1 changed under the box ($2)"
 }
-# The brand logo comes first and holds still for a while: the settings are
-# known by their panel's light edge (161, 184, 219) at y 62 of the game and
-# the dark ground above it.
-settings_shown() { shoot && near 100 82 161 184 219 && near 30 50 21 49 96; }
-until_true settings_shown || fail "no settings screen after the brand logo"
+# (The brand logo comes first and holds still for a while: the settings are
+# known by their marks.)
 box_in_screen settings arrows
 right_click 400 300
 until_true left "$run/settings.png" || fail "the settings stay after their cancel"
@@ -176,18 +168,20 @@ press space
 until_true left "$run/music.png" || fail "the music room stays after its cancel"
 
 # The movie: the box over its pictures, Escape cancels it, the movie goes on
-# and a click ends it.
-sleep 1
-shoot && cp "$run/shot.png" "$run/movie.png"
+# (its picture moves) and a click ends it.
+until_true movie_shown 240 180 320 240 || fail "no movie on the screen"
+cp "$run/shot.png" "$run/movie.png"
 xdotool key --window "$win" alt+F4
 wait_box movie
 press Escape
 until_true box_gone || fail "the box stays over the movie after Escape"
 running || fail "the program ended after Cancel in the movie"
+movie_moves() { movie_shown 240 180 320 240 && differs "$run/movie.png" 500; }
+until_true movie_moves || fail "the movie does not go on after the box"
 right_click 400 300
 
 # The load screen: OK on the box ends the program with the shutdown.
-settle load
+settle load load_shown
 xdotool key --window "$win" alt+F4
 wait_box load
 focused_button

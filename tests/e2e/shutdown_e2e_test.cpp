@@ -164,11 +164,8 @@ TEST(EndRequest, AHangUpIgnoredAtTheStartStaysIgnored) {
   o.gameDir = GameWithStart(name, kStart);
   ASSERT_FALSE(::testing::Test::HasFailure());
   o.env = {{"KIV_CLOCK", "real"}};
-  struct sigaction ignore {}, before {};
-  ignore.sa_handler = SIG_IGN;
-  sigaction(SIGHUP, &ignore, &before);
+  o.ignored = {SIGHUP};
   KivProcess p = StartKiv(name, std::string(kAtPrompt) + "capture ready.bmp\nwait 100000\n", o);
-  sigaction(SIGHUP, &before, nullptr);
   for (int i = 0; i < 6000 && !Has(ReadFile(p.logPath), "capture ready.bmp"); i++) usleep(10000);
   ASSERT_TRUE(Has(ReadFile(p.logPath), "capture ready.bmp")) << ReadFile(p.logPath);
   kill(p.pid, SIGHUP);

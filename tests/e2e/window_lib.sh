@@ -69,10 +69,14 @@ new_game() {
 # Starts the program of the current game.
 # The display's own libraries keep allocations for the process's life; leaks
 # of the program are looked for in the headless runs.
+# The system's requests to end reach it as they reach a program started from
+# a desktop: a script run in the background of a shell (or under nohup) has
+# SIGINT and SIGQUIT (or SIGHUP) ignored, no trap can undo that, and the
+# program rightly keeps a request ignored at its start ignored.
 start_kiv() {
   (cd "$run" && ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 \
     XDG_RUNTIME_DIR=$run KIV_REGISTRY=$run/registry.ini HOME=$run KIV_LOG=$run/events.log \
-    exec "$run/game/kiv" >"$run/kiv.out" 2>&1) &
+    exec env --default-signal=HUP,INT,QUIT,TERM "$run/game/kiv" >"$run/kiv.out" 2>&1) &
   kiv=$!
 }
 running() { kill -0 "$kiv" 2>/dev/null; }
@@ -101,6 +105,9 @@ window_geometry() {
   x=$(echo "$geometry" | awk '/Absolute upper-left X:/ {print $4}')
   y=$(echo "$geometry" | awk '/Absolute upper-left Y:/ {print $4}')
 }
+# The window's plain WM_NAME as xprop writes it, in a UTF-8 locale: in the C
+# locale (an empty environment) it writes UTF-8 as octal escapes.
+wm_name() { LC_ALL=C.UTF-8 xprop -id "$win" WM_NAME; }
 wait_window() {
   until_true find_window || fail "no window titled TidewalkLumora"
   window_geometry
@@ -198,12 +205,31 @@ quit() {
   [ "$code" = 0 ] || fail "exit code $code"
 }
 
-# The picture has not changed for a moment: still.png holds it.
+# The game's picture below the menu bar (from top) is black: between two
+# screens, or while one loads its pictures.
+black() {
+  [ "$(convert "$run/shot.png" -chop 0x"$top" -format '%[fx:int(255*maxima)]' info: 2>/dev/null)" = 0 ]
+}
+# The picture has not changed for a moment, and is not black: still.png
+# holds it. (The black between two screens holds still too, for longer than
+# a moment on a busy machine.)
 still() {
-  shoot && cp "$run/shot.png" "$run/still.png" && sleep 0.3 && shoot &&
+  shoot && ! black && cp "$run/shot.png" "$run/still.png" && sleep 0.3 && shoot &&
     [ "$(compare -metric AE "$run/shot.png" "$run/still.png" null: 2>&1)" = 0 ]
 }
-settle() { until_true still || fail "the picture does not settle: $1"; }
+# settle WHAT [SHOWN [ARG...]]: waits until the picture holds still; with
+# SHOWN (a screen's marks, such as music_shown), until it shows those marks
+# before and after holding still. still.png holds the picture.
+settled() {
+  [ $# = 0 ] || "$@" || return 1
+  still || return 1
+  [ $# = 0 ] || "$@"
+}
+settle() {
+  local what=$1
+  shift
+  until_true settled "$@" || fail "the picture does not settle${1:+ on the marks of $1}: $what"
+}
 # The picture differs from A (a file) in more than N pixels.
 differs() {
   local n
@@ -211,6 +237,34 @@ differs() {
   [ "${n%%.*}" -gt "$2" ] 2>/dev/null
 }
 left() { shoot && differs "$1" 20000; }
+
+# ---- the screens' marks -------------------------------------------------------------
+# Each screen of the sample game is known by a few pixels of its own picture
+# (x in the game's picture, y below top), colours that neither the black
+# between two screens nor a step of a fade has: they show once the screen is
+# there, fully faded in. They lie away from the buttons that light under the
+# pointer and from a message box centred over the screen.
+# The settings: their panel's light edge at y 62 and the dark ground above it.
+settings_shown() { shoot && near 100 $((62 + top)) 161 184 219 && near 30 $((30 + top)) 21 49 96; }
+# The CG gallery: its first album's tab lit (gold) above the second's (blue).
+gallery_shown() { shoot && near 30 $((85 + top)) 225 195 115 && near 34 $((184 + top)) 73 105 161; }
+# The music room: the two gold notes beside its title.
+music_shown() { shoot && near 279 $((55 + top)) 210 182 114 && near 507 $((55 + top)) 211 183 115; }
+# The load screen: its sky, blue at the top and pale above the sea.
+load_shown() { shoot && near 30 $((30 + top)) 131 172 211 && near 100 $((280 + top)) 228 210 191; }
+# movie_shown X Y W H: a movie in that rectangle of the game (the movie
+# command's place and the movie's size) on the black of the movie screen:
+# lit at the top and the bottom of the rectangle, black left and right of it.
+lit() {  # lit X Y: one of the pixel's colours is more than dark
+  local got
+  got=($(pixel "$1" "$2"))
+  [ "${#got[@]}" = 3 ] && [ "${got[0]}" -gt 40 -o "${got[1]}" -gt 40 -o "${got[2]}" -gt 40 ]
+}
+movie_shown() {
+  local cx=$(($1 + $3 / 2)) cy=$(($2 + $4 / 2 + top))
+  shoot && lit "$cx" $(($2 + 10 + top)) && lit "$cx" $(($2 + $4 - 10 + top)) &&
+    near $(($1 - 20)) "$cy" 0 0 0 && near $(($1 + $3 + 20)) "$cy" 0 0 0
+}
 
 # The two files the shutdown writes were written by it: the read marks hold
 # a record (the start leaves the file empty) and the settings were written

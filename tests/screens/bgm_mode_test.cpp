@@ -170,6 +170,63 @@ TEST_F(BgmMode, EnteringFadesTheGameMusicOutAndLeavingPlaysItAgain) {
   EXPECT_EQ(WindowPicture()[300 * 800 + 400], PrevPixel(400, 300) & 0xFFFFFF);
 }
 
+// Entering fades the game's picture and music out, except where nothing
+// would change: a picture already black (a screen before faded out to black)
+// with no music sounding goes to the room's own fade-in at once.
+struct Entry {
+  const char* name;
+  bool black;  // the game's picture is black (its fourth bytes are not)
+  bool music;  // the game's music sounds
+  bool fades;
+};
+
+const Entry kEntries[] = {
+    {"PictureAndMusic", false, true, true},
+    {"PictureWithoutMusic", false, false, true},
+    {"BlackWithMusic", true, true, true},
+    {"BlackWithoutMusic", true, false, false},
+};
+
+void PrintTo(const Entry& e, std::ostream* os) { *os << e.name; }
+
+class BgmModeEntry : public BgmMode, public ::testing::WithParamInterface<Entry> {};
+
+TEST_P(BgmModeEntry, FadesOutUnlessNothingWouldChange) {
+  const Entry& e = GetParam();
+  if (e.black) {
+    uint32_t* prev = reinterpret_cast<uint32_t*>(g_pVsPrev->pixels);
+    std::fill(prev, prev + 800 * 600, 0xFF000000u);
+  }
+  if (!e.music) {
+    SoundStopChannel(SOUND_BGM);
+    ListClear(&g_ScriptFrame.variables);
+  }
+  // When the room is there, after its own fade-in.
+  bool roomSeen = false;
+  DWORD roomAt = 0;
+  std::vector<int> levels;
+  auto every = [&](DWORD at) {
+    if (!roomSeen && Near(DisplayPx(20, 20), kBackground)) {
+      roomSeen = true;
+      roomAt = at;
+    }
+    // The music's levels in the entry's fade.
+    const int level = Channel0().m_nAttenuation;
+    if (!roomSeen && Channel0().m_szName[0] && level != 40 && (levels.empty() || levels.back() != level))
+      levels.push_back(level);
+  };
+  EXPECT_EQ(Visit(Cancel(500), every), 0);
+  ASSERT_TRUE(roomSeen);
+  // Seven steps of at least 15 ms each in the room's fade-in, seven more
+  // before them when the game's picture fades out.
+  EXPECT_EQ(roomAt >= 14 * 15, e.fades) << roomAt << " ms";
+  EXPECT_EQ(levels.size(), e.music ? 7u : 0u);
+  EXPECT_STREQ(Channel0().m_szName, e.music ? "game.wav" : "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BgmModeEntry, ::testing::ValuesIn(kEntries),
+                         [](const ::testing::TestParamInfo<Entry>& info) { return std::string(info.param.name); });
+
 TEST_F(BgmMode, ATrackPlaysOnceItsMarkClearsAtItsEndAndStopStopsIt) {
   std::string playing, afterStop = "?";
   int hoveredLook = -1, markedLook = -1, endedLook = -1, playingTrack = -2, stopLook = -1;

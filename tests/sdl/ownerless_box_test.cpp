@@ -18,6 +18,7 @@
 #include "platform/internal/backend.h"
 #include "platform/internal/env.h"
 #include "platform/win.h"
+#include "sdl/box_on_display.h"
 
 namespace {
 
@@ -59,19 +60,26 @@ class OwnerlessBox : public ::testing::TestWithParam<Case> {};
 TEST_P(OwnerlessBox, EndsOnARequestToEnd) {
   const Case& c = GetParam();
   if (!getenv("DISPLAY")) GTEST_SKIP() << "no display";
+  // Started as from a terminal: a run in the background of a shell has
+  // SIGINT ignored, and the layer rightly keeps a request ignored at the
+  // start ignored.
+  signal(c.signal, SIG_DFL);
   ASSERT_TRUE(StartSdl());
   if (c.mainWindow) {
     ASSERT_TRUE(MakeMainWindow(0, 0));
   }
   // A box that waits for ever fails the run by the alarm.
-  alarm(30);
+  alarm(120);
+  // The request comes while the box shows.
+  std::atomic<bool> shown{false};
   std::thread request([&] {
-    usleep(800000);
+    shown = WaitForBoxOnTheDisplay("notice", 60);
     kill(getpid(), c.signal);
   });
   const int answer = MessageBoxA(nullptr, "no owner", "notice", MB_OK);
   request.join();
   alarm(0);
+  EXPECT_TRUE(shown) << "the box did not show";
   EXPECT_EQ(answer, IDOK);
   plat::StopPlatform(0);
 }
@@ -114,11 +122,12 @@ TEST_P(BoxOverAnUnshownWindow, GivesTheWindowBack) {
   }
   SDL_Window* window = BackendWindow();
   ASSERT_TRUE(window);
-  alarm(30);
-  std::atomic<bool> answered{false};
+  alarm(120);
+  std::atomic<bool> answered{false}, shown{false};
+  // The player presses Return once the box shows, again until it goes.
   std::thread player([&] {
+    shown = WaitForBoxOnTheDisplay("notice", 60);
     while (!answered) {
-      usleep(300000);
       for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
         SDL_Event e{};
         e.type = type;
@@ -128,12 +137,14 @@ TEST_P(BoxOverAnUnshownWindow, GivesTheWindowBack) {
         e.key.keysym.sym = SDLK_RETURN;
         SDL_PushEvent(&e);
       }
+      usleep(300000);
     }
   });
   const int answer = MessageBoxA(c.minimised ? main : nullptr, "alone", "notice", MB_OK);
   answered = true;
   player.join();
   alarm(0);
+  EXPECT_TRUE(shown) << "the box did not show";
   EXPECT_EQ(answer, IDOK);
   EXPECT_STREQ(SDL_GetWindowTitle(window), "main");
   int x = 0, y = 0, width = 0, height = 0;
