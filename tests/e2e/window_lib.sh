@@ -231,10 +231,11 @@ settle() {
   until_true settled "$@" || fail "the picture does not settle${1:+ on the marks of $1}: $what"
 }
 # The picture differs from A (a file) in more than N pixels.
+# (compare writes a count of a million or more as 1.2288e+06.)
 differs() {
   local n
   n=$(compare -metric AE -fuzz 3% "$run/shot.png" "$1" null: 2>&1)
-  [ "${n%%.*}" -gt "$2" ] 2>/dev/null
+  awk -v n="$n" -v limit="$2" 'BEGIN { exit !(n ~ /^[0-9.e+]+$/ && n + 0 > limit + 0) }'
 }
 left() { shoot && differs "$1" 20000; }
 
