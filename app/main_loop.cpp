@@ -91,7 +91,8 @@ DWORD ForEachUpdate(DWORD now, DWORD lastUpdate, DWORD passes, Visit visit) {
 // nothing but the frame updates is due before input arrives, and of those
 // only the ones that change what a player sees or hears (a new cell of the
 // prompt icon, an effect, a fade) need the loop awake; in auto mode, at a
-// prompt, its deadline too (or the voice's end, looked at each update).
+// prompt, its deadline too (or the voice's end, looked at each update),
+// unless the player holds the advance back.
 // Auto mode acts at prompts only: at a choice, buttons or a pause the loop
 // waits as without it.
 DWORD MainLoopIdleMs() {
@@ -112,7 +113,10 @@ DWORD MainLoopIdleMs() {
   DWORD ms = pass ? pass : kLongestIdleMs;
   if (g_bAutoMode == 1 && prompt) {
     if (IsVoicePlaying()) return std::min(ms, kUpdateMs);
-    if (g_bAutoNoDeadline == 1 || (int32_t)(g_dwAutoDeadline - now) <= 0) return 0;
+    // Past the deadline the advance is made on the next pass, unless the
+    // player holds it back: then only input lets it go.
+    const bool due = g_bAutoNoDeadline == 1 || (int32_t)(g_dwAutoDeadline - now) <= 0;
+    if (due) return AutoAdvanceHeld() ? ms : 0;
     ms = std::min(ms, g_dwAutoDeadline - now);
   }
   return ms;

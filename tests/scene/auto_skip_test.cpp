@@ -143,6 +143,50 @@ TEST_F(AutoSkip, TheMainLoopWaitsForInputInAutoModeAsWithoutItButAtAPromptItsDea
   EXPECT_EQ(MainLoopIdleMs(), 0u);
 }
 
+TEST_F(AutoSkip, AnAdvanceThePlayerHoldsBackLeavesTheMainLoopItsWaitForInput) {
+  // Past the deadline an advance held back by the pointer on a window
+  // button, or at a page's end by the window the player hid, waits for the
+  // input that lets it go (a move of the pointer, a click) as a prompt
+  // without auto mode does: it spun a pass a millisecond.
+  struct Case {
+    const char* what;
+    const char* text;
+    uint32_t state;
+    bool onButton;
+    uint8_t shown;
+  } cases[] = {
+      {"line prompt, pointer on a button", "あいうえお", PND_PPROMPT, true, kWindowShown},
+      {"page prompt, pointer on a button", "あいうえお\\f", PND_FPROMPT, true, kWindowShown},
+      {"page prompt, window hidden", "あいうえお\\f", PND_FPROMPT, false, kWindowHiddenByPlayer},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    g_bAutoMode = 1;
+    RunTextLine(&g_ScriptFrame, c.text);
+    g_nTextSpeed = 3;
+    Passes(2);
+    ASSERT_EQ(g_nWaitState, c.state);
+    if (c.onButton) Pointer(kWinX + kAutoX + 10, kWinY + kButtonY + 10);
+    window()->shown = c.shown;
+    Run(2000);
+    ASSERT_EQ(g_nWaitState, c.state);
+    engine->m_dwLastUpdate = GetProgramTime();
+    g_bAutoMode = 0;
+    const DWORD without = MainLoopIdleMs();
+    g_bAutoMode = 1;
+    EXPECT_GT(without, 0u);
+    EXPECT_EQ(MainLoopIdleMs(), without);
+    // Let go, the advance is due at once.
+    Pointer(5, 5);
+    window()->shown = kWindowShown;
+    EXPECT_EQ(MainLoopIdleMs(), 0u);
+    Passes(2);
+    EXPECT_NE(g_nWaitState, c.state);
+  }
+}
+
 TEST_F(AutoSkip, SkippingCutsTheCurrentWaitShort) {
   struct Case {
     const char* what;
