@@ -75,25 +75,31 @@ int CAppBase::AcquireSingleInstance() {
   return 0;
 }
 
-DWORD PumpStep(DWORD* lastPump, DWORD (*idleMs)()) {
+bool PumpOneMessage() {
   MSG msg;
-  bool dispatched = false;
-  if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&msg);
-    DispatchMessageA(&msg);
-    dispatched = true;
-  }
+  if (!PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) return false;
+  TranslateMessage(&msg);
+  DispatchMessageA(&msg);
+  return true;
+}
+
+DWORD PaceStep(DWORD* lastPump, DWORD idleMs) {
   DWORD now = GetProgramTime(), waited = 0;
   if (!GetActiveWindow()) {
     Sleep(30);
-  } else if (DWORD idle = !dispatched && idleMs ? idleMs() : 0) {
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, idle, QS_ALLINPUT);
+  } else if (idleMs) {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, idleMs, QS_ALLINPUT);
     waited = GetProgramTime() - now;
   } else {
     Sleep(now - *lastPump <= 33 ? 1 : 0);
   }
   *lastPump = GetProgramTime();
   return waited;
+}
+
+DWORD PumpStep(DWORD* lastPump, DWORD (*idleMs)()) {
+  const bool dispatched = PumpOneMessage();
+  return PaceStep(lastPump, !dispatched && idleMs ? idleMs() : 0);
 }
 
 int CAppBase::PumpMessage() {

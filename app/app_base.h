@@ -70,10 +70,16 @@ int AppInit(HINSTANCE hInstance);
 void AppTerm();
 int ProbeCpuFeatures();
 
-// One step of a message loop: at most one message dispatched, then the
-// pacing sleep (1 ms, 0 after more than 33 ms, 30 ms while no window of the
-// program is active); *lastPump takes the clock after the sleep. When no
-// message was there and idleMs gives a time above 0 (the loop has nothing
-// to do before then but answer input), the step waits instead for input or
-// a message for at most that long. Returns the milliseconds waited so.
+// At most one message taken from the thread's queue, translated and
+// dispatched; true when there was one.
+bool PumpOneMessage();
+// The pacing of a message loop's step: the sleep of 1 ms (0 after more than
+// 33 ms since *lastPump, 30 ms while no window of the program is active), or
+// with idleMs above 0 (the loop has nothing to do before then but answer
+// input) a wait for input or a message of at most that long instead;
+// *lastPump takes the clock after it. Returns the milliseconds waited so.
+DWORD PaceStep(DWORD* lastPump, DWORD idleMs = 0);
+// One step of a message loop: PumpOneMessage, then PaceStep with what
+// idleMs gives when no message was there (the loops that wait for input
+// give the time they may), else with 0.
 DWORD PumpStep(DWORD* lastPump, DWORD (*idleMs)() = nullptr);

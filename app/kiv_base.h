@@ -144,6 +144,11 @@ void BuildAlphaTable();
 typedef void (*FrameProc)();
 extern FrameProc g_pfnFrameProc;
 extern int g_bRunFrameProc;
+// How long the main loop's next step may wait for input alone (0: it paces
+// a pass a millisecond): while the scene only waits for the player, until
+// the next frame update that changes what is seen or heard, or at a prompt
+// in auto mode its deadline.
+DWORD MainLoopIdleMs();
 
 // outPath holds 261 bytes.
 int FindCdFile(char* outPath, CKivBase* engine, const char* pattern);

@@ -20,7 +20,6 @@ namespace {
 // The window is gone or its end is confirmed: no frame pass runs any more.
 bool Ending(const CKivBase* engine) { return engine->m_bQuit || g_app.m_nState == 3 || g_app.m_nState == 4; }
 
-DWORD IdleMs();
 int PumpMainLoop(CKivBase* engine);
 }  // namespace
 
@@ -85,19 +84,22 @@ DWORD ForEachUpdate(DWORD now, DWORD lastUpdate, DWORD passes, Visit visit) {
   return 0;
 }
 
-// How long the loop may wait for input alone: while the scene waits for the
-// player (a prompt, a choice, buttons, a pause) with no typing, no skip mode
-// and the scene's own frame procedure, nothing but the frame updates is due
-// before input arrives, and of those only the ones that change what a
-// player sees or hears (a new cell of the prompt icon, an effect, a fade)
-// need the loop awake; in auto mode, at a prompt, its deadline too (or the
-// voice's end, looked at each update); 0 otherwise.
-DWORD IdleMs() {
+}  // namespace
+
+// While the scene waits for the player (a prompt, a choice, buttons, a
+// pause) with no typing, no skip mode and the scene's own frame procedure,
+// nothing but the frame updates is due before input arrives, and of those
+// only the ones that change what a player sees or hears (a new cell of the
+// prompt icon, an effect, a fade) need the loop awake; in auto mode, at a
+// prompt, its deadline too (or the voice's end, looked at each update),
+// unless the player holds the advance back.
+// Auto mode acts at prompts only: at a choice, buttons or a pause the loop
+// waits as without it.
+DWORD MainLoopIdleMs() {
   CKivBase* engine = g_app.m_pEngine;
   if (!engine || g_pfnFrameProc != AdvFrameCallback) return 0;
   if (g_nMessageMode == MM_SKIP || g_nMessageMode == MM_SKIPHELD) return 0;
   const bool prompt = g_nWaitState == PND_PPROMPT || g_nWaitState == PND_FPROMPT;
-  if (g_bAutoMode == 1 && !prompt) return 0;
   if (!prompt && g_nWaitState != PND_SLCT && g_nWaitState != PND_BTN && g_nWaitState != PND_PAUSE) return 0;
   if (g_EffectQueue[0].code == kEffectMessageOutput && !prompt) return 0;
   const DWORD now = GetProgramTime();
@@ -109,18 +111,23 @@ DWORD IdleMs() {
   DWORD pass = ForEachUpdate(now, engine->m_dwLastUpdate, kLongestIdleMs,
                              [&](DWORD at) { return QuietFrameUpdate(at, &promptStart); });
   DWORD ms = pass ? pass : kLongestIdleMs;
-  if (g_bAutoMode == 1) {
+  if (g_bAutoMode == 1 && prompt) {
     if (IsVoicePlaying()) return std::min(ms, kUpdateMs);
-    if (g_bAutoNoDeadline == 1 || (int32_t)(g_dwAutoDeadline - now) <= 0) return 0;
+    // Past the deadline the advance is made on the next pass, unless the
+    // player holds it back: then only input lets it go.
+    const bool due = g_bAutoNoDeadline == 1 || (int32_t)(g_dwAutoDeadline - now) <= 0;
+    if (due) return AutoAdvanceHeld() ? ms : 0;
     ms = std::min(ms, g_dwAutoDeadline - now);
   }
   return ms;
 }
 
+namespace {
+
 // The main loop's pump step: as PumpMessage, but where the scene only waits
 // for the player it waits for input instead of sleeping a millisecond.
 int PumpMainLoop(CKivBase* engine) {
-  if (DWORD waited = PumpStep(&engine->m_dwLastPump, IdleMs)) {
+  if (DWORD waited = PumpStep(&engine->m_dwLastPump, MainLoopIdleMs)) {
     // The waited milliseconds stand for passes of a millisecond each, which
     // would have made only quiet frame updates and alternated the frame
     // flag: the updates are made now, at their times, and the flag ends as

@@ -341,9 +341,11 @@ typedef MSG* LPMSG;
 // window. PostMessageA works from any thread.
 BOOL PeekMessageA(LPMSG msg, HWND window, UINT filterMin, UINT filterMax, UINT remove);
 BOOL GetMessageA(LPMSG msg, HWND window, UINT filterMin, UINT filterMax);
-// Waits until a message is posted or sent to the thread, or input arrives,
-// or the time-out passes: WAIT_OBJECT_0 + count, or WAIT_TIMEOUT. Only the
-// wait without handles (count 0) is provided; the wake mask is not looked at.
+// Waits until a message is posted or sent to the thread, input arrives, a
+// window is to be painted, or the time-out passes: WAIT_OBJECT_0 + count, or
+// WAIT_TIMEOUT. A pointer position set by another thread is taken on the way
+// and ends this one wait. Only the wait without handles (count 0) is
+// provided; the wake mask is not looked at.
 #define QS_ALLINPUT 0x04FFu
 DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds, DWORD wakeMask);
 BOOL TranslateMessage(const MSG* msg);

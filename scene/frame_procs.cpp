@@ -207,6 +207,15 @@ bool QuietFrameUpdate(DWORD now, DWORD* promptStart) {
   return ShowsPromptCell(icon, PromptArea(w, icon), cell);
 }
 
+bool AutoAdvanceHeld() {
+  // As OnClick(0) finds it.
+  MsgWindowRecord* w = CurrentWindow();
+  if (!w) return false;
+  if (g_nWaitState == PND_FPROMPT && w->shown != kWindowShown) return true;
+  if (g_nWaitState != PND_PPROMPT && g_nWaitState != PND_FPROMPT) return false;
+  return HandleWindowButton(0, 0) != 0;
+}
+
 void OnClick(int kind) {
   if (kind == 1 && Skipping() && g_nWaitState != PND_SLCT && g_nWaitState != PND_BTN) return;
   if (ShowWindowsOnClick(1, kind)) return;

@@ -78,6 +78,10 @@ void SaveReadFlags();
 void OnClickPress();
 // A click: kind 1 for a decide input, 0 for an automatic advance.
 void OnClick(int kind);
+// True when an automatic advance at the prompt would be held back: the
+// pointer rests on a window button, or at a page's end the window is not
+// shown. Only input lets it go.
+bool AutoAdvanceHeld();
 // The cancel input.
 void OnRightClick();
 // An input action: 4 up, 8 down, 128 skip held, 256 and 512 a wheel step up

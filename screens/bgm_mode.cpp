@@ -65,7 +65,7 @@ void SetBgmFadeLevel(int level) {
 
 int IsBgmPlaying() { return g_SoundSystem.m_aChannel[SOUND_BGM].m_szName[0] ? 1 : 0; }
 
-CBGMMode::CBGMMode() {}
+CBGMMode::CBGMMode() { m_bWaitsForInput = 1; }
 
 int CBGMMode::Execute(HWND hWnd, CWinHookList* hookList, const SurfaceDesc& display, const SurfaceDesc& base,
                       const SurfaceDesc& previous, CKeyManager* keyManager) {
@@ -304,13 +304,11 @@ void CBGMMode::Leave() {
 int CBGMMode::FadeOutBuffer(CBuffer* picture) {
   if (!g_bEffectCut && m_pTables) {
     for (int step = 0; step < 7; step++) {
-      if (!PumpAndWait()) return 0;
-      const DWORD start = GetProgramTime();
-      MapDisplay(MulRow(224 - 32 * step), picture);
-      SetBgmFadeLevel(31 + 32 * step);
-      PresentWhole();
-      while (GetProgramTime() - start < 15)
-        if (!PumpAndWait()) return 0;
+      const auto draw = [&] {
+        MapDisplay(MulRow(224 - 32 * step), picture);
+        SetBgmFadeLevel(31 + 32 * step);
+      };
+      if (!FadeStep(draw, 15)) return 0;
       if (IsHeld(KEY_CTRL)) break;
     }
   }

@@ -102,15 +102,7 @@ void CBlandLogo::OnSkip() {
   m_bRunning = 0;
 }
 
-bool CBlandLogo::Step(int level) {
-  if (!PumpAndWait()) return false;
-  DWORD start = GetProgramTime();
-  MapDisplay(MulRow(level), &m_Logo);
-  PresentWhole();
-  while (GetProgramTime() - start < 15)
-    if (!PumpAndWait()) return false;
-  return true;
-}
+bool CBlandLogo::Step(int level) { return FadeStep([&] { MapDisplay(MulRow(level), &m_Logo); }, 15) != 0; }
 
 bool CBlandLogo::KeepStepping() {
   if (IsHeld(KEY_CTRL)) return false;

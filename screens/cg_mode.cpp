@@ -337,21 +337,33 @@ void CCGMode::DrawPicture(int y, int step) {
     CopyImageRect(image, &m_DisplayView, 0, 0, 800, h, 0, y);
     return;
   }
+  int length = 1;
+  const int cell = FrameAtStep(m_wStep, &length);
+  m_nCell = cell;
+  AlphaBlendBlit(image, &m_DisplayView, 0, 0, 800, h, 0, cell * FrameHeight() + y, image, 0, y);
+  if (step) m_wStep = (int16_t)(m_wStep + 1 >= length ? 0 : m_wStep + 1);
+}
+
+int CCGMode::FrameAtStep(int step, int* length) {
   int cell = 0;
   AnimEntry track;
   const bool table = m_Picture.m_pAnimTable &&
                      FindAnimEntry(m_Picture.m_pAnimTable, m_Picture.m_dwAnimTableSize, m_wTrack, &track) &&
                      track.count > 0;
-  if (table) cell = track.Cell(std::min<int>(m_wStep, track.count - 1));
-  const int frames = FrameHeight() ? image->Height() / FrameHeight() : 1;
+  if (table) cell = track.Cell(std::min<int>(step, track.count - 1));
+  if (length) *length = table ? track.count : 1;
+  const int frames = FrameHeight() ? m_Picture.m_Image.Height() / FrameHeight() : 1;
   // A cell that names no frame of the picture shows the base alone.
-  if (cell < 0 || cell >= frames) cell = 0;
-  m_nCell = cell;
-  AlphaBlendBlit(image, &m_DisplayView, 0, 0, 800, h, 0, cell * FrameHeight() + y, image, 0, y);
-  if (step) {
-    const int length = table ? track.count : 1;
-    m_wStep = (int16_t)(m_wStep + 1 >= length ? 0 : m_wStep + 1);
-  }
+  return cell < 0 || cell >= frames ? 0 : cell;
+}
+
+bool CCGMode::PictureAnimates() {
+  if (m_Picture.m_nKind == kKindBgr24 || !m_Picture.m_Image.m_pPixels) return false;
+  int length = 1;
+  const int first = FrameAtStep(0, &length);
+  for (int step = 1; step < length; step++)
+    if (FrameAtStep(step, nullptr) != first) return true;
+  return false;
 }
 
 int CCGMode::FadeDisplayToBlack() {
@@ -363,13 +375,11 @@ int CCGMode::Dissolve(CBuffer* source) {
   if (!m_DisplayView.m_pPixels || !source->m_pPixels) return 1;
   if (!g_bEffectCut && m_pTables) {
     for (int a = 32; a <= 224; a += 32) {
-      if (!PumpAndWait()) return 0;
-      DWORD start = GetProgramTime();
-      BlendByTable(source->m_pPixels, m_DisplayView.m_pPixels, m_DisplayView.m_pPixels, 3200, 600, 0, 0, 0,
-                   BlendSlice(a));
-      PresentWhole();
-      while (GetProgramTime() - start < m_dwStepTime)
-        if (!PumpAndWait()) return 0;
+      const auto blend = [&] {
+        BlendByTable(source->m_pPixels, m_DisplayView.m_pPixels, m_DisplayView.m_pPixels, 3200, 600, 0, 0, 0,
+                     BlendSlice(a));
+      };
+      if (!FadeStep(blend, m_dwStepTime)) return 0;
       if (IsHeld(KEY_CTRL)) break;
     }
   }
@@ -402,13 +412,11 @@ int CCGMode::Pan() {
   const int step = m_nPanMode == 1 ? -4 : 4;
   if (!g_bEffectCut) {
     for (;;) {
-      if (!PumpAndWait()) return 0;
-      DWORD start = GetProgramTime();
-      m_nViewY = std::clamp(m_nViewY + step, 0, std::max(0, FrameHeight() - 600));
-      DrawPicture(m_nViewY, 1);
-      PresentWhole();
-      while (GetProgramTime() - start < m_dwStepTime)
-        if (!PumpAndWait()) return 0;
+      const auto move = [&] {
+        m_nViewY = std::clamp(m_nViewY + step, 0, std::max(0, FrameHeight() - 600));
+        DrawPicture(m_nViewY, 1);
+      };
+      if (!FadeStep(move, m_dwStepTime)) return 0;
       if (m_nViewY == end || IsHeld(KEY_CTRL)) break;
     }
   }
@@ -460,9 +468,11 @@ void CCGMode::ViewCG() {
   }
 
   static constexpr int kBits[] = {KEY_DECIDE, KEY_CANCEL, KEY_UP, KEY_DOWN, KEY_LEFT, KEY_RIGHT, KEY_CTRL};
-  while (m_nViewEnd == 0 && PumpAndWait()) {
+  DWORD idle = 0;
+  while (m_nViewEnd == 0 && PumpAndWait(idle)) {
     DWORD now = GetProgramTime();
-    if (now - m_dwLastStep >= m_dwStepTime) {
+    const bool animates = PictureAnimates();
+    if (animates && now - m_dwLastStep >= m_dwStepTime) {
       m_dwLastStep = now;
       DrawPicture(PanEnd(), 1);
       PresentWhole();
@@ -482,6 +492,13 @@ void CCGMode::ViewCG() {
       m_nPointerX = pt.x;
       m_nPointerY = pt.y;
     }
+    // Nothing here follows the pointer or the other keys: the next pass
+    // comes at once after decide or cancel acted, else a still picture
+    // waits for input and an animated one until its next step.
+    const DWORD sinceStep = GetProgramTime() - m_dwLastStep;
+    if (held == 0 || held == 1) idle = 0;
+    else if (!animates) idle = kScreenIdleMs;
+    else idle = sinceStep < m_dwStepTime ? m_dwStepTime - sinceStep : 0;
   }
 
   CopyImageRect(&m_Backup, &m_DisplayView, 0, 0, 800, 600, 0, 0);

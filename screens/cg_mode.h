@@ -99,6 +99,13 @@ class CCGMode : public CGalleryMode {
   int PanStart();
   int PanEnd();
   void DrawPicture(int y, int step);
+  // The frame the animation shows at a step (its first track's cell; 0
+  // without a table or for a cell that names no frame of the picture), and
+  // the track's length in steps (1 without a table).
+  int FrameAtStep(int step, int* length);
+  // Whether the animation steps show more than one frame: a still picture
+  // looks the same at every step.
+  bool PictureAnimates();
   int Dissolve(CBuffer* source);
   int DissolveToPicture();
   int Pan();

@@ -116,6 +116,7 @@ const ButtonInfo g_aConfigItems[kConfigItems] = {
 };
 
 CConfigMode::CConfigMode() {
+  m_bWaitsForInput = 1;
   BuildConfigDefaults(&g_ConfigDefault);
   memcpy(m_aItem, g_aConfigItems, sizeof m_aItem);
 }

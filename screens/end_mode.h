@@ -21,6 +21,7 @@ int IsEndingReached(int row);
 
 class CEndMode : public IProgMode {
  public:
+  CEndMode() { m_bWaitsForInput = 1; }
   // 0 after the player closed the list, -1 when its background is missing,
   // a buffer cannot be made or the window closed.
   int Execute(HWND hWnd, CWinHookList* hookList, const SurfaceDesc& display, const SurfaceDesc& base,

@@ -299,6 +299,7 @@ CGalleryMode::CGalleryMode(const char* backgroundFormat, const char* sheetFormat
       m_bComposite(0),
       m_pszBackgroundFormat(backgroundFormat),
       m_pszSheetFormat(sheetFormat) {
+  m_bWaitsForInput = 1;
   memcpy(m_aButtons, g_aGalleryButtons, sizeof m_aButtons);
 }
 

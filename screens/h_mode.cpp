@@ -171,13 +171,11 @@ void CHMode::FadeOutWithBgm(int ramp) {
   CopyImageRect(&m_DisplayView, &m_Backup, 0, 0, 800, 600, 0, 0);
   if (!g_bEffectCut && m_pTables) {
     for (int k = 0; k < 7; k++) {
-      if (!PumpAndWait()) return;
-      DWORD start = GetProgramTime();
-      MapDisplay(MulRow(224 - 32 * k), &m_Backup);
-      if (ramp) SetBgmFadeLevel(31 + 32 * k);
-      PresentWhole();
-      while (GetProgramTime() - start < 15)
-        if (!PumpAndWait()) return;
+      const auto draw = [&] {
+        MapDisplay(MulRow(224 - 32 * k), &m_Backup);
+        if (ramp) SetBgmFadeLevel(31 + 32 * k);
+      };
+      if (!FadeStep(draw, 15)) return;
       if (IsHeld(KEY_CTRL)) break;
     }
   }

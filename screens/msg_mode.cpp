@@ -175,8 +175,9 @@ void CMsgMode::OnDecide() {
   // The dialog ends once the first sound-effect channel has been silent for
   // 100 ms; cancel, Ctrl and (quit question) decide end it at once.
   DWORD silentSince = GetProgramTime();
+  DWORD idle = 0;
   for (;;) {
-    if (!PumpAndWait()) return;
+    if (!PumpAndWait(idle)) return;
     DWORD now = GetProgramTime();
     if (SeChannelSounds()) silentSince = now;
     if (now - silentSince >= 100 || IsHeld(KEY_CTRL)) {
@@ -188,6 +189,9 @@ void CMsgMode::OnDecide() {
       m_bRunning = 0;
       return;
     }
+    // The sound's end comes as a message, the keys as input: the loop waits
+    // for them, and once the channel is silent for the rest of the 100 ms.
+    idle = SeChannelSounds() ? LoopIdleMs() : 100 - (now - silentSince);
   }
 }
 

@@ -31,6 +31,7 @@ void StopWaitSe();
 
 class CMsgMode : public IProgMode {
  public:
+  CMsgMode() { m_bWaitsForInput = 1; }
   // 1 yes, 2 no, -1 when the question cannot be shown (its picture missing,
   // a buffer not made) or the window closed. The type is taken as 0..3. The
   // caller has pointed the tables at the engine's multiply and blend tables.

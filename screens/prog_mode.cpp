@@ -169,10 +169,12 @@ int IProgMode::Loop() {
   static void (IProgMode::*const kHandlers[])() = {&IProgMode::OnDecide, &IProgMode::OnCancel, &IProgMode::OnUp,
                                                    &IProgMode::OnDown,   &IProgMode::OnLeft,   &IProgMode::OnRight,
                                                    &IProgMode::OnSkip};
-  while (PumpAndWait()) {
+  DWORD idle = 0;
+  while (PumpAndWait(idle)) {
     Frame();
     SoundUpdateFades();
     int held = -1;
+    const POINT before{m_nPointerX, m_nPointerY};
     if (m_pKeyManager) {
       POINT pt{0, 0};
       for (int i = 0; i < 7 && held < 0; i++)
@@ -183,6 +185,11 @@ int IProgMode::Loop() {
     }
     if (held >= 0) (this->*kHandlers[held])();
     if (m_bPresentScaled == 1 && g_nDisplayMode == 1 && g_app.m_pPresenter) PresentFrame(nullptr, nullptr);
+    // Frame reads the pointer of the pass before it: after a move (or a
+    // handler, which may have moved it or changed the screen) the next pass
+    // comes at once.
+    const bool moved = before.x != m_nPointerX || before.y != m_nPointerY;
+    idle = m_bWaitsForInput && held < 0 && !moved ? LoopIdleMs() : 0;
   }
   return m_nResult;
 }
@@ -197,22 +204,25 @@ void IProgMode::OnLeft() {}
 void IProgMode::OnRight() {}
 void IProgMode::OnSkip() {}
 
-int IProgMode::PumpAndWait() {
-  MSG msg;
-  if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&msg);
-    DispatchMessageA(&msg);
-  }
+int IProgMode::PumpAndWait(DWORD idleMs) {
+  const bool dispatched = PumpOneMessage();
   int x = 0, y = 0;
   TrackMenuBar(m_hWnd, &y, &x);
-  DWORD now = GetProgramTime();
-  if (GetActiveWindow())
-    Sleep(now - m_dwLastPump <= 33 ? 1 : 0);
-  else
-    Sleep(30);
-  m_dwLastPump = GetProgramTime();
+  // The pass after a message (a handler of the window may have changed
+  // what the screen shows) comes at once.
+  PaceStep(&m_dwLastPump, dispatched ? 0 : idleMs);
   return m_bRunning;
 }
+
+int IProgMode::PumpUntil(DWORD start, DWORD ms) {
+  for (;;) {
+    const DWORD passed = GetProgramTime() - start;
+    if (passed >= ms) return m_bRunning;
+    if (!PumpAndWait(ms - passed)) return 0;
+  }
+}
+
+DWORD IProgMode::LoopIdleMs() { return SoundFadesIdle() ? kScreenIdleMs : 33; }
 
 void IProgMode::WaitKeyRelease(int keyBit) {
   while (IsHeld(keyBit) && PumpAndWait()) {
@@ -285,9 +295,7 @@ int IProgMode::FadeStep(const std::function<void()>& draw, DWORD stepMs) {
   DWORD start = GetProgramTime();
   draw();
   PresentWhole();
-  while (GetProgramTime() - start < stepMs)
-    if (!PumpAndWait()) return 0;
-  return 1;
+  return PumpUntil(start, stepMs) ? 1 : 0;
 }
 
 int IProgMode::FadeToBlack(CBuffer* source, DWORD stepMs) {

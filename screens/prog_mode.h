@@ -39,6 +39,8 @@ struct ButtonInfo {
 static_assert(sizeof(ButtonInfo) == 14 * 4, "a button record is fourteen 32-bit words");
 
 constexpr int kNoButton = 255;  // no button hovered
+// The longest wait for input of a screen that only answers it.
+constexpr DWORD kScreenIdleMs = 1000;
 
 // The neighbours of a button for the four arrow keys; -1: none (the pointer
 // stays where it is).
@@ -100,7 +102,10 @@ class IProgMode : public IWinHook {
   // -1); the window's own device context when none is given.
   virtual void Present(int x, int y, int w, int h, int srcX, int srcY, HDC hDC);
   // The screen loop: Frame, the sound fades, at most one input handler a
-  // pass, the scaled present; returns the result when the screen ends.
+  // pass, the scaled present; returns the result when the screen ends. A
+  // screen that waits for input (m_bWaitsForInput) waits for it between
+  // passes (LoopIdleMs), except after a pass that ran a handler or saw the
+  // pointer move: the next one comes at once and shows what they changed.
   virtual int Loop();
   virtual void Load();
   virtual void Frame();
@@ -112,9 +117,17 @@ class IProgMode : public IWinHook {
   virtual void OnRight();
   virtual void OnSkip();
 
-  // One message pumped, the menu bar tracked, the pacing sleep; returns
-  // running.
-  int PumpAndWait();
+  // One message pumped, the menu bar tracked, the pacing (PaceStep): the
+  // sleep of a millisecond, or with idleMs above 0 and no message taken a
+  // wait for input or a message of at most that long. Returns running.
+  int PumpAndWait(DWORD idleMs = 0);
+  // Pumps until ms milliseconds have passed since start (the clock reading
+  // of a timed step), waiting for input or messages in between; returns
+  // running, at once when the screen ends.
+  int PumpUntil(DWORD start, DWORD ms);
+  // How long a loop of a screen that only answers input may wait for it:
+  // a second, or the 33 ms of a frame while a sound fade changes a volume.
+  static DWORD LoopIdleMs();
   // Pumps while the input bit is held and the screen runs.
   void WaitKeyRelease(int keyBit);
   // Present with the source point at the destination, on the window device
@@ -141,7 +154,8 @@ class IProgMode : public IWinHook {
 
   // ---- fades and dissolves over the display ------------------------------------
   // Each returns 1 when it finished, 0 when the screen ended meanwhile (then
-  // nothing more is drawn). stepMs is the least time between two steps.
+  // nothing more is drawn). stepMs is the least time between two steps,
+  // waited out in one wait for input or messages.
   // Brightness: display bytes := multiply[level][source bytes] for 224, 192,
   // ..., 32, then black.
   int FadeToBlack(CBuffer* source, DWORD stepMs = 15);
@@ -176,13 +190,19 @@ class IProgMode : public IWinHook {
   CCriticalSection m_Lock;
   const BYTE* m_pTables;  // the multiply table, the blend table right after it
   DWORD m_dwLastPump;
+  // 1: the screen's passes only answer input (and step the sound fades), so
+  // its loop waits for input between them; 0: it steps a pass a millisecond
+  // (the logo and the movie screen show things by time).
+  int m_bWaitsForInput = 0;
 
   IProgMode(const IProgMode&) = delete;
   IProgMode& operator=(const IProgMode&) = delete;
 
- private:
-  // One timed step of a fade: pump, draw, present, pump until stepMs have
-  // passed. 0 when the screen ended.
+  // One timed step of a fade (or of any effect a screen shows step by
+  // step): a pass pumped, draw, present, pumping until stepMs have passed
+  // since the draw began. 0 when the screen ended.
   int FadeStep(const std::function<void()>& draw, DWORD stepMs);
+
+ private:
   size_t DisplayBytes() const;
 };

@@ -145,7 +145,9 @@ CSaveMode::CSaveMode()
       m_aSlots{},
       m_Quick{},
       m_bEnter(0),
-      m_bEditShown(0) {}
+      m_bEditShown(0) {
+  m_bWaitsForInput = 1;
+}
 
 CSaveMode::~CSaveMode() { DestroyBuffers(); }
 
@@ -529,16 +531,22 @@ void CSaveMode::OpenConfirm() {
 }
 
 int CSaveMode::ConfirmLoop() {
+  static constexpr int kBits[] = {KEY_DECIDE, KEY_CANCEL, KEY_UP, KEY_DOWN, KEY_LEFT, KEY_RIGHT, KEY_CTRL};
   int running = PumpAndWait();
   while (running && m_nPanelAnswer == 0) {
     ConfirmFrame();
+    bool acted = false;
     if (IsEditImeComposing(CurrentCommentEdit())) {
       // Keys that confirm a conversion do not press the panel's buttons.
-      for (int bit : {KEY_DECIDE, KEY_CANCEL, KEY_UP, KEY_DOWN, KEY_LEFT, KEY_RIGHT, KEY_CTRL}) WaitKeyRelease(bit);
-    } else {
-      static constexpr int kBits[] = {KEY_DECIDE, KEY_CANCEL, KEY_UP, KEY_DOWN, KEY_LEFT, KEY_RIGHT, KEY_CTRL};
       for (int bit : kBits) {
         if (!IsHeld(bit)) continue;
+        acted = true;
+        WaitKeyRelease(bit);
+      }
+    } else {
+      for (int bit : kBits) {
+        if (!IsHeld(bit)) continue;
+        acted = true;
         if (bit == KEY_DECIDE) OnConfirmDecide();
         else if (bit == KEY_CANCEL) OnConfirmCancel();
         else if (bit != KEY_CTRL) OnConfirmArrow(bit);
@@ -546,11 +554,15 @@ int CSaveMode::ConfirmLoop() {
       }
     }
     if (g_nDisplayMode == 1 && g_app.m_pPresenter) PresentFrame(nullptr, nullptr);
+    const POINT before{m_nPointerX, m_nPointerY};
     POINT pt;
     GetCursorGamePos(&pt);
     m_nPointerX = pt.x;
     m_nPointerY = pt.y;
-    running = PumpAndWait();
+    // As in the screen loop: at once after a key or a move of the pointer,
+    // else the panel waits for input.
+    const bool moved = before.x != pt.x || before.y != pt.y;
+    running = PumpAndWait(acted || moved ? 0 : LoopIdleMs());
   }
   return m_nPanelAnswer;
 }

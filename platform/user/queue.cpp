@@ -247,7 +247,16 @@ DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE*, BOOL, DWORD millisec
   if (count != 0) return WAIT_FAILED;
   const uint64_t start = clock::NowMs(), events = InputEventCount();
   auto arrived = [&] {
-    if (InputEventCount() != events || CursorWarpPending()) return true;
+    if (CursorWarpPending()) {
+      // The pointer moves to a position another thread left (the glide)
+      // now: the position ends this wait, and the next one waits again.
+      POINT taken;
+      GetCursorPos(&taken);
+      return true;
+    }
+    if (InputEventCount() != events) return true;
+    // A window to paint: the next peek has its WM_PAINT.
+    if (FindInvalid(MainWindow(), nullptr)) return true;
     std::lock_guard<std::mutex> lock(g_mutex);
     return !g_queue.empty() || !g_sent.empty() || g_quit;
   };

@@ -1,6 +1,7 @@
 // Auto mode's reading time and advance on the virtual clock, held back by a
 // voice and by a pointer on a window button; skipping's start cutting the
 // current wait short; the skip key held through the input dispatch.
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -111,6 +112,79 @@ TEST_F(AutoSkip, AutoModeAdvancesAtTheDeadlineAndAfterTheVoice) {
   TypedMessage("あいうえおかきくけこ");
   Passes(2);
   EXPECT_EQ(g_nWaitState, PND_NONE);
+}
+
+TEST_F(AutoSkip, TheMainLoopWaitsForInputInAutoModeAsWithoutItButAtAPromptItsDeadline) {
+  // A choice, buttons or a pause: auto mode advances none of them, so the
+  // loop waits as long as without it (it spun a pass a millisecond).
+  for (uint32_t state : {PND_SLCT, PND_BTN, PND_PAUSE}) {
+    g_nWaitState = state;
+    engine->m_dwLastUpdate = GetProgramTime();
+    g_bAutoMode = 0;
+    const DWORD without = MainLoopIdleMs();
+    g_bAutoMode = 1;
+    EXPECT_GT(without, 0u) << state;
+    EXPECT_EQ(MainLoopIdleMs(), without) << state;
+  }
+  // At a prompt: no longer than to the deadline, a frame at a time while
+  // the voice plays, not at all once the deadline has passed.
+  g_bAutoMode = 1;
+  TypedMessage("あいうえお");
+  engine->m_dwLastUpdate = GetProgramTime();
+  const DWORD toDeadline = g_dwAutoDeadline - GetProgramTime();
+  g_bAutoMode = 0;
+  const DWORD without = MainLoopIdleMs();
+  g_bAutoMode = 1;
+  EXPECT_EQ(MainLoopIdleMs(), std::min(without, toDeadline));
+  snprintf(g_SoundSystem.m_aChannel[SOUND_VOICE].m_szName, 32, "aa0001.ogg");
+  EXPECT_EQ(MainLoopIdleMs(), std::min<DWORD>(without, 33));
+  g_SoundSystem.m_aChannel[SOUND_VOICE].m_szName[0] = 0;
+  g_dwAutoDeadline = GetProgramTime();
+  EXPECT_EQ(MainLoopIdleMs(), 0u);
+}
+
+TEST_F(AutoSkip, AnAdvanceThePlayerHoldsBackLeavesTheMainLoopItsWaitForInput) {
+  // Past the deadline an advance held back by the pointer on a window
+  // button, or at a page's end by the window the player hid, waits for the
+  // input that lets it go (a move of the pointer, a click) as a prompt
+  // without auto mode does: it spun a pass a millisecond.
+  struct Case {
+    const char* what;
+    const char* text;
+    uint32_t state;
+    bool onButton;
+    uint8_t shown;
+  } cases[] = {
+      {"line prompt, pointer on a button", "あいうえお", PND_PPROMPT, true, kWindowShown},
+      {"page prompt, pointer on a button", "あいうえお\\f", PND_FPROMPT, true, kWindowShown},
+      {"page prompt, window hidden", "あいうえお\\f", PND_FPROMPT, false, kWindowHiddenByPlayer},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    g_bAutoMode = 1;
+    RunTextLine(&g_ScriptFrame, c.text);
+    g_nTextSpeed = 3;
+    Passes(2);
+    ASSERT_EQ(g_nWaitState, c.state);
+    if (c.onButton) Pointer(kWinX + kAutoX + 10, kWinY + kButtonY + 10);
+    window()->shown = c.shown;
+    Run(2000);
+    ASSERT_EQ(g_nWaitState, c.state);
+    engine->m_dwLastUpdate = GetProgramTime();
+    g_bAutoMode = 0;
+    const DWORD without = MainLoopIdleMs();
+    g_bAutoMode = 1;
+    EXPECT_GT(without, 0u);
+    EXPECT_EQ(MainLoopIdleMs(), without);
+    // Let go, the advance is due at once.
+    Pointer(5, 5);
+    window()->shown = kWindowShown;
+    EXPECT_EQ(MainLoopIdleMs(), 0u);
+    Passes(2);
+    EXPECT_NE(g_nWaitState, c.state);
+  }
 }
 
 TEST_F(AutoSkip, SkippingCutsTheCurrentWaitShort) {

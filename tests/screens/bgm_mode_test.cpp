@@ -50,6 +50,15 @@ imagegen::Bytes Sheet(int w, int h, int first, int last) {
 
 POINT Centre(int button) { return ButtonCentre(g_aBgmModeButtons[button]); }
 
+// The room, with a look at each pass of its loop.
+struct Room : CBGMMode {
+  std::function<void()> onFrame;
+  void Frame() override {
+    if (onFrame) onFrame();
+    CBGMMode::Frame();
+  }
+};
+
 class BgmMode : public ScreenTest {
  protected:
   void SetUp() override {
@@ -127,7 +136,7 @@ class BgmMode : public ScreenTest {
     return {{at, [] { MoveTo(20, 20); }}};
   }
 
-  CBGMMode room;
+  Room room;
   DWORD ended = 0;
 };
 
@@ -282,6 +291,51 @@ TEST_F(BgmMode, ContinuousPlayGoesFromTheLastTrackToTheFirst) {
   EXPECT_EQ(names[0], "bgm09.wav");
   EXPECT_EQ(names[1], "bgm01.wav");
   EXPECT_EQ(names[2], "bgm02.wav");
+}
+
+TEST_F(BgmMode, WithoutInputTheRoomWaitsAndTheEndOfATrackStillBringsTheNext) {
+  // Three quiet seconds with nothing playing; then continuous play from the
+  // last track is chosen and the room is left alone again for five.
+  enum { kEntering, kIdle, kChoosing, kPlaying, kDone } phase = kEntering;
+  DWORD since = 0;
+  int idlePasses = 0, playingPasses = 0;
+  std::vector<std::string> names;
+  room.onFrame = [&] {
+    const DWORD now = GetProgramTime();
+    if (phase == kIdle) {
+      idlePasses++;
+      if (now - since < 3000) return;
+      phase = kChoosing;
+      Drive(Join({Click(0, BGM_BUTTON_CONTINUOUS), Click(200, 12), Away(300), {{400, [&] {
+                                                                                 phase = kPlaying;
+                                                                                 since = GetProgramTime();
+                                                                                 GoQuiet();
+                                                                               }}}}));
+    } else if (phase == kPlaying) {
+      playingPasses++;
+      const std::string n = Channel0().m_szName;
+      if (!n.empty() && (names.empty() || names.back() != n)) names.push_back(n);
+      if (now - since < 5000) return;
+      phase = kDone;
+      PostMessageA(mainWindow->m_hWnd, WM_CLOSE, 0, 0);
+    }
+  };
+  EXPECT_EQ(Visit({{300, [&] {
+                      phase = kIdle;
+                      since = GetProgramTime();
+                      GoQuiet();
+                    }}}),
+            -1);
+  EXPECT_EQ(phase, kDone);
+  // A pass a second (a pass a millisecond would be thousands).
+  EXPECT_LE(idlePasses, 5);
+  // The tracks of 200 ms still follow each other, and each end brings only
+  // the passes that start the next track.
+  ASSERT_GE(names.size(), 3u);
+  EXPECT_EQ(names[0], "bgm09.wav");
+  EXPECT_EQ(names[1], "bgm01.wav");
+  EXPECT_EQ(names[2], "bgm02.wav");
+  EXPECT_LE(playingPasses, 3 * (int)names.size() + 6) << names.size() << " tracks";
 }
 
 TEST_F(BgmMode, TheSwitchesToggleExcludeEachOtherAndRepeatLoopsTheTrack) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/app_base.h"
 #include "app/key_manager.h"
 #include "scene/scene.h"
 #include "screens/cg_mode.h"
@@ -363,6 +364,65 @@ TEST_F(Gallery, ViewerPansATallPictureFromTheEndTheTableGives) {
     EXPECT_EQ(end, c.end) << c.group << " " << c.effectCut;
     EXPECT_EQ(engine->m_CGMode.m_nResult, 0);
     EXPECT_EQ(engine->m_CGMode.m_nPanMode, 0);  // reset after every view
+  }
+}
+
+// A gallery of its own that records what it presents after a time: when,
+// and the middle of the picture.
+struct RecordingGallery : CCGMode {
+  DWORD from = 0xFFFFFFFFu;
+  struct Shown {
+    DWORD at;
+    uint32_t middle;
+  };
+  std::vector<Shown> shown;
+  void Present(int x, int y, int w, int h, int sx, int sy, HDC dc) override {
+    const DWORD now = GetProgramTime();
+    if (m_nResult != -1 && now >= from) shown.push_back({now, ScreenTest::DisplayPx(400, 300)});
+    CCGMode::Present(x, y, w, h, sx, sy, dc);
+  }
+};
+
+TEST_F(Gallery, TheViewerOfAStillPictureWaitsForInputAnAnimatedOneStepsOn) {
+  // Item 1: two frames of the screen's size shown in turn.
+  imagegen::Picture f0(800, 600, 0xFF000000u | kPicture1), f1(800, 600, 0xFF000000u | kPicture3);
+  PutPicture("x1.abm", imagegen::WriteAbmAnim(3, {f0, f1}, 1, {{0, {0, 1}}}));
+  Unlock("p1");
+  Unlock("x1");
+  for (int item : {0, 1}) {
+    SCOPED_TRACE(item);
+    RecordingGallery gallery;
+    gallery.m_pTables = &engine->m_MulTable[0][0];
+    gallery.m_dwStepTime = 33;
+    // The viewer open and its picture in place, the player lets it be for
+    // two seconds (the close ends it then).
+    Drive(Join({{{0, [] { SwallowClosesFromHere(); }}},
+                Click(800, CellX(item), CellY(item)),
+                {{2000, [&] {
+                    gallery.from = GetProgramTime();
+                    GoQuiet();
+                    PostAfter(2000, WM_CLOSE);
+                  }}}}));
+    EXPECT_EQ(gallery.Execute(&mainWindow->m_HookList, mainWindow->m_hWnd, engine->DisplayDesc(), engine->BaseDesc(),
+                              engine->PreviousDesc(), g_app.m_pKeyManager),
+              -1);
+    const DWORD quiet = GetProgramTime() - gallery.from;
+    StopDriving();
+    mainWindow->m_HookList.Remove(&gallery);
+    ASSERT_GE(quiet, 2000u);
+    if (item == 0) {
+      // The still picture is not drawn again.
+      EXPECT_TRUE(gallery.shown.empty()) << gallery.shown.size() << " presents";
+      continue;
+    }
+    // The animation goes on a frame a step, each step its 33 ms after the
+    // one before.
+    ASSERT_GE(gallery.shown.size(), quiet / 33 - 2);
+    EXPECT_LE(gallery.shown.size(), quiet / 33 + 1);
+    for (size_t i = 1; i < gallery.shown.size(); i++) {
+      EXPECT_EQ(gallery.shown[i].at - gallery.shown[i - 1].at, 33u) << i;
+      EXPECT_NE(Near(gallery.shown[i].middle, kPicture1), Near(gallery.shown[i - 1].middle, kPicture1)) << i;
+    }
   }
 }
 

@@ -4,8 +4,12 @@
 // dissolves step by step.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/app_base.h"
@@ -15,6 +19,7 @@
 #include "screens/msg_mode.h"
 #include "screens/prog_mode.h"
 #include "screens_fixture.h"
+#include "sound/sound.h"
 
 namespace {
 
@@ -133,6 +138,54 @@ TEST_F(Framework, PacingSleepsOneMillisecondZeroAfterALongPassThirtyWhileInactiv
   // The pump sleeps between two frames: 1 ms; 40 + 0 after the long pass;
   // 30 ms while no window of the program is active.
   EXPECT_EQ(gaps, (std::vector<DWORD>{1, 1, 1, 40, 1, 1, 30, 30, 30, 1, 1})) << ::testing::PrintToString(gaps);
+}
+
+TEST_F(Framework, TheScreensWhosePassesOnlyAnswerInputWaitForItTheLogoAndTheMovieDoNot) {
+  const struct {
+    const char* name;
+    const IProgMode& screen;
+    int waits;
+  } screens[] = {
+      {"logo", engine->m_BlandLogo, 0},     {"movie", engine->m_MovieMode, 0}, {"save", engine->m_SaveMode, 1},
+      {"gallery", engine->m_CGMode, 1},     {"replay", engine->m_HMode, 1},    {"music", engine->m_BGMMode, 1},
+      {"endings", engine->m_EndMode, 1},    {"question", engine->m_MsgMode, 1},
+      {"settings", engine->m_ConfigMode, 1},
+  };
+  for (const auto& s : screens) EXPECT_EQ(s.screen.m_bWaitsForInput, s.waits) << s.name;
+
+  // How such a screen's loop goes: without input a pass a second; the pass
+  // after a move of the pointer or a handler at once; a pass a frame while
+  // a sound fade changes a volume.
+  const int fadeWas = g_bSoundFadeOut;
+  g_bSoundFadeOut = 1;
+  MSG m;
+  while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+  screen.m_bWaitsForInput = 1;
+  screen.endAfter = 14;
+  screen.onFrame = [&](int pass) {
+    if (pass == 3) SetCursorGamePos(POINT{300, 200});  // as the arrow keys move it: no message
+    if (pass == 5) {
+      // What "bgmoff" starts: 100 ms of fading the music out.
+      g_abFadeActive[SOUND_BGM] = 1;
+      g_anFadeDelta[SOUND_BGM] = 100 - g_nBgmAtten;
+      g_anFadeDuration[SOUND_BGM] = 100;
+      g_adwFadeStart[SOUND_BGM] = GetProgramTime();
+    }
+    if (pass == 10) SetKey(Key::Up, true);
+    if (pass == 11) SetKey(Key::Up, false);
+  };
+  screen.Run();
+  g_bSoundFadeOut = fadeWas;
+  ASSERT_EQ(screen.frameTimes.size(), 14u);
+  std::vector<DWORD> gaps;
+  for (size_t i = 1; i < screen.frameTimes.size(); i++) gaps.push_back(screen.frameTimes[i] - screen.frameTimes[i - 1]);
+  // The first pass reads the pointer where the player left it (a move from
+  // 0,0); the fade's 100 ms take four frames, the last one ends it; the
+  // key's handler, and its release (a message), bring a pass each at once.
+  EXPECT_EQ(gaps, (std::vector<DWORD>{1, 1000, 1000, 1, 1000, 33, 33, 33, 33, 1000, 1, 1, 1000}))
+      << ::testing::PrintToString(gaps);
+  EXPECT_EQ(screen.handlers, (std::vector<std::string>{"up"}));
+  EXPECT_EQ(g_abFadeActive[SOUND_BGM], 0);
 }
 
 TEST_F(Framework, OneHandlerAPassInTheFixedOrderWithThePointerInGameCoordinates) {
@@ -285,6 +338,29 @@ TEST_F(Fades, CtrlCutsAfterOneStepEffectCutShowsOnlyTheEnd) {
     EXPECT_EQ(Firsts(), (std::vector<int>{kind == 0 ? 0 : 200})) << kind;
     EXPECT_EQ(GetProgramTime() - t, 0u) << kind;
   }
+}
+
+TEST_F(Fades, APointerPositionTheGlideLeftDoesNotHoldAFadeStill) {
+  // A question opened by a click: while decide is held the passes do not
+  // read the pointer, and the glide's thread has left it a position.
+  SetButton(0, true);
+  ASSERT_EQ(g_app.m_pKeyManager->Check(KEY_DECIDE, nullptr), 1);
+  std::thread([] { SetCursorPos(123, 45); }).join();
+  // A fade that never gets its time (the wait ending at once, every time)
+  // is ended by a close after five seconds of real time.
+  std::atomic<bool> done{false};
+  std::thread watchdog([&] {
+    for (int i = 0; i < 500 && !done; i++) usleep(10000);
+    if (!done) PostMessageA(mainWindow->m_hWnd, WM_CLOSE, 0, 0);
+  });
+  const DWORD start = GetProgramTime();
+  const int finished = screen.FadeToBlack(&source);
+  done = true;
+  watchdog.join();
+  EXPECT_EQ(finished, 1);
+  EXPECT_EQ(screen.presents.size(), 8u);
+  EXPECT_GE(GetProgramTime() - start, 7 * 15u);
+  SetButton(0, false);
 }
 
 TEST_F(Fades, AScreenThatEndsMidFadeDrawsNothingMore) {

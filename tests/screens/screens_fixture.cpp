@@ -54,7 +54,8 @@ struct Driver : IWinHook {
     }
     if (msg != kDriveMessage || !active) return 0;
     DWORD now = GetProgramTime() - start;
-    while (next < steps.size() && steps[next].at <= now) steps[next++].action();
+    while (active && next < steps.size() && steps[next].at <= now) steps[next++].action();
+    if (!active) return 1;  // a step went quiet
     if (every) every(now);
     PostMessageA(hWnd, kDriveMessage, 0, 0);
     return 1;
@@ -151,7 +152,16 @@ void ScreenTest::SetUp() {
   BlitToWindow(0, 0, 800, 600, 0, 0, nullptr);
 }
 
+void ScreenTest::StopPoster() {
+  if (!posterStop_) return;
+  SetEvent(posterStop_);
+  if (poster_.joinable()) poster_.join();
+  CloseHandle(posterStop_);
+  posterStop_ = nullptr;
+}
+
 void ScreenTest::TearDown() {
+  StopPoster();
   StopDriving();
   mainWindow->m_HookList.Remove(&g_closeSwallower);
   ReleaseAll();
@@ -174,6 +184,18 @@ void ScreenTest::StopDriving() {
   Pump();
   g_driver.steps.clear();
   g_driver.every = nullptr;
+}
+
+void ScreenTest::GoQuiet() { g_driver.active = false; }
+
+void ScreenTest::PostAfter(DWORD ms, UINT msg) {
+  StopPoster();
+  posterStop_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  HWND target = mainWindow->m_hWnd;
+  HANDLE stop = posterStop_;
+  poster_ = std::thread([=] {
+    if (WaitForSingleObject(stop, ms) == WAIT_TIMEOUT) PostMessageA(target, msg, 0, 0);
+  });
 }
 
 void ScreenTest::SwallowClosesFromHere() {

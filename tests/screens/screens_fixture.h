@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/kiv_base.h"
@@ -54,6 +55,14 @@ class ScreenTest : public ::testing::Test {
   static void SwallowClosesFromHere();
   // Ends the driving (the driver's message is drained).
   void StopDriving();
+  // From a step: the driver's message is not posted again and the steps
+  // after this one do not run, so that the screen's loop goes on without a
+  // message on every pump (its waits for input are its own).
+  static void GoQuiet();
+  // Another thread posts `msg` to the main window once `ms` of (virtual)
+  // time have passed: it ends a screen's wait, as the player's input would,
+  // where no step runs any more.
+  void PostAfter(DWORD ms, UINT msg);
   DWORD Elapsed() const;
 
   // Input through the backend, as the player gives it.
@@ -83,6 +92,11 @@ class ScreenTest : public ::testing::Test {
   static CWindow* mainWindow;
   static std::string gameDir;
   std::string logPath;
+
+ private:
+  void StopPoster();
+  std::thread poster_;
+  HANDLE posterStop_ = nullptr;
 };
 
 // A recognisable 800x600 game picture.

@@ -1,6 +1,7 @@
 // The composition of the backend window's picture: only what was drawn is
 // composed again, and the picture kept between compositions is the one a
-// whole composition gives. The wait for input or a message.
+// whole composition gives. The wait for input, a message, a window to paint
+// or a pointer position another thread left.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -105,6 +106,48 @@ TEST_F(Composition, TheKeptPictureIsTheWholeComposition) {
   ASSERT_EQ(changed.size(), 1u);
   EXPECT_EQ(changed[0].right - changed[0].left, 800);
   EXPECT_TRUE(kept == whole);
+}
+
+TEST_F(Composition, AWindowToPaintEndsTheWaitForAMessageAtOnce) {
+  InvalidateRect(hwnd, nullptr, FALSE);
+  DWORD start = GetTickCount();
+  EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 1000, QS_ALLINPUT), WAIT_OBJECT_0);
+  EXPECT_EQ(GetTickCount() - start, 0u);
+  // Its WM_PAINT is what the wait was for.
+  MSG m;
+  ASSERT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(m.message, (UINT)WM_PAINT);
+  DispatchMessageA(&m);
+  // Painted: the next wait lasts its time.
+  start = GetTickCount();
+  EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 30, QS_ALLINPUT), WAIT_TIMEOUT);
+  EXPECT_GE(GetTickCount() - start, 30u);
+}
+
+TEST(MessageWait, APointerPositionLeftByAnotherThreadEndsOneWaitNotEveryOne) {
+  MSG m;
+  while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+  }
+  POINT before;
+  GetCursorPos(&before);
+  const POINT to{before.x + 37, before.y + 11};
+  // As the pointer glide sets it.
+  std::thread([to] { SetCursorPos(to.x, to.y); }).join();
+  DWORD start = GetTickCount();
+  EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 1000, QS_ALLINPUT), WAIT_OBJECT_0);
+  EXPECT_EQ(GetTickCount() - start, 0u);
+  // The wait took the position: the next waits last their time (a position
+  // left in place ended every wait at once, so that a loop waiting out a
+  // time never let any pass), and the pointer is there.
+  for (int i = 0; i < 3; i++) {
+    start = GetTickCount();
+    EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 25, QS_ALLINPUT), WAIT_TIMEOUT) << i;
+    EXPECT_GE(GetTickCount() - start, 25u) << i;
+  }
+  POINT now;
+  GetCursorPos(&now);
+  EXPECT_EQ(now.x, to.x);
+  EXPECT_EQ(now.y, to.y);
 }
 
 TEST(MessageWait, EndsWithAMessageOrTheTimeOut) {
