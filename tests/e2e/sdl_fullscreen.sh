@@ -38,8 +38,6 @@ for mode in 1 2; do
   printf "\\00$mode\\000\\000\\000" | dd of="$work/system$mode.dat" bs=1 seek=0 conv=notrunc 2>/dev/null
 done
 
-# A window manager looks after the display.
-managed() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
 # new_screen WxH [wm]: a display of that size, with openbox on it when asked;
 # the largest 4:3 rectangle of it, centred, in fx, fy, fw, fh.
 new_screen() {
@@ -54,11 +52,7 @@ new_screen() {
   fi
   fx=$(((screen_w - fw) / 2))
   fy=$(((screen_h - fh) / 2))
-  if [ "${2:-}" = wm ]; then
-    openbox --sm-disable >"$work/openbox$displays.log" 2>&1 &
-    xvfbs+=($!)
-    until_true managed || fail "openbox does not start"
-  fi
+  if [ "${2:-}" = wm ]; then start_openbox; fi
 }
 
 # at GX GY: the point of the screen that shows the game's point, in sx, sy.
@@ -135,7 +129,7 @@ round_trip() {
   # places it), the settings in it below the menu bar.
   back() { find_window && window_geometry && [ "${width}x$height" = 800x620 ]; }
   click_until 301 120 back || fail "the window comes back ${width}x$height ($1)"
-  if ! managed; then
+  if ! window_manager_runs; then
     [ "$x,$y" = "$(((screen_w - 800) / 2)),$(((screen_h - 620) / 2))" ] || fail "the window comes back at $x,$y ($1)"
   fi
   in_window() { shoot && near 301 140 239 205 119; }

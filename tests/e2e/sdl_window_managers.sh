@@ -34,12 +34,10 @@ fnt(20, 0xFFFFFF, 2, 0x402010)
 '
 # The screens by their own marks (game coordinates): the title's sky between
 # its first two buttons and the first button's face above it; the extras'
-# second button across that sky; the load screen's pale sky and the music
-# room's night at the top left.
+# second button across that sky (the load screen and the music room by the
+# library's marks).
 title_shown() { shoot && near 320 $((160 + top)) 137 93 89 && near 320 $((140 + top)) 48 80 122; }
 extras_shown() { shoot && near 320 $((160 + top)) 54 91 137 && near 320 $((140 + top)) 128 86 90; }
-load_shown() { shoot && near 30 $((50 + top)) 139 175 210; }
-music_shown() { shoot && near 30 $((50 + top)) 10 21 52; }
 wait_screen() { until_true "$1"_shown || fail "no ${1} screen: $2"; }
 # The window's menu bar along its top (window mode), and its first title lit
 # (the menu opened from the keyboard).
@@ -107,11 +105,7 @@ cat >"$work/openbox.xml" <<'EOF'
 </openbox_config>
 EOF
 new_display
-openbox --sm-disable --config-file "$work/openbox.xml" >"$work/openbox.log" 2>&1 &
-openbox=$!
-xvfbs+=("$openbox")
-wm_named() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
-until_true wm_named || fail "openbox does not run"
+start_openbox --config-file "$work/openbox.xml"
 wm=openbox
 open_other
 start_title openbox

@@ -52,6 +52,16 @@ new_display() {
   until_true xdpyinfo >/dev/null 2>&1 || fail "the X server $DISPLAY takes no client"
 }
 
+# A window manager runs on the display: it names its own window on the root.
+window_manager_runs() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+# start_openbox [OPTION...]: openbox on the current display, ended with the
+# displays.
+start_openbox() {
+  openbox --sm-disable "$@" >"$work/openbox$displays.log" 2>&1 &
+  xvfbs+=($!)
+  until_true window_manager_runs || fail "openbox does not start"
+}
+
 # A copy of the game for one run: new_game NAME [START_SCRIPT]; the run's
 # files go to $run, the game to $run/game.
 new_game() {
