@@ -19,6 +19,7 @@
 
 #include "platform/backend/sdl_display.h"
 #include "platform/backend/sdl_focus.h"
+#include "platform/backend/sdl_xlib.h"
 
 namespace plat {
 namespace {
@@ -34,75 +35,73 @@ void OnConnectionLost(Display*, void*) { g_displayLost.store(true, std::memory_o
 
 }  // namespace
 
-void WatchDisplayConnection(SDL_Window* window) {
+void* XlibFunction(const char* name) {
+  static void* xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+  return xlib ? dlsym(xlib, name) : nullptr;
+}
+
+bool X11Window(SDL_Window* window, Display** display, Window* xwindow) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
-  if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
-  // The Xlib that SDL loaded; before its version 1.7 there is no exit
-  // handler, and a lost display ends the process as it always did.
-  void* xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
-  if (!xlib) return;
+  if (!window || DisplayLost() || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+  *display = info.info.x11.display;
+  *xwindow = info.info.x11.window;
+  return true;
+}
+
+void WatchDisplayConnection(SDL_Window* window) {
+  Display* display;
+  Window xwindow;
+  if (!X11Window(window, &display, &xwindow)) return;
+  // Before its version 1.7 Xlib has no exit handler, and a lost display
+  // ends the process as it always did.
   using SetExitHandler = void (*)(Display*, void (*)(Display*, void*), void*);
   using SetErrorHandler = int (*(*)(int (*)(Display*)))(Display*);
-  auto setExit = reinterpret_cast<SetExitHandler>(dlsym(xlib, "XSetIOErrorExitHandler"));
-  auto setError = reinterpret_cast<SetErrorHandler>(dlsym(xlib, "XSetIOErrorHandler"));
+  auto setExit = reinterpret_cast<SetExitHandler>(XlibFunction("XSetIOErrorExitHandler"));
+  auto setError = reinterpret_cast<SetErrorHandler>(XlibFunction("XSetIOErrorHandler"));
   if (setExit && setError) {
     setError(OnConnectionError);
-    setExit(info.info.x11.display, OnConnectionLost, nullptr);
+    setExit(display, OnConnectionLost, nullptr);
   }
-  dlclose(xlib);
 }
 
 bool DisplayLost() { return g_displayLost.load(std::memory_order_relaxed); }
 
 void SetPlainWindowName(SDL_Window* window, const char* titleUtf8) {
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (!window || DisplayLost() || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
-  void* xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
-  if (!xlib) return;
+  Display* display;
+  Window xwindow;
+  if (!X11Window(window, &display, &xwindow)) return;
   using ToProperty = int (*)(Display*, char**, int, XICCEncodingStyle, XTextProperty*);
   using SetName = void (*)(Display*, Window, XTextProperty*);
-  using Free = int (*)(void*);
-  auto toProperty = reinterpret_cast<ToProperty>(dlsym(xlib, "Xutf8TextListToTextProperty"));
-  auto setName = reinterpret_cast<SetName>(dlsym(xlib, "XSetWMName"));
-  auto xfree = reinterpret_cast<Free>(dlsym(xlib, "XFree"));
-  auto flush = reinterpret_cast<int (*)(Display*)>(dlsym(xlib, "XFlush"));
+  auto toProperty = reinterpret_cast<ToProperty>(XlibFunction("Xutf8TextListToTextProperty"));
+  auto setName = reinterpret_cast<SetName>(XlibFunction("XSetWMName"));
+  auto xfree = reinterpret_cast<int (*)(void*)>(XlibFunction("XFree"));
+  auto flush = reinterpret_cast<int (*)(Display*)>(XlibFunction("XFlush"));
   XTextProperty name{};
   char* list[1] = {const_cast<char*>(titleUtf8 ? titleUtf8 : "")};
-  if (toProperty && setName && xfree &&
-      toProperty(info.info.x11.display, list, 1, XUTF8StringStyle, &name) == Success) {
-    setName(info.info.x11.display, info.info.x11.window, &name);
+  if (toProperty && setName && xfree && toProperty(display, list, 1, XUTF8StringStyle, &name) == Success) {
+    setName(display, xwindow, &name);
     xfree(name.value);
     // Sent now, as the title itself was: not at the next event read.
-    if (flush) flush(info.info.x11.display);
+    if (flush) flush(display);
   }
-  dlclose(xlib);
 }
 
 bool CoverDisplayWithoutWindowManager(SDL_Window* window) {
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (!window || DisplayLost() || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
-  if (WindowManagerRuns(window)) return false;
-  void* xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
-  if (!xlib) return false;
+  Display* display;
+  Window xwindow;
+  if (!X11Window(window, &display, &xwindow) || WindowManagerRuns(window)) return false;
   auto moveResize =
-      reinterpret_cast<int (*)(Display*, Window, int, int, unsigned, unsigned)>(dlsym(xlib, "XMoveResizeWindow"));
-  auto raise = reinterpret_cast<int (*)(Display*, Window)>(dlsym(xlib, "XRaiseWindow"));
-  auto flush = reinterpret_cast<int (*)(Display*)>(dlsym(xlib, "XFlush"));
-  bool covered = false;
+      reinterpret_cast<int (*)(Display*, Window, int, int, unsigned, unsigned)>(XlibFunction("XMoveResizeWindow"));
+  auto raise = reinterpret_cast<int (*)(Display*, Window)>(XlibFunction("XRaiseWindow"));
+  auto flush = reinterpret_cast<int (*)(Display*)>(XlibFunction("XFlush"));
   SDL_Rect bounds;
   const int index = std::max(SDL_GetWindowDisplayIndex(window), 0);
-  if (moveResize && raise && flush && SDL_GetDisplayBounds(index, &bounds) == 0) {
-    Display* display = info.info.x11.display;
-    moveResize(display, info.info.x11.window, bounds.x, bounds.y, (unsigned)bounds.w, (unsigned)bounds.h);
-    raise(display, info.info.x11.window);
-    flush(display);
-    covered = true;
-  }
-  dlclose(xlib);
-  return covered;
+  if (!moveResize || !raise || !flush || SDL_GetDisplayBounds(index, &bounds) != 0) return false;
+  moveResize(display, xwindow, bounds.x, bounds.y, (unsigned)bounds.w, (unsigned)bounds.h);
+  raise(display, xwindow);
+  flush(display);
+  return true;
 }
 
 const char* UnseenVideoDriver() {

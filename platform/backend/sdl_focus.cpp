@@ -5,29 +5,12 @@
 
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
-#include <dlfcn.h>
 
 #include "platform/backend/sdl_display.h"
+#include "platform/backend/sdl_xlib.h"
 
 namespace plat {
 namespace {
-
-// A function of the Xlib that SDL loaded; null when it loaded none.
-void* XlibFunction(const char* name) {
-  static void* xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
-  return xlib ? dlsym(xlib, name) : nullptr;
-}
-
-// The window's connection and X window; false outside X11 or once the
-// display is gone.
-bool X11Window(SDL_Window* window, Display** display, Window* xwindow) {
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (!window || DisplayLost() || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
-  *display = info.info.x11.display;
-  *xwindow = info.info.x11.window;
-  return true;
-}
 
 // The window a window manager names as its own on `on` (0 when none does).
 // A window of that id may be gone: its error comes to this handler instead
