@@ -1203,8 +1203,8 @@ TEST(ReferenceExamples, Windows) {
   RunBatch(batch, CasesOf(Run::Windows), KnownMismatches());
 }
 
-// With the real clock: the program's sound under the virtual one may come
-// late when the machine is busy.
+// The virtual clock pulls the mix as the time moves on, so the mix keeps
+// step with the scenario however busy the machine is.
 TEST(ReferenceExamples, Sound) {
   Batch batch;
   batch.name = "reference-sound";
@@ -1212,7 +1212,7 @@ TEST(ReferenceExamples, Sound) {
   const std::string sounds = std::string(KIV_BINARY_DIR) + "/game_work/sounds/";
   // The voice of the cvon example, and a short music.
   batch.assets = {{"cv/aa0002.ogg", sounds + "aa0001.ogg"}, {"bgm/bgmshort.ogg", sounds + "se01.ogg"}};
-  batch.env = {{"KIV_CLOCK", "real"}, {"KIV_AUDIO_OUT", std::string(KIV_RUNS_DIR) + "/" + batch.name + "/sound.wav"}};
+  batch.env = {{"KIV_AUDIO_OUT", std::string(KIV_RUNS_DIR) + "/" + batch.name + "/sound.wav"}};
   RunBatch(batch, CasesOf(Run::Sound), KnownMismatches());
 }
 
