@@ -1092,9 +1092,8 @@ const std::vector<Example>& Examples() {
 }
 
 // The table's cases of a run, in the table's order (those marked Last at the
-// end);
-// only those whose name matches KIV_REFERENCE_CASES (a regular expression)
-// when it is set, to look at a few.
+// end); only those whose name matches KIV_REFERENCE_CASES (a regular
+// expression) when it is set, to look at a few.
 std::vector<Planned> CasesOf(Run run) {
   const char* only = getenv("KIV_REFERENCE_CASES");
   const std::regex chosen(only ? only : "");
