@@ -5,12 +5,14 @@
 // the tests do not run as root they are skipped with a line.
 #include <gtest/gtest.h>
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "e2e/capture.h"
 #include "e2e/run_kiv.h"
@@ -44,6 +46,64 @@ TEST(OtherUsers, AStorePlantedByAnotherUserStartsNothing) {
   EXPECT_TRUE(Has(r.log, "caption TidewalkLumora")) << r.log;
   EXPECT_TRUE(WithPrefix(r.log, "shell ").empty()) << r.log;
   EXPECT_NE(r.errors.find("kept in memory"), std::string::npos) << r.errors;
+}
+
+// The single-instance lock lies in the runtime folder, else in /tmp/kiv-UID.
+// A folder that another user made there is not used; when neither is the
+// player's own, the lock cannot be made: that is said on standard error and
+// in the start-up's warning box, and never taken for another copy running
+// (which ends at once without a word). The program runs as a user of its
+// own with no home in the user database, as a process started under a bare
+// numeric uid does.
+TEST(OtherUsers, ALockFolderMadeByAnotherUserIsNotUsedAndALockNotMadeIsSaid) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can run the program as another user";
+  uid_t player = 40000 + getpid() % 20000;
+  while (getpwuid(player)) player++;
+  const std::string fallback = "/tmp/kiv-" + std::to_string(player);
+  struct Cleanup {
+    std::string dir;
+    ~Cleanup() { Shell("rm -rf '" + dir + "'"); }
+  } cleanup{fallback};
+  const std::string theirs = WorkDir("lock-folder-theirs");
+  ASSERT_EQ(Shell("rm -rf '" + fallback + "' && chmod 0777 '" + theirs + "'"), 0);
+  const struct {
+    const char* what;
+    bool runtimeDirIsTheirs;  // else there is none
+    bool fallbackIsTheirs;
+    bool starts;
+  } cases[] = {
+      {"a runtime folder of another user's", true, false, true},
+      {"no runtime folder, and /tmp/kiv-UID another user's", false, true, false},
+      {"both another user's", true, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(Shell("rm -rf '" + fallback + "'" + (c.fallbackIsTheirs ? " && mkdir -m 0777 '" + fallback + "'" : "")),
+              0);
+    KivOptions o;
+    o.uid = (int)player;
+    o.gameDir = CopyGame("lock-folder");
+    ASSERT_EQ(chown(o.gameDir.c_str(), player, player), 0);  // for its folder "save"
+    if (c.runtimeDirIsTheirs) o.env["XDG_RUNTIME_DIR"] = theirs;
+    else o.unset = {"XDG_RUNTIME_DIR"};
+    KivRun r = RunKiv("lock-folder", "wait 300\nend\n", o);
+    EXPECT_EQ(r.exitCode, 0) << r.log << r.errors;
+    if (c.starts) {
+      EXPECT_TRUE(Has(r.log, "caption TidewalkLumora")) << r.log;
+      EXPECT_TRUE(Boxes(r.log).empty()) << r.log;
+      struct stat st {};
+      EXPECT_TRUE(stat(fallback.c_str(), &st) == 0 && st.st_uid == player && (st.st_mode & 07777) == 0700);
+    } else {
+      EXPECT_EQ(Lines(r.log), (std::vector<std::string>{"box KIV | ミューテックスの作成に失敗しました。 -> IDOK", "exit 0"}));
+      EXPECT_NE(r.errors.find("kiv: no folder of the user's own for the locks of named mutexes: "), std::string::npos)
+          << r.errors;
+      EXPECT_NE(r.errors.find(fallback + " is not the user's own and private folder (owner uid 0, mode 0777)"),
+                std::string::npos)
+          << r.errors;
+    }
+    // Nothing of the player's in the other user's folder.
+    EXPECT_EQ(Shell("test -z \"$(ls -A '" + theirs + "')\""), 0);
+  }
 }
 
 }  // namespace
