@@ -2,8 +2,10 @@
 // handles, reads and writes (positioned with an OVERLAPPED record), the file
 // pointer, byte-range locks, and deleting and inspecting files.
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <ctime>
 #include <climits>
@@ -11,10 +13,28 @@
 #include <map>
 #include <set>
 
+#include "platform/internal/env.h"
+#include "platform/internal/log.h"
 #include "platform/kernel/internal.h"
 
 namespace plat::kern {
 namespace {
+
+// ---- the changes to files, counted for tests of what a kill leaves ----------
+// Every change this process makes to a file (one made, written, flushed,
+// cut, renamed or deleted, or a folder made) is counted; with KIV_KILL_AT
+// set, each is logged ("file N CALL NAME", the last component of the path)
+// and the Nth is never made: the process is killed just before it.
+void NoteFileChange(const char* call, std::string_view path) {
+  const long kill = Settings().killAtFileChange;
+  if (kill < 0) return;
+  static std::atomic<long> changes{0};
+  const long n = ++changes;
+  const size_t slash = path.rfind('/');
+  const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  LogEvent("file " + std::to_string(n) + " " + call + " " + std::string(name));
+  if (n == kill) raise(SIGKILL);
+}
 
 struct FileObj;
 
@@ -80,6 +100,7 @@ struct FileObj : Object {
   bool canWrite = false;
   DWORD share = 0;
   std::pair<dev_t, ino_t> key{};
+  std::string path;  // as opened, for the count of changes
 };
 
 // Only opens that read or write take part in sharing.
@@ -258,6 +279,7 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES
       return refused();
     }
     mode_t mode = (flagsAndAttributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
+    if (creating && !rp.exists) NoteFileChange("CreateFileA", rp.path);
     for (int attempt = 0; attempt < 8 && fd < 0; attempt++) {
       if (creating) {
         fd = OpenRegularFile(rp.path.c_str(), oflags | O_CREAT | O_EXCL, mode, &st, &notAFile);
@@ -289,6 +311,7 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES
   f->canWrite = write;
   f->share = share;
   f->key = {st.st_dev, st.st_ino};
+  if (write && plat::Settings().killAtFileChange >= 0) f->path = path;
   {
     FileTable& t = Files();
     std::lock_guard<std::mutex> lock(t.mutex);
@@ -308,6 +331,7 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES
   }
   // Truncation only once the share check has let the open through.
   if (existed && (disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING)) {
+    NoteFileChange("CreateFileA", path);
     int r;
     if (write) {
       r = ftruncate(fd, 0);
@@ -398,6 +422,7 @@ BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD toWrite, LPDWORD written, LPOV
       return FALSE;
     }
   }
+  NoteFileChange("WriteFile", f->path);
   size_t total = 0;
   while (total < toWrite) {
     ssize_t n = overlapped ? pwrite(f->fd, (const char*)buffer + total, toWrite - total, offset + (int64_t)total)
@@ -609,6 +634,7 @@ BOOL FlushFileBuffers(HANDLE file) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
+  NoteFileChange("FlushFileBuffers", f->path);
   if (fsync(f->fd) != 0) {
     SetLastError(ErrnoToWin(errno, ERROR_WRITE_FAULT));
     return FALSE;
@@ -623,6 +649,7 @@ BOOL SetEndOfFile(HANDLE file) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
+  NoteFileChange("SetEndOfFile", f->path);
   off_t pos = lseek(f->fd, 0, SEEK_CUR);
   if (pos < 0 || ftruncate(f->fd, pos) != 0) {
     SetLastErrno(errno);
@@ -657,6 +684,7 @@ BOOL DeleteFileA(LPCSTR name) {
   // it points at anything: what it points at stays as it is.
   struct stat link;
   if (!rp.isRoot && !rp.trailingSeparator && lstat(rp.path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+    NoteFileChange("DeleteFileA", rp.path);
     if (unlink(rp.path.c_str()) != 0) {
       SetLastErrno(errno);
       return FALSE;
@@ -674,6 +702,7 @@ BOOL DeleteFileA(LPCSTR name) {
   FileTable& t = Files();
   std::lock_guard<std::mutex> lock(t.mutex);
   if (!DeletableLocked(t, rp.st)) return FALSE;
+  NoteFileChange("DeleteFileA", rp.path);
   if (unlink(rp.path.c_str()) != 0) {
     SetLastErrno(errno);
     return FALSE;
@@ -718,6 +747,7 @@ BOOL MoveFileExA(LPCSTR existingName, LPCSTR newName, DWORD flags) {
     // rename() replaces the old name's file in one step. Without leave to
     // replace, the new name is taken only while it is free, also of a file
     // made since it was looked at (or of a link to nothing).
+    NoteFileChange("MoveFileExA", from.path + " -> " + to.name);
     int r = -1;
     if (!(flags & MOVEFILE_REPLACE_EXISTING)) {
       r = renameat2(AT_FDCWD, from.path.c_str(), AT_FDCWD, to.path.c_str(), RENAME_NOREPLACE);
@@ -768,6 +798,7 @@ BOOL CreateDirectoryA(LPCSTR name, LPSECURITY_ATTRIBUTES) {
     SetLastError(ERROR_INVALID_NAME);
     return FALSE;
   }
+  NoteFileChange("CreateDirectoryA", rp.path);
   if (mkdir(rp.path.c_str(), 0777) != 0) {
     SetLastError(errno == EEXIST ? ERROR_ALREADY_EXISTS : ErrnoToWin(errno));
     return FALSE;

@@ -23,49 +23,11 @@
 
 #include "e2e/capture.h"
 #include "e2e/run_kiv.h"
+#include "e2e/two_sides.h"
 
 namespace {
 
 using Bytes = std::string;
-
-const Bytes kShort = "a";
-const Bytes kLong(200, 'b');
-
-// The game alternates two sides that differ in every file a save writes,
-// in content and in length: side "A" (a short text in a variable and in
-// the global "pad", a blue screen) and side "B" (a long text, a red
-// screen), each named by the memo and each opening the save screen. The
-// fourth line opens the load screen in the run that loads (the other runs
-// have a line that does nothing there, so that the line numbers stay the
-// same).
-std::string Start(bool loadFirst) {
-  std::string s = "::START\nsaveenable\nloadenable\n";
-  s += loadFirst ? "float(2)\n" : "float(0)\n";
-  s += "var$pad\n^wh(1 == 1)\n";
-  const struct {
-    const char* memo;
-    Bytes text;
-    const char* fill;
-  } sides[] = {{"A", kShort, "0, 0, 160"}, {"B", kLong, "160, 0, 0"}};
-  for (const auto& side : sides) {
-    s += "$pad = \"" + side.text + "\"\nglobal($pad, \"" + side.text + "\")\n";
-    // "global" leaves the old value in reg: reg is made the same each time.
-    s += "str(0)\nmemo(\"" + std::string(side.memo) + "\")\nfill(" + side.fill + ")\nud(0)\nfloat(1)\n";
-  }
-  return s + "^endw\n";
-}
-
-// The brand logo, cut short by the right button; then one save into the
-// slot of row `row` of the first page: the slot, yes, and the right button
-// leaves the screen.
-const char kAfterLogo[] = "wait 200\nclick right\nwait 300\n";
-std::string SaveIn(int row) {
-  return "click left 201 " + std::to_string(389 + 44 * row) + "\nwait 300\nclick left 324 338\nwait 300\n" +
-         "click right\nwait 300\n";
-}
-
-// The read marks of the one block the game runs, at line `line`.
-Bytes Marks(int32_t line) { return Bytes("START,START,\0\0\0\0", 16) + Word(37) + Word(line) + Word(0); }
 
 // The file a writer's new or old file ("NAME.<16 hexadecimal figures of
 // the writer>.new" or ".old") stands beside, or the name itself.
@@ -129,7 +91,7 @@ struct Sides {
   Bytes gameA, gameB, thumbA, thumbB;
 };
 void SaveBothSides(const std::string& name, KivOptions* o, Sides* sides) {
-  o->gameDir = GameWithStart(name, Start(false));
+  o->gameDir = GameWithStart(name, TwoSidesStart(false));
   ASSERT_FALSE(::testing::Test::HasFailure());
   KivRun reference = RunKiv(name + "-reference", kAfterLogo + SaveIn(0) + SaveIn(1) + "end\n", *o);
   ASSERT_EQ(reference.exitCode, 0) << reference.log;
@@ -159,12 +121,13 @@ TEST(KilledSaves, EveryFileIsOneWholeVersionAfterAKillAtAnyMoment) {
       {"file01c.dat", {thumbA, thumbB}},
       // Made at the first start, then with the content flag, then with
       // each side's text.
-      {"global.dat", {end, mode + end, mode + TextGlobal("pad", kShort) + end, mode + TextGlobal("pad", kLong) + end}},
+      {"global.dat",
+       {end, mode + end, mode + TextGlobal("pad", kShortSide) + end, mode + TextGlobal("pad", kLongSide) + end}},
       // Made empty at the first start; then the furthest line reached.
       {"readal.dat", {""}},
       {"system.dat", {DefaultSettings()}},
   };
-  for (int line = 1; line <= 30; line++) versions["readal.dat"].insert(Marks(line));
+  for (int line = 1; line <= 30; line++) versions["readal.dat"].insert(TwoSidesMarks(line));
 
   // The runs that are killed, one after the other in the same copy of the
   // game, from an empty folder "save".
@@ -202,7 +165,7 @@ TEST(KilledSaves, EveryFileIsOneWholeVersionAfterAKillAtAnyMoment) {
   // proof of which side loaded: a run over either side logs the same ones.)
   const Bytes last = ReadFile(save + "/file01.dat");
   ASSERT_TRUE(last == gameA || last == gameB);
-  ASSERT_TRUE(WriteScript(o.gameDir + "/txt/START.TXT", Start(true)));
+  ASSERT_TRUE(WriteScript(o.gameDir + "/txt/START.TXT", TwoSidesStart(true)));
   KivRun loaded = RunKiv("killed-saves-load",
                          std::string(kAfterLogo) + "click left 201 389\nwait 300\nclick left 324 338\nwait 1000\n" +
                              "click right\nwait 300\nend\n",

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <random>
 #include <set>
 #include <string>
@@ -312,6 +313,61 @@ TEST(SavedFile, ANewFileNeverReplacesOneThatIsThere) {
   for (const auto& e : fs::directory_iterator(bmp)) names.insert(e.path().filename().string());
   EXPECT_EQ(names, (std::set<std::string>{"link.bmp", "pic.bmp"}));
   EXPECT_TRUE(fs::exists(dir.path + "/save.lock"));
+}
+
+// What a writer killed at each step of a set's replacement leaves (the
+// writers before this one, which put the thumbnail in place before the game,
+// among them) is finished or undone by what its files show: the slot is
+// then its old game and thumbnail or its new ones, and nothing is left
+// beside them. Whether the set was complete shows in the game's new file:
+// while it is there, the game never took its name.
+TEST(SavedFile, WhatAKilledWriterLeftIsFinishedOrUndoneWhole) {
+  TempFolder dir;
+  const std::string game = dir.path + "/file01.dat", thumb = dir.path + "/file01c.dat";
+  const std::string settings = dir.path + "/system.dat";
+  const std::string tag = ".0123456789abcdef";
+  const std::string oldGame = "old game", oldThumb(4000, 'o'), newGame = "new game!", newThumb(4000, 'n');
+  using Files = std::map<std::string, std::string>;
+  const Files oldPair = {{"file01.dat", oldGame}, {"file01c.dat", oldThumb}};
+  const Files newPair = {{"file01.dat", newGame}, {"file01c.dat", newThumb}};
+  const struct {
+    const char* step;
+    Files left;
+    Files whole;
+  } cases[] = {
+      {"the game's new file half written", {{"file01.dat", oldGame}, {"file01c.dat", oldThumb},
+                                            {"file01.dat" + tag + ".new", "new"}}, oldPair},
+      {"the thumbnail's new file half written", {{"file01.dat", oldGame}, {"file01c.dat", oldThumb},
+                                                 {"file01.dat" + tag + ".new", newGame},
+                                                 {"file01c.dat" + tag + ".new", "nnn"}}, oldPair},
+      {"the old thumbnail put aside", {{"file01.dat", oldGame}, {"file01c.dat" + tag + ".old", oldThumb},
+                                       {"file01.dat" + tag + ".new", newGame},
+                                       {"file01c.dat" + tag + ".new", newThumb}}, oldPair},
+      {"the game in place", {{"file01.dat", newGame}, {"file01c.dat" + tag + ".old", oldThumb},
+                             {"file01c.dat" + tag + ".new", newThumb}}, newPair},
+      {"the thumbnail in place", {{"file01.dat", newGame}, {"file01c.dat", newThumb},
+                                  {"file01c.dat" + tag + ".old", oldThumb}}, newPair},
+      {"an older writer's thumbnail in place before its game",
+       {{"file01.dat", oldGame}, {"file01c.dat", newThumb}, {"file01c.dat" + tag + ".old", oldThumb},
+        {"file01.dat" + tag + ".new", newGame}}, oldPair},
+      {"an empty slot's new files written", {{"file01.dat" + tag + ".new", newGame},
+                                             {"file01c.dat" + tag + ".new", newThumb}}, {}},
+      {"an empty slot's game in place", {{"file01.dat", newGame}, {"file01c.dat" + tag + ".new", newThumb}},
+       newPair},
+      {"a file of its own half written", {{"system.dat", "settings"}, {"system.dat" + tag + ".new", "set"}},
+       {{"system.dat", "settings"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.step);
+    for (const auto& e : fs::directory_iterator(dir.path)) fs::remove_all(e.path());
+    for (const auto& [name, bytes] : c.left) std::ofstream(dir.path + "/" + name, std::ios::binary) << bytes;
+    const std::vector<std::vector<std::string>> sets = {{game, thumb}, {settings}};
+    CompleteSavedFileSets(sets);
+    Files now;
+    for (const auto& e : fs::directory_iterator(dir.path))
+      if (e.path().filename() != "save.lock") now[e.path().filename().string()] = ReadAll(e.path().string());
+    EXPECT_EQ(now, c.whole);
+  }
 }
 
 }  // namespace
