@@ -53,18 +53,22 @@ std::string FolderOf(const std::string& path) {
 
 // The lock that one writer at a time holds on a folder of saved files, among
 // every copy of the program that writes there: an exclusive lock of the
-// first byte of the folder's lock file, waited for when another holds it. The
-// lock belongs to the handle, so it ends with a process that was killed: a
-// lock file left behind locks nothing. A folder whose file system takes no
-// locks is written as if it were held. The lock file itself is never
-// followed through a link, and never anything but a file. Another user's
-// lock file that this one may only read is locked through a handle for
-// reading, which still waits for and excludes its owner's writes.
+// first byte of the folder's lock file, waited for when another holds it,
+// but only for a few seconds: a holder that never lets go (another copy
+// stopped in the middle of a save) fails the write instead. The lock belongs
+// to the handle, so it ends with a process that was killed: a lock file left
+// behind locks nothing. A folder whose file system takes no locks is written
+// as if it were held. The lock file itself is never followed through a
+// link, and never anything but a file; it is open only to those who may
+// write the folder (to the user alone in a folder of the user's own), so
+// that nobody else can hold it. Another user's lock file that this one may
+// only read is locked through a handle for reading, which still waits for
+// and excludes its owner's writes.
 class FolderLock {
  public:
   explicit FolderLock(const std::string& folder) {
     const std::string path = folder + kLockFileName;
-    const DWORD flags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT;
+    const DWORD flags = FILE_ATTRIBUTE_ENCRYPTED | FILE_FLAG_OPEN_REPARSE_POINT;
     const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE;
     file_ = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr, OPEN_ALWAYS, flags, nullptr);
     if (file_ == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED)

@@ -6,7 +6,8 @@
 // users of one game folder, two machines on a shared one): each writer's
 // new and old files have names of its own, and the step that replaces a
 // folder's files is taken by one writer at a time, under the lock of the
-// lock file "save.lock" in the folder. The others wait their turn. The lock
+// lock file "save.lock" in the folder. The others wait their turn, for a
+// few seconds at most: a write whose turn does not come fails. The lock
 // ends with its writer, also with one that was killed, so a lock file left
 // behind never holds anyone up.
 #pragma once

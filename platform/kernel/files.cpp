@@ -3,16 +3,20 @@
 // pointer, byte-range locks, and deleting and inspecting files.
 #include <fcntl.h>
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <thread>
 #include <ctime>
 #include <climits>
 #include <cstdio>
 #include <map>
 #include <set>
 
+#include "platform/internal/end_request.h"
 #include "platform/internal/env.h"
 #include "platform/internal/log.h"
 #include "platform/kernel/internal.h"
@@ -120,6 +124,19 @@ uint64_t RangeEnd(uint64_t offset, uint64_t length) {
 bool Overlaps(const LockRange& r, uint64_t offset, uint64_t length) {
   if (r.length == 0 || length == 0) return false;
   return offset < RangeEnd(r.offset, r.length) && r.offset < RangeEnd(offset, length);
+}
+
+// The permission bits of a file that only those who may change its folder
+// may open: its owner, and the folder's group or everyone where they may
+// write the folder too. (A folder that cannot be looked at: the owner alone.)
+mode_t OpenTo(const std::string& folder) {
+  struct stat st;
+  mode_t bits = 0600;
+  if (stat(folder.empty() ? "." : folder.c_str(), &st) == 0) {
+    if (st.st_mode & S_IWGRP) bits |= 0060;
+    if (st.st_mode & S_IWOTH) bits |= 0006;
+  }
+  return bits;
 }
 
 // Names that Windows refuses for a new file or folder.
@@ -279,6 +296,7 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES
       return refused();
     }
     mode_t mode = (flagsAndAttributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
+    if (flagsAndAttributes & FILE_ATTRIBUTE_ENCRYPTED) mode &= OpenTo(rp.Parent());
     if (creating && !rp.exists) NoteFileChange("CreateFileA", rp.path);
     for (int attempt = 0; attempt < 8 && fd < 0; attempt++) {
       if (creating) {
@@ -305,6 +323,13 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES
   }
   // The file's path: as spelt when it was opened at once.
   const std::string& path = rp.path.empty() ? p.path : rp.path;
+  if (flagsAndAttributes & FILE_ATTRIBUTE_ENCRYPTED) {
+    // Made: exactly as open as the folder allows (the process's umask may
+    // have taken the group's share). There: narrowed when it is the user's.
+    const mode_t allowed = OpenTo(path.substr(0, path.rfind('/') + 1));
+    if (!existed) fchmod(fd, allowed & ((flagsAndAttributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666));
+    else if (st.st_uid == geteuid() && (st.st_mode & 0777 & ~allowed)) fchmod(fd, st.st_mode & 0777 & allowed);
+  }
 
   auto f = std::make_shared<FileObj>();
   f->canRead = read;
@@ -505,8 +530,68 @@ DWORD GetFileSize(HANDLE file, LPDWORD sizeHigh) {
 
 namespace {
 
+// The wait for a lock that another handle or process holds: the kernel's
+// own (its waiters take the lock in turn), in real time (a holder outside
+// the program keeps no virtual time), but bounded and cut short by the
+// system's requests to end, so that a holder that never lets go (another
+// copy stopped in the middle of a write, a hung network share, anyone who
+// may read the file) holds no one for ever. A timer of the waiting thread's
+// interrupts the wait every 20 ms with a signal of its own (whose handler
+// does nothing and restarts nothing) to look at the time and the requests.
+// The result of the last try, with its errno.
+void OnLockTick(int) {}
+
+int LockTickSignal() {
+  static const int signal = [] {
+    const int s = SIGRTMIN + 4;
+    struct sigaction old {};
+    if (sigaction(s, nullptr, &old) != 0) return -1;
+    if (old.sa_handler != SIG_DFL || (old.sa_flags & SA_SIGINFO)) return old.sa_handler == OnLockTick ? s : -1;
+    struct sigaction sa {};
+    sa.sa_handler = OnLockTick;
+    sigemptyset(&sa.sa_mask);
+    return sigaction(s, &sa, nullptr) == 0 ? s : -1;
+  }();
+  return signal;
+}
+
+int WaitForLock(int fd, struct flock* fl) {
+  const unsigned endsBefore = plat::EndRequestsMade();
+  const auto limit = std::chrono::milliseconds(endsBefore ? 300 : 3000);
+  const auto start = std::chrono::steady_clock::now();
+  const int tick = LockTickSignal();
+  timer_t timer{};
+  sigevent event{};
+  event.sigev_notify = SIGEV_THREAD_ID;
+  event.sigev_signo = tick;
+  event._sigev_un._tid = (pid_t)gettid();
+  bool timed = tick > 0 && timer_create(CLOCK_MONOTONIC, &event, &timer) == 0;
+  if (timed) {
+    const itimerspec every{{0, 20 * 1000000}, {0, 20 * 1000000}};
+    if (timer_settime(timer, 0, &every, nullptr) != 0) {
+      timer_delete(timer);
+      timed = false;
+    }
+  }
+  int r;
+  for (;;) {
+    // Without a timer: tries, 20 ms apart.
+    r = fcntl(fd, timed ? F_OFD_SETLKW : F_OFD_SETLK, fl);
+    if (r == 0 || (errno != EINTR && (timed || (errno != EAGAIN && errno != EACCES)))) break;
+    if (std::chrono::steady_clock::now() - start >= limit || plat::EndRequestsMade() != endsBefore) {
+      errno = EAGAIN;
+      break;
+    }
+    if (!timed) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  const int e = errno;
+  if (timed) timer_delete(timer);  // (a tick due meanwhile has been taken by the handler when this returns)
+  errno = e;
+  return r;
+}
+
 // The lock of LockFile and LockFileEx; `wait`: a conflict with another
-// handle or process is waited out.
+// handle or process is waited out, as long as WaitForLock waits.
 BOOL LockRangeOf(HANDLE file, uint64_t offset, uint64_t length, bool wait) {
   auto f = GetFile(file);
   if (!f) return FALSE;
@@ -543,8 +628,7 @@ BOOL LockRangeOf(HANDLE file, uint64_t offset, uint64_t length, bool wait) {
     if (wait) {
       // Waited for without the table's lock, which the holder needs to let go.
       lock.unlock();
-      while ((r = fcntl(f->fd, F_OFD_SETLKW, &fl)) != 0 && errno == EINTR) {
-      }
+      r = WaitForLock(f->fd, &fl);
       const int e = errno;
       lock.lock();
       of = &t.Entry(f->key);

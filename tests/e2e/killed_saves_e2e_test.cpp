@@ -15,6 +15,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
+#include <memory>
 #include <map>
 #include <set>
 #include <string>
@@ -262,6 +264,86 @@ TEST(SharedSaveFolder, TwoCopiesSavingIntoOneSlotLeaveItWholeAfterEverySave) {
   closedir(dir);
   EXPECT_EQ(names, (std::set<std::string>{"file01.dat", "file01c.dat", "global.dat", "readal.dat", "save.lock",
                                           "system.dat"}));
+}
+
+// Whether a process waits for the lock of the file with this inode (a
+// blocked waiter's line in /proc/locks).
+bool SomeoneWaitsFor(ino_t inode) {
+  const std::string needle = ":" + std::to_string(inode) + " ";
+  for (const std::string& line : Lines(ReadFile("/proc/locks")))
+    if (line.find("->") != std::string::npos && line.find(needle) != std::string::npos) return true;
+  return false;
+}
+
+// Another process holds the writers' lock of the save folder and never lets
+// go (a second copy stopped in the middle of a save): the save waits a few
+// seconds, then fails with its box and leaves the slot whole; the game goes
+// on. A request of the system to end the program during such a wait is
+// served at once: the save fails, the session ends, and the writes of the
+// shutdown, which cannot have the lock either, are not waited for long.
+TEST(SharedSaveFolder, ALockThatAnotherNeverLetsGoFailsTheSaveInSecondsAndTheEndIsServed) {
+  // A game that writes nothing but its saves (no globals): the save screen
+  // over and over.
+  KivOptions o;
+  o.gameDir = GameWithStart("held-lock", "::START\nsaveenable\nloadenable\nfloat(0)\nmemo(\"held\")\n"
+                                         "fill(0, 160, 0)\nud(0)\n^wh(1 == 1)\nfloat(1)\n^endw\n");
+  const std::string saves = std::string(kAfterLogo) + SaveIn(0);
+  KivRun first = RunKiv("held-lock-first", saves + "end\n", o);
+  ASSERT_EQ(first.exitCode, 0) << first.log;
+  const std::string save = o.gameDir + "/save";
+  const FileStamp game = Stamp(save + "/file01.dat"), thumb = Stamp(save + "/file01c.dat");
+  ASSERT_TRUE(game.exists && thumb.exists);
+  struct stat st {};
+  ASSERT_EQ(stat((save + "/save.lock").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);  // (only its user could hold it)
+  const std::string failed = "box 確認 | セーブに失敗しました。 -> IDOK";
+  using Clock = std::chrono::steady_clock;
+  const auto seconds = [](Clock::time_point since) {
+    return std::chrono::duration<double>(Clock::now() - since).count();
+  };
+  auto waitFor = [](const std::function<bool()>& done, double limit) {
+    const auto start = Clock::now();
+    while (!done() && std::chrono::duration<double>(Clock::now() - start).count() < limit)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return done();
+  };
+  // The lock is taken once the start has written the globals (the content
+  // flag is one), with a second of real time to spare before the save.
+  o.env["KIV_CLOCK"] = "real";
+  for (const bool ended : {false, true}) {
+    SCOPED_TRACE(ended ? "ended while it waits" : "let go after the save failed");
+    const FileStamp globals = Stamp(save + "/global.dat");
+    KivProcess p = StartKiv(ended ? "held-lock-ended" : "held-lock",
+                            std::string(kAfterLogo) + "wait 1500\n" + SaveIn(0) + "wait 60000\nend\n", o);
+    ASSERT_TRUE(waitFor([&] { return Stamp(save + "/global.dat") != globals; }, 60)) << "no globals written";
+    auto lock = std::make_unique<SaveFolderLock>(save);
+    ASSERT_TRUE(lock->Held());
+    ASSERT_TRUE(waitFor([&] { return SomeoneWaitsFor(st.st_ino); }, 60)) << "the save never waited for the lock";
+    const auto waiting = Clock::now();
+    if (ended) {
+      kill(p.pid, SIGTERM);
+      KivRun r = WaitKiv(p, 60);
+      EXPECT_LT(seconds(waiting), 3.0);
+      EXPECT_EQ(r.exitCode, 0) << r.log;
+      EXPECT_EQ(Boxes(r.log),
+                (std::vector<std::string>{failed, "box 確認 | 既読情報のセーブに失敗しました。 -> IDOK",
+                                          "box 確認 | システム情報のセーブに失敗しました。 -> IDOK"}))
+          << r.log;
+      EXPECT_TRUE(Has(r.log, "session end")) << r.log;
+    } else {
+      ASSERT_TRUE(waitFor([&] { return Has(ReadFile(p.logPath), failed); }, 60)) << ReadFile(p.logPath);
+      EXPECT_GT(seconds(waiting), 2.0);
+      EXPECT_LT(seconds(waiting), 8.0);
+      lock.reset();
+      kill(p.pid, SIGTERM);
+      KivRun r = WaitKiv(p, 60);
+      EXPECT_EQ(r.exitCode, 0) << r.log;
+      // The shutdown's writes, once the lock was let go, were made.
+      EXPECT_EQ(Boxes(r.log), std::vector<std::string>{failed}) << r.log;
+    }
+    EXPECT_FALSE(Stamp(save + "/file01.dat") != game);
+    EXPECT_FALSE(Stamp(save + "/file01c.dat") != thumb);
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -170,6 +171,25 @@ struct HeldLock {
   int fd = -1;
 };
 
+// A process that holds the folder's lock until it is killed; -1 when it
+// could not take it.
+pid_t HoldLockInAnotherProcess(const std::string& folder) {
+  int ready[2];
+  if (pipe(ready) != 0) return -1;
+  pid_t holder = fork();
+  if (holder == 0) {
+    HeldLock lock(folder);
+    if (write(ready[1], "x", 1) != 1) _exit(2);
+    pause();
+    _exit(0);
+  }
+  char c;
+  const bool held = holder > 0 && read(ready[0], &c, 1) == 1;
+  close(ready[0]);
+  close(ready[1]);
+  return held ? holder : -1;
+}
+
 // Two writers replace the same set of two files (a saved game and its
 // thumbnail) over and over, each with its own content. Whenever the folder's
 // lock can be had, the two files are one writer's set, whole; and at the end
@@ -244,25 +264,52 @@ TEST(SavedFile, AWriterWaitsItsTurnAndADeadHolderHoldsNoOne) {
     writer.join();
     EXPECT_EQ(ReadAll(path), "settings");
   }
-  int ready[2];
-  ASSERT_EQ(pipe(ready), 0);
-  pid_t holder = fork();
-  ASSERT_GE(holder, 0);
-  if (holder == 0) {
-    HeldLock lock(dir.path);
-    if (write(ready[1], "x", 1) != 1) _exit(2);
-    pause();
-    _exit(0);
-  }
-  char c;
-  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  const pid_t holder = HoldLockInAnotherProcess(dir.path);
+  ASSERT_GT(holder, 0);
   kill(holder, SIGKILL);
   waitpid(holder, nullptr, 0);
-  close(ready[0]);
-  close(ready[1]);
   EXPECT_TRUE(fs::exists(dir.path + "/save.lock"));
   EXPECT_TRUE(WriteSavedFile(path, "again", 5));
   EXPECT_EQ(ReadAll(path), "again");
+}
+
+// The monotonic clock in seconds.
+double Seconds() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return (double)now.tv_sec + (double)now.tv_nsec / 1e9;
+}
+
+// A holder of the folder's lock that never lets go (a copy stopped in the
+// middle of a save; anyone who could read an older lock file) holds a
+// writer for a few seconds, not for ever: the write then fails, the old
+// file is whole and nothing is left beside it. The lock file a writer makes
+// is open to the user alone in a folder of the user's own, and one of the
+// user's that was open to more is narrowed so.
+TEST(SavedFile, ALockThatIsNeverLetGoFailsTheWriteInAFewSeconds) {
+  TempFolder dir;
+  ASSERT_EQ(chmod(dir.path.c_str(), 0755), 0);
+  const std::string path = dir.path + "/system.dat", lock = dir.path + "/save.lock";
+  ASSERT_TRUE(WriteSavedFile(path, "old", 3));
+  struct stat st {};
+  ASSERT_EQ(stat(lock.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  ASSERT_EQ(chmod(lock.c_str(), 0644), 0);
+  const pid_t holder = HoldLockInAnotherProcess(dir.path);
+  ASSERT_GT(holder, 0);
+  const double start = Seconds();
+  EXPECT_FALSE(WriteSavedFile(path, "new", 3));
+  const double waited = Seconds() - start;
+  EXPECT_GE(waited, 2.5);
+  EXPECT_LE(waited, 6.0);
+  kill(holder, SIGKILL);
+  waitpid(holder, nullptr, 0);
+  EXPECT_EQ(ReadAll(path), "old");
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir.path)) names.insert(e.path().filename().string());
+  EXPECT_EQ(names, (std::set<std::string>{"save.lock", "system.dat"}));
+  ASSERT_EQ(stat(lock.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
 }
 
 // A lock file that is not a file (a link to a file outside, a FIFO, a
