@@ -7,6 +7,7 @@
 
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -23,6 +24,15 @@ constexpr uid_t kOther = 65534;
 
 int Shell(const std::string& cmd) { return system(cmd.c_str()); }
 
+// Whether a process of ours can become that user (a user namespace may
+// have no such user).
+bool CanBecome(uid_t uid) {
+  pid_t child = fork();
+  if (child == 0) _exit(setgid(uid) == 0 && setuid(uid) == 0 ? 0 : 1);
+  int status = -1;
+  return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 // A registry store that another user put where the game looks for it,
 // naming a program of theirs as the installed game: the game does not hand
 // over to it, shows its title, and says on its standard error stream that
@@ -36,9 +46,9 @@ TEST(OtherUsers, AStorePlantedByAnotherUserStartsNothing) {
             0);
   std::ofstream(store) << "[HKEY_CURRENT_USER\\Software\\Tavik\\TidewalkLumora]\nPath=sz:" << theirs
                        << "\nExe=sz:their\n";
-  ASSERT_EQ(Shell("chown -R " + std::to_string(kOther) + ":" + std::to_string(kOther) + " '" + planted +
-                  "/config' && chmod 0644 '" + store + "'"),
-            0);
+  if (Shell("chown -R " + std::to_string(kOther) + ":" + std::to_string(kOther) + " '" + planted + "/config'") != 0)
+    GTEST_SKIP() << "no user " << kOther << " to give files to";
+  ASSERT_EQ(chmod(store.c_str(), 0644), 0);
   KivOptions o;
   o.env["KIV_REGISTRY"] = store;
   KivRun r = RunKiv("planted-store", "wait 300\nend\n", o);
@@ -59,6 +69,7 @@ TEST(OtherUsers, ALockFolderMadeByAnotherUserIsNotUsedAndALockNotMadeIsSaid) {
   if (geteuid() != 0) GTEST_SKIP() << "only root can run the program as another user";
   uid_t player = 40000 + getpid() % 20000;
   while (getpwuid(player)) player++;
+  if (!CanBecome(player)) GTEST_SKIP() << "cannot run a process as uid " << player;
   const std::string fallback = "/tmp/kiv-" + std::to_string(player);
   struct Cleanup {
     std::string dir;
