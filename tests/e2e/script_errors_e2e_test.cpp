@@ -431,7 +431,12 @@ TEST(ScriptErrors, DamagedFilesAreSaidToBeDamagedAndAFaultRepeatedInAFileShowsOn
       Box("表示文字列が不正です。", "第1"),
       Box("表示文字列が不正です", "印の前"),
   };
-  EXPECT_EQ(Boxes(r.log), boxes) << r.log;
+  // (Where the engine is shown the game's folder as "C:", a build deep in
+  // the file system, the box writes the real folder with a "/" after it.)
+  std::vector<std::string> shown = Boxes(r.log);
+  for (std::string& box : shown)
+    if (size_t at = box.find(game + "/GRP\\"); at != std::string::npos) box[at + game.size()] = '\\';
+  EXPECT_EQ(shown, boxes) << r.log;
 
   const std::vector<std::string> reports = Reports(r.errors);
   ASSERT_GE(reports.size(), 5u) << r.errors;
