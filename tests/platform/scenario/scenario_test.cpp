@@ -3,6 +3,8 @@
 // the next command comes once it has taken in what the event brought and
 // what handling that posted; a wait counts from the event; "key NAME down"
 // and "key NAME up" reach it together with the next command.
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -48,18 +50,25 @@ const char kScenario[] =
     "wheel 11\n"
     "wait 100000000\n";
 
-const auto* g_env = ::testing::AddGlobalTestEnvironment([] {
-  char dir[] = "/tmp/kiv-scenario-test-XXXXXX";
-  plat::DriverSettings s;
-  if (mkdtemp(dir)) {
+// The layer starts with the scenario, which it reads whole at its start.
+class ScenarioEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    char dir[] = "/tmp/kiv-scenario-test-XXXXXX";
+    ASSERT_TRUE(mkdtemp(dir));
+    plat::DriverSettings s;
     s.scenario = std::string(dir) + "/input.scn";
-    if (FILE* f = fopen(s.scenario.c_str(), "w")) {
-      fputs(kScenario, f);
-      fclose(f);
-    }
+    FILE* f = fopen(s.scenario.c_str(), "w");
+    ASSERT_TRUE(f);
+    fputs(kScenario, f);
+    fclose(f);
+    const bool started = kiv_test::StartHeadless(s);
+    remove(s.scenario.c_str());
+    rmdir(dir);
+    ASSERT_TRUE(started);
   }
-  return new kiv_test::HeadlessEnvironment(s);
-}());
+};
+const auto* g_env = ::testing::AddGlobalTestEnvironment(new ScenarioEnvironment);
 
 constexpr UINT kDid = WM_APP;
 
