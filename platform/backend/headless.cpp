@@ -34,6 +34,9 @@ constexpr uint64_t kTapHoldMs = 60;
 // After "end" the program has this long (virtual time) to answer its quit
 // question before the session ends for it.
 constexpr uint64_t kSessionEndMs = 10000;
+// After an event, the longest the scenario waits (virtual time) for the
+// program to take in the messages it brought.
+constexpr uint64_t kTakeInMs = 1000;
 // When the scenario ended (steady clock ticks; 0 before), for the cut-off,
 // which outlives the backend.
 std::atomic<int64_t> g_endedAt{0};
@@ -115,6 +118,8 @@ class HeadlessBackend : public Backend {
     SetDesktopInfo(d);
     if (!s.scenario.empty()) {
       if (!Load(s.scenario)) return false;
+      const size_t slash = s.scenario.rfind('/');
+      scenarioFolder_ = slash == std::string::npos ? "" : s.scenario.substr(0, slash + 1);
       scripted_ = true;
       StartCutOff(s.cutOffSeconds);
     }
@@ -350,23 +355,26 @@ class HeadlessBackend : public Backend {
     return false;
   }
 
-  // Runs the commands whose time has come; a wait (or a tap's hold) ends the step.
   // Milliseconds until Pump has something to do: a queued event, the end of
-  // a hold or of a wait, the next command, the session's end.
+  // a hold or of a wait, the next command (once the program has run after
+  // an event), the session's end.
   uint64_t MsUntilDue() const {
     if (!pending_.empty() || (closeQueued_ && visible_)) return 0;
     uint64_t now = clock::NowMs(), due = UINT64_MAX;
     if (holdUntil_) {
       due = holdUntil_;
-    } else if (pc_ < commands_.size() && !ended_) {
-      due = waiting_ ? waitUntil_ : now;
     } else if (scripted_ && !ended_) {
-      due = now;
+      due = waiting_ ? waitUntil_ : settling_ ? handedAt_ + 1 : now;
     }
     if (sessionEndAt_) due = std::min(due, sessionEndAt_);
     return due <= now ? 0 : due - now;
   }
 
+  // Runs the commands whose time has come. A wait (or a tap's hold) ends
+  // the step. After a command that hands the program an event (a tap's
+  // release included) the program runs before the next command is taken
+  // (see Settled); a wait then counts from the event, an answer (kept for a
+  // box to come) is taken at once.
   void RunScenario() {
     while (pc_ < commands_.size() && !ended_) {
       uint64_t now = clock::NowMs();
@@ -376,6 +384,7 @@ class HeadlessBackend : public Backend {
         if (release_) release_();
         release_ = nullptr;
         pc_++;
+        Handed(now);
         continue;
       }
       const Command& c = commands_[pc_];
@@ -383,18 +392,49 @@ class HeadlessBackend : public Backend {
         long ms = atol(c.args[0].c_str());
         if (!waiting_) {
           waiting_ = true;
-          waitUntil_ = now + (uint64_t)ms;
+          waitUntil_ = (settling_ ? handedAt_ : now) + (uint64_t)ms;
         }
-        if (now < waitUntil_) return;
+        // (Time itself is what a wait gives the program.)
+        if (now < waitUntil_ || (settling_ && now <= handedAt_)) return;
+        settling_ = false;
         waiting_ = false;
         pc_++;
         continue;
       }
-      if (Execute(c)) pc_++;
-      if (holdUntil_) return;
+      if (c.verb != "answer" && !Settled(now)) return;
+      if (!Execute(c)) return;  // held down: finished by the hold's end
+      pc_++;
+      if (HandsAnEvent(c)) Handed(now);
     }
     // Without a scenario the program runs until it ends by itself.
-    if (scripted_ && pc_ >= commands_.size() && !ended_) End();
+    if (scripted_ && pc_ >= commands_.size() && !ended_ && Settled(clock::NowMs())) End();
+  }
+
+  // An event went to the program at `now`.
+  void Handed(uint64_t now) {
+    settling_ = true;
+    handedAt_ = now;
+  }
+  // Whether the program has run since the last event: it took in the
+  // messages the event brought (and those their handling posted) and let
+  // time pass. A message left waiting (a modal loop takes no input
+  // messages) holds the scenario kTakeInMs at the most.
+  bool Settled(uint64_t now) {
+    if (!settling_) return true;
+    if (now <= handedAt_) return false;
+    if (sink_->MessagesWaiting() && now < handedAt_ + kTakeInMs) return false;
+    settling_ = false;
+    return true;
+  }
+
+  // Whether the command, done, gave the program something to take in:
+  // input, a menu command, the close box, the focus. "key NAME down" and
+  // "key NAME up" reach it together with the next command (a chord, or a
+  // tap shorter than one of its passes); a tap or a click is handed over
+  // with its release. An answer is kept for a box to come, a capture only
+  // reads the picture.
+  static bool HandsAnEvent(const Command& c) {
+    return c.verb != "key" && c.verb != "answer" && c.verb != "capture" && c.verb != "end";
   }
 
   // False when the command holds something down and finishes later.
@@ -471,10 +511,13 @@ class HeadlessBackend : public Backend {
       std::vector<uint8_t> pixels;
       int w = 0, h = 0;
       bool client = a.size() == 2;
-      if (sink_->CapturePicture(client, &pixels, &w, &h) && WriteBmp(a[0], pixels, w, h))
+      // A relative path is taken from the scenario's folder: the picture
+      // lands beside the scenario, wherever the program was started.
+      const std::string path = a[0][0] == '/' ? a[0] : scenarioFolder_ + a[0];
+      if (sink_->CapturePicture(client, &pixels, &w, &h) && WriteBmp(path, pixels, w, h))
         LogEvent("capture " + a[0]);
       else
-        fprintf(stderr, "kiv: scenario line %d: cannot capture to %s\n", c.line, a[0].c_str());
+        fprintf(stderr, "kiv: scenario line %d: cannot capture to %s\n", c.line, path.c_str());
       return true;
     }
     if (c.verb == "end") {
@@ -538,9 +581,12 @@ class HeadlessBackend : public Backend {
   EventSink* sink_ = nullptr;
   DesktopInfo original_;
   std::vector<Command> commands_;
+  std::string scenarioFolder_;  // with its "/"; empty: the current folder
   size_t pc_ = 0;
   bool waiting_ = false;
   uint64_t waitUntil_ = 0;
+  bool settling_ = false;  // an event went to the program at handedAt_
+  uint64_t handedAt_ = 0;
   uint64_t holdUntil_ = 0;
   std::function<void()> release_;
   bool scripted_ = false;

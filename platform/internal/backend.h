@@ -72,6 +72,9 @@ class EventSink {
   virtual void OnExposed() = 0;
   // The player chose a menu command (headless: the scenario's "menu ID").
   virtual void OnMenuCommand(UINT id) = 0;
+  // Whether messages the events brought (or their handling posted) wait
+  // for the program to take them.
+  virtual bool MessagesWaiting() = 0;
   // Where the main window's client area starts in the backend window.
   virtual POINT ClientOrigin() = 0;
   // The picture for "capture": the 800x600 picture as shown, or the whole

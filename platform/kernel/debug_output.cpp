@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/internal/program_folder.h"
 #include "platform/internal/text.h"
 #include "platform/kernel.h"
 
@@ -18,6 +19,9 @@ void OutputDebugStringW(LPCWSTR text) {
     }
     plat::AppendUtf8(&out, c);
   }
+  // The lines are for the game's author: the program's folder, where the
+  // engine is shown it as "C:", is written by its real name, as in a box.
+  out = plat::WithRealFolderName(out);
   fwrite(out.data(), 1, out.size(), stderr);
   fflush(stderr);
 }

@@ -296,6 +296,8 @@ class Sink : public EventSink {
     Post(main->handle, WM_NCLBUTTONDOWN, HTMENU, MAKELPARAM(main->rect.left + 1, main->rect.top + 1));
   }
 
+  bool MessagesWaiting() override { return user::MessagesWaiting(); }
+
   POINT ClientOrigin() override { return MainClientOffset(); }
 
   bool CapturePicture(bool wholeClient, std::vector<uint8_t>* pixels, int* width, int* height) override {

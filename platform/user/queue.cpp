@@ -125,6 +125,11 @@ void Post(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (!clock::IsMainThread() && HasBackend()) GetBackend().Wake();
 }
 
+bool MessagesWaiting() {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  return !g_queue.empty() || !g_sent.empty();
+}
+
 LRESULT Send(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (!OnGuiThread()) {
     CrossSend s{hwnd, msg, wParam, lParam};

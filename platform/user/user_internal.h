@@ -142,6 +142,8 @@ void PumpBackend();
 // Dispatches posted messages that are not input (for modal loops).
 void DispatchNonInput();
 bool IsInputMessage(UINT msg);
+// Messages posted or sent to the main thread that it has not taken yet.
+bool MessagesWaiting();
 
 // ---- input ------------------------------------------------------------------------------
 struct InputState {

@@ -116,6 +116,28 @@ TEST(Driver, TheClientCaptureAfterASwitchFromTheSettingsIsTheScaledPicture) {
   ExpectScaledPicture(r, 0.9, &game800, &client);
 }
 
+// The menu command is taken in before the next command: the version box
+// it opens (answered at once, as the driver answers every box) comes before
+// the capture, which shows the brand logo under it. A relative capture path
+// is taken from the scenario's folder, not from where the program runs.
+TEST(Driver, AMenuCommandIsTakenInBeforeTheNextCommand) {
+  const std::string folder = WorkDir("driver-menu-scenario");
+  std::ofstream(folder + "/s.txt") << "wait 500\nmenu 111\ncapture logo.bmp\nend\n";
+  KivOptions o;
+  o.env = {{"KIV_SCENARIO", folder + "/s.txt"}};
+  KivRun r = RunKiv("driver-menu", "", o);
+  EXPECT_EQ(r.exitCode, 0) << r.log;
+  const std::vector<std::string> expected = {
+      "caption TidewalkLumora", "menu 111", "box バージョン情報 | TidewalkLumora\\nVer.1.00\\n(c) Tidewalk -> 1001",
+      "capture logo.bmp",       "session end", "exit 0"};
+  EXPECT_EQ(Lines(r.log), expected);
+  const Capture logo = LoadCapture(folder + "/logo.bmp");
+  ASSERT_TRUE(logo.ok) << "no logo.bmp beside the scenario";
+  EXPECT_GT(Count(logo, 0, 0, 800, 600, [](uint32_t c) { return B(c) > R(c) + 20; }), 200000) << "not the logo's blue";
+  EXPECT_TRUE(ReadFile(r.workDir + "/logo.bmp").empty()) << "written where the program runs";
+  EXPECT_TRUE(ReadFile(r.gameDir + "/logo.bmp").empty()) << "written into the game";
+}
+
 // A script loop that never waits lets (almost) no virtual time pass: each
 // pass of the main loop runs ten thousand turns of it and lets one
 // millisecond pass. The scenario's wait never ends, and the run is cut off

@@ -88,7 +88,7 @@ TEST_P(FontLibraryAtTheEnd, HoldsNothing) {
 #else
   const Ending& e = GetParam();
   const std::string name = std::string("font-library-") + e.name;
-  const std::string dir = std::string(KIV_RUNS_DIR) + "/" + name;
+  const std::string dir = RunsDir() + "/" + name;
   KivOptions o;
   o.env = {
       {"ASAN_OPTIONS", OptionsWith("ASAN_OPTIONS", "detect_leaks=1:abort_on_error=0:log_path=" + dir + "/leaks")},
@@ -153,7 +153,7 @@ TEST_P(StartWithFonts, SaysWhenNoFontDrawsJapanese) {
     std::ofstream(o.gameDir + "/save/system.dat", std::ios::binary) << settings;
   }
   if (f.ownConfiguration) {
-    const std::string dir = std::string(KIV_RUNS_DIR) + "/" + name + "-fontconfig";
+    const std::string dir = RunsDir() + "/" + name + "-fontconfig";
     mkdir(dir.c_str(), 0755);
     std::ofstream conf(dir + "/fonts.conf");
     conf << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n<fontconfig>\n";

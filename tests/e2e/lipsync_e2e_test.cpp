@@ -136,7 +136,7 @@ KivProcess Start(const std::string& name, const Bytes& cog) {
   scenario += "wait 2000\ncapture after.bmp\nend\n";
   KivOptions o;
   o.gameDir = game;
-  o.env["KIV_AUDIO_OUT"] = std::string(KIV_RUNS_DIR) + "/" + name + "/sound.wav";
+  o.env["KIV_AUDIO_OUT"] = RunsDir() + "/" + name + "/sound.wav";
   return StartKiv(name, scenario, o);
 }
 

@@ -24,12 +24,19 @@ int Shell(const std::string& cmd) { return system(cmd.c_str()); }
 
 // The folders a test made for its runs go when it passes; a test that fails
 // keeps them to be looked at. The suite's copies of the game would otherwise
-// stay behind, gigabytes of them.
+// stay behind, gigabytes of them. The runs' short folders go in any case
+// (they hold only a link), at the latest when the test ends.
 class RunFolders : public ::testing::EmptyTestEventListener {
  public:
   RunFolders() { ::testing::UnitTest::GetInstance()->listeners().Append(this); }
   void Made(const std::string& dir) {
     if (inTest_) made_.insert(dir);
+  }
+  void MadeShort(const std::string& dir) { short_.insert(dir); }
+  void RemoveShort(const std::string& dir) {
+    if (dir.empty() || !short_.erase(dir)) return;
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);  // the link, not what it leads to
   }
 
  private:
@@ -39,18 +46,38 @@ class RunFolders : public ::testing::EmptyTestEventListener {
   }
   void OnTestEnd(const ::testing::TestInfo& info) override {
     inTest_ = false;
+    RemoveAllShort();
     if (info.result()->Passed()) {
       std::error_code ignored;
       for (const std::string& dir : made_) std::filesystem::remove_all(dir, ignored);
     }
     made_.clear();
   }
+  void OnTestProgramEnd(const ::testing::UnitTest&) override { RemoveAllShort(); }
+  void RemoveAllShort() {
+    while (!short_.empty()) RemoveShort(*short_.begin());
+  }
 
   bool inTest_ = false;
   std::set<std::string> made_;
+  std::set<std::string> short_;
 };
 // Owned by the test framework's listeners from here on.
 RunFolders* const g_runFolders = new RunFolders;
+
+// A short private folder in /tmp holding "r", a link to `dir`; empty when
+// none can be made.
+std::string ShortFolderFor(const std::string& dir) {
+  char made[] = "/tmp/kiv-run-XXXXXX";
+  if (!mkdtemp(made)) return "";
+  const std::string folder = made;
+  g_runFolders->MadeShort(folder);
+  if (symlink(dir.c_str(), (folder + "/r").c_str()) != 0) {
+    g_runFolders->RemoveShort(folder);
+    return "";
+  }
+  return folder;
+}
 
 // A folder of its own under the runs folder, made afresh.
 std::string FreshFolder(const std::string& dir) {
@@ -61,10 +88,15 @@ std::string FreshFolder(const std::string& dir) {
 
 }  // namespace
 
-std::string WorkDir(const std::string& name) { return FreshFolder(std::string(KIV_RUNS_DIR) + "/" + name); }
+std::string RunsDir() {
+  const char* dir = getenv("KIV_TEST_RUNS_DIR");
+  return dir && *dir ? dir : KIV_RUNS_DIR;
+}
+
+std::string WorkDir(const std::string& name) { return FreshFolder(RunsDir() + "/" + name); }
 
 std::string CopyGame(const std::string& name) {
-  std::string dir = FreshFolder(std::string(KIV_RUNS_DIR) + "/" + name + "-game");
+  std::string dir = FreshFolder(RunsDir() + "/" + name + "-game");
   // A real copy, so that a test may change the game's files; only the program
   // itself is linked (tests never write it).
   Shell("cp -a '" KIV_GAME_DIR "/.' '" + dir + "/' && rm -rf '" + dir + "/save' && (ln -f '" KIV_GAME_DIR "/kiv' '" + dir +
@@ -73,7 +105,7 @@ std::string CopyGame(const std::string& name) {
 }
 
 std::string LinkGame(const std::string& name) {
-  std::string dir = FreshFolder(std::string(KIV_RUNS_DIR) + "/" + name + "-game");
+  std::string dir = FreshFolder(RunsDir() + "/" + name + "-game");
   Shell("cp -al '" KIV_GAME_DIR "/.' '" + dir + "/' && rm -rf '" + dir + "/save'");
   return dir;
 }
@@ -106,6 +138,9 @@ KivProcess StartKiv(const std::string& name, const std::string& scenario, const 
   p.errorsPath = p.workDir + "/stderr.txt";
   std::string scenarioPath = p.workDir + "/scenario.txt";
   std::ofstream(scenarioPath) << scenario;
+  p.shortDir = ShortFolderFor(p.workDir);
+  EXPECT_FALSE(p.shortDir.empty()) << "no short folder in /tmp for " << p.workDir;
+  const std::string home = p.shortDir.empty() ? p.workDir : p.shortDir + "/r";
   std::map<std::string, std::string> env = {
       {"KIV_DRIVER", "headless"},
       {"KIV_SCENARIO", scenarioPath},
@@ -114,9 +149,9 @@ KivProcess StartKiv(const std::string& name, const std::string& scenario, const 
       // and a font cache that starts empty, as on a new machine.
       {"XDG_RUNTIME_DIR", p.workDir},
       {"KIV_REGISTRY", p.workDir + "/registry.ini"},
-      {"HOME", p.workDir},
-      {"XDG_CONFIG_HOME", p.workDir + "/config"},
-      {"XDG_CACHE_HOME", p.workDir + "/cache"},
+      {"HOME", home},
+      {"XDG_CONFIG_HOME", home + "/config"},
+      {"XDG_CACHE_HOME", home + "/cache"},
   };
   for (auto& [k, v] : options.env) env[k] = v;
   pid_t pid = fork();
@@ -154,6 +189,7 @@ KivRun WaitKiv(const KivProcess& p, int timeoutSeconds) {
     if (std::chrono::steady_clock::now() > deadline) {
       kill(p.pid, SIGKILL);
       waitpid(p.pid, &status, 0);
+      g_runFolders->RemoveShort(p.shortDir);
       r.log = ReadFile(p.logPath);
       r.errors = ReadFile(p.errorsPath);
       r.exitCode = -2;  // timed out
@@ -161,6 +197,7 @@ KivRun WaitKiv(const KivProcess& p, int timeoutSeconds) {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
+  g_runFolders->RemoveShort(p.shortDir);
   r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   r.log = ReadFile(p.logPath);
   r.errors = ReadFile(p.errorsPath);

@@ -28,8 +28,12 @@ struct KivOptions {
   int uid = -1;
 };
 
+// The folder under which the runs keep their folders: the build tree's
+// e2e-runs, or KIV_TEST_RUNS_DIR when it is set.
+std::string RunsDir();
+
 // A fresh copy of the sample game (files hard-linked where possible) in a
-// folder of its own under the build tree.
+// folder of its own under the runs folder.
 std::string CopyGame(const std::string& name);
 // A copy whose files are hard links to the sample game's, for a test that
 // only adds files or replaces whole ones (WriteScript removes a script before
@@ -38,13 +42,20 @@ std::string LinkGame(const std::string& name);
 // A folder for one test's own files.
 std::string WorkDir(const std::string& name);
 
-// Starts the program and returns at once; Wait collects it.
+// Starts the program and returns at once; Wait collects it. The run's home
+// and its configuration and cache folders lie in its work folder, reached
+// through a short private folder of its own in /tmp (made here, removed once
+// the program has ended, at the latest at the test's end): the font library
+// loses memory while it reads its configuration when XDG_CONFIG_HOME is long
+// (about 93 characters or more), as a run folder deep below the build tree
+// makes it. A player's ~/.config is short.
 struct KivProcess {
   int pid = -1;
   std::string logPath;
   std::string errorsPath;
   std::string gameDir;
   std::string workDir;
+  std::string shortDir;  // the run's short private folder (see StartKiv)
 };
 KivProcess StartKiv(const std::string& name, const std::string& scenario, const KivOptions& options = {});
 KivRun WaitKiv(const KivProcess& p, int timeoutSeconds = 120);

@@ -209,33 +209,39 @@ TEST(ScriptErrors, AScriptInUtf8OrWithLfLineEndsIsSaidSoOncePerFile) {
   EXPECT_EQ(Occurrences(r.errors, "the script ends here"), 0u) << r.errors;
 }
 
+// The paths tried name the game's folder as its author knows it, also where
+// the engine is shown it as "C:" (a folder deep in the file system, or here
+// one whose name has a character CP932 lacks).
 TEST(ScriptErrors, MissingFilesListThePathsTried) {
-  // No START script and no setup.ini.
-  const std::string game = CopyGame("errors-missing");
-  std::remove((game + "/txt/START.TXT").c_str());
-  std::remove((game + "/setup.ini").c_str());
-  KivOptions o;
-  o.gameDir = game;
-  KivRun r = RunKiv("errors-missing", std::string(kAfterLogo) + "wait 300\n" + kQuitByYes, o);
-  EXPECT_EQ(r.exitCode, 0) << r.log << r.errors;
+  for (const std::string name : {"errors-missing", "errors-missing-zoë"}) {
+    SCOPED_TRACE(name);
+    // No START script and no setup.ini.
+    const std::string game = CopyGame(name);
+    std::remove((game + "/txt/START.TXT").c_str());
+    std::remove((game + "/setup.ini").c_str());
+    KivOptions o;
+    o.gameDir = game;
+    KivRun r = RunKiv(name, std::string(kAfterLogo) + "wait 300\n" + kQuitByYes, o);
+    EXPECT_EQ(r.exitCode, 0) << r.log << r.errors;
 
-  // The built-in text that stands for START ends the script with the box
-  // that says so; its line for the author is the last.
-  const std::vector<std::string> boxes = {
-      Box("KIV", "初期化ファイルが開けませんでした。"),
-      Box("エラー", "「 START 」スクリプトファイルは存在しません。"),
-      Box("デバッグ", "^gsb / ^jsb のない ^ret が発行されました。\\n        スクリプトの実行を終了します。"),
-  };
-  EXPECT_EQ(Boxes(r.log), boxes) << r.log;
-  const std::vector<std::string> expected = {
-      "kiv: 初期化ファイルが開けませんでした。 | expected: the file setup.ini beside the program | tried: " + game +
-          "/setup.ini, setup.ini at the root of each CD-ROM drive",
-      "kiv: 「 START 」スクリプトファイルは存在しません。 | expected: a script START at one of the places tried | "
-      "tried: " +
-          game + "/txt/START.TXT, " + game + "/SCR/START.scr, " + game + "/SCR.KVA (member START.SCR)",
-      "kiv: the script ends here: no ^gsb called the missing script or label",
-  };
-  EXPECT_EQ(Reports(r.errors), expected) << r.errors;
+    // The built-in text that stands for START ends the script with the box
+    // that says so; its line for the author is the last.
+    const std::vector<std::string> boxes = {
+        Box("KIV", "初期化ファイルが開けませんでした。"),
+        Box("エラー", "「 START 」スクリプトファイルは存在しません。"),
+        Box("デバッグ", "^gsb / ^jsb のない ^ret が発行されました。\\n        スクリプトの実行を終了します。"),
+    };
+    EXPECT_EQ(Boxes(r.log), boxes) << r.log;
+    const std::vector<std::string> expected = {
+        "kiv: 初期化ファイルが開けませんでした。 | expected: the file setup.ini beside the program | tried: " + game +
+            "/setup.ini, setup.ini at the root of each CD-ROM drive",
+        "kiv: 「 START 」スクリプトファイルは存在しません。 | expected: a script START at one of the places tried | "
+        "tried: " +
+            game + "/txt/START.TXT, " + game + "/SCR/START.scr, " + game + "/SCR.KVA (member START.SCR)",
+        "kiv: the script ends here: no ^gsb called the missing script or label",
+    };
+    EXPECT_EQ(Reports(r.errors), expected) << r.errors;
+  }
 }
 
 TEST(ScriptErrors, AnArchiveThatIsNotThereIsNamedAmongThePathsTried) {
@@ -425,7 +431,12 @@ TEST(ScriptErrors, DamagedFilesAreSaidToBeDamagedAndAFaultRepeatedInAFileShowsOn
       Box("表示文字列が不正です。", "第1"),
       Box("表示文字列が不正です", "印の前"),
   };
-  EXPECT_EQ(Boxes(r.log), boxes) << r.log;
+  // (Where the engine is shown the game's folder as "C:", a build deep in
+  // the file system, the box writes the real folder with a "/" after it.)
+  std::vector<std::string> shown = Boxes(r.log);
+  for (std::string& box : shown)
+    if (size_t at = box.find(game + "/GRP\\"); at != std::string::npos) box[at + game.size()] = '\\';
+  EXPECT_EQ(shown, boxes) << r.log;
 
   const std::vector<std::string> reports = Reports(r.errors);
   ASSERT_GE(reports.size(), 5u) << r.errors;

@@ -230,7 +230,7 @@ start_box() {
   new_game "start-box-$1-$2" "::START
 ${message_window}一行目。
 "
-  FONTCONFIG_FILE=$work/fonts-$2.conf XDG_CACHE_HOME=$run/cache start_kiv
+  FONTCONFIG_FILE=$work/fonts-$2.conf XDG_CACHE_HOME=$home/cache start_kiv
   until_true find_box_window || fail "no window for the box at the start"
   wait_box "the font warning at the start"
   # Below the 24-pixel caption, the text above the 26-pixel OK, and the OK.
@@ -311,11 +311,14 @@ shutdown_files "after the display went away"
 # end ends it. Answered, a box shown by itself gives the window back to a main
 # window not shown yet or minimised.
 new_display
+short_link "$work"
+work_home=$link
 for case in OwnerlessBox.EndsOnARequestToEnd/TermWithAHiddenMainWindow \
   OwnerlessBox.EndsOnARequestToEnd/InterruptWithoutAWindow OwnerlessBox.EndsOnARequestToEnd/HangUpWithoutAWindow \
   BoxOverAnUnshownWindow.GivesTheWindowBack/NotShownYet BoxOverAnUnshownWindow.GivesTheWindowBack/Minimised; do
   out=$work/boxes-${case##*/}.out
-  ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 XDG_RUNTIME_DIR=$work HOME=$work \
+  ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 XDG_RUNTIME_DIR=$work HOME=$work_home \
+    XDG_CONFIG_HOME=$work_home/.config \
     "$boxes_test" --gtest_filter="Table/$case" >"$out" 2>&1 ||
     { cat "$out"; echo "FAIL: the box shown by itself: $case"; exit 1; }
   grep -q "1 test.*PASSED\|\[  PASSED  \] 1 test" "$out" ||

@@ -10,11 +10,24 @@ deadline=60
 
 xvfbs=()
 kiv=""
+# The runs' homes lie in their folders, reached through links in a short
+# private folder in /tmp: the font library loses memory while it reads its
+# configuration when XDG_CONFIG_HOME (by default ~/.config) is long, as a run
+# folder deep below the build tree makes it.
+short=$(mktemp -d /tmp/kiv-window-XXXXXX) || { echo "FAIL: cannot make a folder in /tmp"; exit 1; }
+links=0
 cleanup() {
   [ -n "$kiv" ] && kill -9 "$kiv" 2>/dev/null
   for p in "${xvfbs[@]}"; do kill "$p" 2>/dev/null; done
+  rm -rf "$short"  # the links, not the folders they lead to
 }
 trap cleanup EXIT
+# short_link DIR: a link to DIR in the short folder; its path in link.
+short_link() {
+  links=$((links + 1))
+  link=$short/$links
+  ln -s "$1" "$link" || fail "cannot link $1 from $short"
+}
 
 fail() {
   echo "FAIL: $*"
@@ -63,10 +76,12 @@ start_openbox() {
 }
 
 # A copy of the game for one run: new_game NAME [START_SCRIPT]; the run's
-# files go to $run, the game to $run/game.
+# files go to $run, the game to $run/game; $home leads to $run.
 new_game() {
   run=$work/$1
   mkdir -p "$run"
+  short_link "$run"
+  home=$link
   cp -al "$game/." "$run/game/" 2>/dev/null || cp -a "$game/." "$run/game/"
   rm -rf "$run/game/save"
   if [ -n "${2:-}" ]; then
@@ -85,7 +100,8 @@ new_game() {
 # program rightly keeps a request ignored at its start ignored.
 start_kiv() {
   (cd "$run" && ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 \
-    XDG_RUNTIME_DIR=$run KIV_REGISTRY=$run/registry.ini HOME=$run KIV_LOG=$run/events.log \
+    XDG_RUNTIME_DIR=$run KIV_REGISTRY=$run/registry.ini HOME=$home XDG_CONFIG_HOME=$home/.config \
+    KIV_LOG=$run/events.log \
     exec env --default-signal=HUP,INT,QUIT,TERM "$run/game/kiv" >"$run/kiv.out" 2>&1) &
   kiv=$!
 }

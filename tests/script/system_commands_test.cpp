@@ -22,6 +22,7 @@
 #include "script/script.h"
 #include "script/system.h"
 #include "script/width_text.h"
+#include "platform/kernel/internal.h"
 #include "sound/sound.h"
 #include "tests/script/script_fixture.h"
 
@@ -366,6 +367,10 @@ TEST_F(SystemCommands, FloatOpensOnlyWebAddressesAndDocumentsOfTheGame) {
             "\x7f"
             "ELF");
   std::filesystem::create_directories(dir_ + "/manual.htm");
+  // The program lies in the game's folder, as it does when it plays: the
+  // tests' own folder may be too deep for the engine's paths, and "C:" would
+  // then name it.
+  plat::kern::OverrideProgramFile(dir_ + "/kiv");
   const std::string base = g_szBaseDir;
   const struct {
     const char* literal;  // as written in the script (a backslash doubled)
@@ -405,6 +410,7 @@ TEST_F(SystemCommands, FloatOpensOnlyWebAddressesAndDocumentsOfTheGame) {
   Run("float(0)\r\nfloat(10, \"https://example.jp/\")\r\nfloat(12)\r\nfloat(-1)\r\n");
   EXPECT_TRUE(Events("shell ").empty());
   EXPECT_TRUE(Boxes().empty());
+  plat::kern::OverrideProgramFile("");
 }
 
 }  // namespace

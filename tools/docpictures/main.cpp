@@ -305,16 +305,30 @@ bool Make(const std::string& kiv, const std::string& pngconv, const std::string&
   std::string script, scenario;
   ScriptAndScenario(list, captures, &script, &scenario);
   if (!WriteFile(game / "txt" / "START.TXT", script) || !WriteFile(work / "scenario.txt", scenario)) return false;
+  // The run's home and configuration folder lie in the work folder, reached
+  // through a link in a short private folder in /tmp: the font library loses
+  // memory while it reads its configuration when XDG_CONFIG_HOME is long
+  // (about 93 characters or more), as a work folder deep below the build
+  // tree makes it, and the sanitizer build fails the run for it.
+  char shortDir[] = "/tmp/kiv-docpictures-XXXXXX";
+  if (!mkdtemp(shortDir)) return Fail("cannot make a folder in /tmp");
+  const fs::path home = fs::path(shortDir) / "r";
+  fs::create_directory_symlink(fs::absolute(work), home, ec);
+  if (ec) {
+    fs::remove_all(shortDir, ec);
+    return Fail("cannot make the link " + home.string());
+  }
   const std::vector<std::pair<std::string, std::string>> env = {
       {"KIV_DRIVER", "headless"},
       {"KIV_SCENARIO", (work / "scenario.txt").string()},
       {"KIV_LOG", (work / "events.log").string()},
       {"XDG_RUNTIME_DIR", work.string()},
       {"KIV_REGISTRY", (work / "registry.ini").string()},
-      {"HOME", work.string()},
-      {"XDG_CONFIG_HOME", (work / "config").string()},
+      {"HOME", home.string()},
+      {"XDG_CONFIG_HOME", (home / "config").string()},
   };
   const int code = RunProgram({(game / "kiv").string()}, env, work / "stderr.txt", 900);
+  fs::remove_all(shortDir, ec);  // the link, not the work folder
   if (code != 0)
     return Fail("the program ended with " + std::to_string(code) + "; see " + (work / "events.log").string() +
                 " and " + (work / "stderr.txt").string());

@@ -786,16 +786,25 @@ TEST(ModuleTest, ProgramPathWithTheTruncationRulesOfModernWindows) {
   HMODULE self = GetModuleHandleA(nullptr);
   ASSERT_NE(self, nullptr);
   char buf[1024];
+  // The running program: by its path, or below "C:" where its folder does
+  // not fit the engine's paths (a build deep in the file system; see
+  // ProgramFolderTest).
+  const std::string name = strrchr(exe, '/') + 1;
   for (HMODULE m : {self, (HMODULE) nullptr}) {
     DWORD n = GetModuleFileNameA(m, buf, sizeof(buf));
-    EXPECT_EQ(n, strlen(exe));
-    EXPECT_STREQ(buf, exe);
+    EXPECT_EQ(n, strlen(buf));
+    EXPECT_TRUE(std::string(buf) == exe || std::string(buf) == "C:\\" + name) << buf;
   }
+  // Cut short, on a program whose path is known.
+  plat::kern::OverrideProgramFile("/opt/game/kiv");
+  EXPECT_EQ(GetModuleFileNameA(nullptr, buf, sizeof(buf)), 13u);
+  EXPECT_STREQ(buf, "/opt/game/kiv");
   memset(buf, 'z', sizeof(buf));
   SetLastError(0);
   EXPECT_EQ(GetModuleFileNameA(nullptr, buf, 5), 5u);
-  EXPECT_EQ(std::string(buf, 5), std::string(exe, 4) + '\0');
+  EXPECT_EQ(std::string(buf, 5), std::string("/opt\0", 5));
   EXPECT_EQ(GetLastError(), (DWORD)ERROR_INSUFFICIENT_BUFFER);
+  plat::kern::OverrideProgramFile("");
   EXPECT_EQ(GetModuleFileNameA((HMODULE)(ULONG_PTR)0x1234, buf, sizeof(buf)), 0u);
   EXPECT_EQ(GetLastError(), (DWORD)ERROR_MOD_NOT_FOUND);
   EXPECT_EQ(GetModuleHandleA("no-such-module.dll"), nullptr);
@@ -847,9 +856,11 @@ TEST(ProgramFolderTest, AFolderThatDoesNotFitIsShownAsDriveC) {
     EXPECT_EQ(plat::WithRealFolderName("指定のフォルダ " + plat::Cp932ToUtf8(folder) + "save が作成できません。"),
               "指定のフォルダ " + real + "/save が作成できません。");
   }
-  plat::kern::OverrideProgramFile("");
-  EXPECT_EQ(Open("C:\\kiv"), INVALID_HANDLE_VALUE);  // "C:" names no folder again
+  // With a folder shown by its own name "C:" names no folder again.
+  plat::kern::OverrideProgramFile(dir / "game/kiv");
+  EXPECT_EQ(Open("C:\\kiv"), INVALID_HANDLE_VALUE);
   EXPECT_EQ(GetLastError(), (DWORD)ERROR_PATH_NOT_FOUND);
+  plat::kern::OverrideProgramFile("");
 }
 
 TEST(ProgramFolderTest, OnlyTheDriveIsWrittenAsTheFolder) {
@@ -862,8 +873,9 @@ TEST(ProgramFolderTest, OnlyTheDriveIsWrittenAsTheFolder) {
       {"ABC:\\x, C:x and c:\\x", "ABC:\\x, C:x and c:\\x"},
   };
   for (const auto& [text, shown] : texts) EXPECT_EQ(plat::WithRealFolderName(text), shown) << text;
-  plat::kern::OverrideProgramFile("");
+  plat::kern::OverrideProgramFile(dir / "game/kiv");  // a folder shown by its own name
   EXPECT_EQ(plat::WithRealFolderName("C:\\save"), "C:\\save");
+  plat::kern::OverrideProgramFile("");
 }
 
 }  // namespace
