@@ -91,6 +91,15 @@ void ClearPageText() {
   g_ScriptFrame.typeCursor = g_pOutputBuffer;
 }
 
+void ClearPageTextToCursor(const MsgWindowRecord* w) {
+  if (!g_pszPageText) return;
+  g_pszPageText[0] = 0;
+  if (!w) return;
+  const int step = LineHeight(w);
+  const int lines = step > 0 && w->cursorY > w->originY ? (w->cursorY - w->originY) / step : 0;
+  for (int i = 0; i < lines && i < w->lines; i++) AppendPageText("\\n", 2);
+}
+
 int IsCurrentLineRead() {
   const NamedValue* mark = static_cast<const NamedValue*>(g_ScriptFrame.readMark);
   return mark && mark->tag == '%' && g_ScriptFrame.lineNo < NodeInt(mark) ? 1 : 0;

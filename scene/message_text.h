@@ -41,6 +41,11 @@ constexpr int kTextEndedParam = 9;
 void AppendPageText(const char* text, size_t count);
 // The page emptied and both typewriter positions at the buffer start.
 void ClearPageText();
+// The window's text cleared with its cursor left where it stands: the page
+// then holds what the window holds, no text, only the line breaks down to
+// the cursor's line, so that a reprint puts what follows where it was
+// typed. At the text origin the page is empty.
+void ClearPageTextToCursor(const MsgWindowRecord* w);
 
 // ---- the typewriter (frame procedures) ------------------------------------------------------
 // 1 while slot 0 holds a message that has not ended.

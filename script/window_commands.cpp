@@ -406,6 +406,9 @@ void CmdCls() {
   w->cursorX = w->originX;
   w->cursorY = w->originY;
   w->column = w->line = 0;
+  // The page goes with the window's text: a reprint does not bring back
+  // what was cleared.
+  if (w == CurrentWindow()) ClearPageTextToCursor(w);
   ShowMessageWindow(w, 1, 1);
 }
 

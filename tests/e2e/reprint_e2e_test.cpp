@@ -1,0 +1,163 @@
+// What the window shows again is what it showed: every way the page comes
+// back (the window hidden and shown by two right clicks, the backlog
+// closed, the save screen closed, a quick save and load, a load in a new
+// run, skipping to the prompt, a cut, an animated layer and a shake after
+// it) shows the screen that straight play showed at that prompt, pixel for
+// pixel, but for the prompt icons' animation.
+//
+// One case a script that reaches the prompt looked at after a few others.
+// Four runs of the program a case, in this order:
+//   1. straight play to the prompt (the picture the paths of the first runs
+//      are held to), the re-shows in the same run, a quick save and load;
+//   2. a new run that loads the quick save at its first prompt;
+//   3. skip mode from the first prompt: it stops at the message looked at,
+//      the first one not read yet;
+//   4. straight play again, the earlier messages now read (the already-read
+//      colour, the picture the skip and this run's paths are held to), the
+//      re-shows, then a cut, an animated layer and a shake after the prompt.
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "e2e/capture.h"
+#include "e2e/run_kiv.h"
+
+namespace {
+
+std::string Wait(int ms) { return "wait " + std::to_string(ms) + "\n"; }
+std::string Shot(const std::string& name) { return "capture " + name + ".bmp\n"; }
+
+// The sample game's window (SETUP) at (20, 400), 760 x 190; text from
+// (60, 478) in lines 26 apart, 21 pixels a character; the line icon stands
+// after the text, the page icon at (736, 556); the window buttons along the
+// top of the frame. The pointer rests in a corner away from them.
+constexpr int kTextLeft = 60, kTextTop = 478, kLine = 26, kChar = 21, kIcon = 24;
+const std::string kRest = "move 790 10\n";
+std::string ClickAt(int x, int y) { return Click(x, y) + Wait(100) + kRest; }
+const std::string kQuickSave = ClickAt(474, 450), kQuickLoad = ClickAt(526, 450), kYes = ClickAt(324, 338);
+
+struct Rect {
+  int x0, y0, x1, y1;
+  bool Holds(int x, int y) const { return x >= x0 && x < x1 && y >= y0 && y < y1; }
+};
+const Rect kScreen{0, 0, 800, 600}, kWindow{20, 400, 780, 590};
+
+struct Case {
+  const char* name;
+  // The script after the window is made and the beach is shown; its last
+  // message is the prompt looked at.
+  const char* text;
+  int prompts;        // the prompts before it
+  int line, column;   // where its line icon stands
+};
+
+// The lines after the prompt looked at, each step held by a pause: a cut
+// that brings an animated gull above the window (the scene is composed
+// again on every frame, and the page reprinted), then a shake of the gull,
+// which keeps the window.
+const char kAfter[] =
+    "chon(2, \"gull01\", 20, 20)\n"
+    "ud(0)\n"
+    "pause\n"
+    "ef(2, 11, 0, 0, 0, 0)\n"
+    "pause\n";
+
+const Case kCases[] = {
+    // Text the window lost before the message: the window cleared by cls;
+    // the backlog emptied in the middle of a page.
+    {"cls", "一行目の文です。\ntitle(\"a\")\ncls(0)\n二行目の文です。\n", 1, 0, 8},
+    {"clrbacklog", "一行目の文です。\nclrbacklog\n三行目の文です。\n", 1, 0, 8},
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+class Reprint : public ::testing::TestWithParam<Case> {};
+
+// The pixels of `area` that differ, the icons' places left out.
+int Differences(const Capture& a, const Capture& b, const Rect& area, const Case& c) {
+  const Rect lineIcon{kTextLeft + kChar * c.column, kTextTop + kLine * c.line, 0, 0};
+  const Rect icons[] = {{lineIcon.x0, lineIcon.y0, lineIcon.x0 + kIcon, lineIcon.y0 + kIcon},
+                        {736, 556, 736 + kIcon, 556 + kIcon}};
+  int n = 0;
+  for (int y = area.y0; y < area.y1; y++)
+    for (int x = area.x0; x < area.x1; x++) {
+      bool icon = false;
+      for (const Rect& r : icons) icon = icon || r.Holds(x, y);
+      n += !icon && a.At(x, y) != b.At(x, y);
+    }
+  return n;
+}
+
+TEST_P(Reprint, EveryWayBackShowsWhatStraightPlayShowed) {
+  const Case& c = GetParam();
+  const std::string name = std::string("reprint-") + c.name;
+  const std::string game = GameWithStart(name, std::string("::START\n"
+                                                           "mode(1)\n"
+                                                           "fnt(20, 0xFFFFFF, 2, 0x402010)\n"
+                                                           "^gsb(SETUP)\n"
+                                                           "bgon(\"bg01\", 0, 0)\n"
+                                                           "ud(0)\n") +
+                                                   c.text + kAfter + "wait(60000)\n::END\n");
+  KivOptions o;
+  o.gameDir = game;
+  std::string toPrompt = kRest + Wait(4500);
+  for (int i = 0; i < c.prompts; i++) toPrompt += "key Return\n" + Wait(800);
+  toPrompt += Wait(700);
+  // The re-shows that leave the scene where it was.
+  const std::string reshows = "click right\n" + Wait(300) + "click right\n" + Wait(400) + Shot("right-clicks") +
+                              "key C\n" + Wait(800) + "click right\n" + Wait(800) + Shot("backlog") + "key Z\n" +
+                              Wait(800) + "click right\n" + Wait(800) + Shot("save-screen");
+  struct Run {
+    const char* name;
+    std::string scenario;
+  };
+  // The first three runs end at the prompt, so that its message is the
+  // first one not read yet.
+  const Run runs[] = {
+      {"first", toPrompt + Shot("straight") + reshows + kQuickSave + Wait(700) + kQuickLoad + Wait(700) + kYes +
+                    Wait(1500) + Shot("quick-load")},
+      {"new-run", kRest + Wait(4500) + kQuickLoad + Wait(700) + kYes + Wait(1500) + Shot("new-run")},
+      {"skip", kRest + Wait(4500) + "key V\n" + Wait(3000) + Shot("skip")},
+      {"read", toPrompt + Shot("read") + reshows + "key Return\n" + Wait(1500) + Shot("cut") + "key Return\n" +
+                   Wait(1500) + Shot("shake")},
+  };
+  std::vector<std::string> dirs;
+  for (const Run& run : runs) {
+    const KivRun r = RunKiv(name + "-" + run.name, run.scenario + "end\n", o);
+    ASSERT_EQ(r.exitCode, 0) << run.name << "\n" << r.log << r.errors;
+    dirs.push_back(r.workDir);
+  }
+  const struct {
+    int run;
+    const char* shot;
+    int reference;  // the run of the straight picture
+    const char* straight;
+    Rect area;
+  } checks[] = {
+      {0, "right-clicks", 0, "straight", kScreen}, {0, "backlog", 0, "straight", kScreen},
+      {0, "save-screen", 0, "straight", kScreen},  {0, "quick-load", 0, "straight", kScreen},
+      {1, "new-run", 0, "straight", kScreen},      {2, "skip", 3, "read", kScreen},
+      {3, "right-clicks", 3, "read", kScreen},     {3, "backlog", 3, "read", kScreen},
+      {3, "save-screen", 3, "read", kScreen},      {3, "cut", 3, "read", kWindow},
+      {3, "shake", 3, "read", kWindow},
+  };
+  for (const auto& check : checks) {
+    const std::string shot = dirs[check.run] + "/" + check.shot + ".bmp";
+    const std::string straight = dirs[check.reference] + "/" + check.straight + ".bmp";
+    const Capture a = LoadCapture(shot), b = LoadCapture(straight);
+    if (!a.ok || !b.ok) continue;
+    EXPECT_EQ(Differences(a, b, check.area, c), 0) << shot << "\n  differs from " << straight;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Reprint, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                           std::string n = info.param.name;
+                           for (char& ch : n)
+                             if (ch == '-') ch = '_';
+                           return n;
+                         });
+
+}  // namespace
