@@ -449,6 +449,8 @@ void CmdWndOff() {
   }
   if (w->shown != kWindowShown) return;
   w->shown = kWindowHiddenForEffect;
+  // The window comes back without its text.
+  ClearPageTextToCursor(w);
   const int ms = ArgInt(0);
   if (ms <= 0) {
     // At once, without a wait: the layers with the weather and the gauges.

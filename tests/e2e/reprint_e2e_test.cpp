@@ -42,7 +42,9 @@ struct Rect {
   int x0, y0, x1, y1;
   bool Holds(int x, int y) const { return x >= x0 && x < x1 && y >= y0 && y < y1; }
 };
-const Rect kScreen{0, 0, 800, 600}, kWindow{20, 400, 780, 590};
+// What is compared: the screen's lower half with the window; the gull of
+// some scripts flies and flaps in the sky above.
+const Rect kLower{0, 300, 800, 600};
 
 struct Case {
   const char* name;
@@ -65,9 +67,16 @@ const char kAfter[] =
     "pause\n";
 
 const Case kCases[] = {
-    // Text the window lost before the message: the window cleared by cls;
-    // the backlog emptied in the middle of a page.
+    // Text the window lost before the message: the window cleared by cls,
+    // hidden and shown again, faded out and in with the screen, hidden by a
+    // transition or by a layer motion (of an animated gull: the scene is
+    // composed again on every frame from then on); the backlog emptied in
+    // the middle of a page.
     {"cls", "一行目の文です。\ntitle(\"a\")\ncls(0)\n二行目の文です。\n", 1, 0, 8},
+    {"wndoff-wndon", "一行目の文です。\nwndoff(0)\nwndon(200)\n二行目の文です。\n", 1, 1, 8},
+    {"bout-bin", "一行目の文です。\nbout(200)\nbin(200)\n二行目の文です。\n", 1, 1, 8},
+    {"ud-rgb", "一行目の文です。\nbgon(\"bg01\", 0, 0)\nud(OL_RGB, 300)\n二行目の文です。\n", 1, 1, 8},
+    {"ef", "一行目の文です。\nchon(3, \"gull01\", 20, 20)\nef(3, 5, 180, 20, 0, 300)\n二行目の文です。\n", 1, 1, 8},
     {"clrbacklog", "一行目の文です。\nclrbacklog\n三行目の文です。\n", 1, 0, 8},
 };
 
@@ -76,7 +85,8 @@ void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 class Reprint : public ::testing::TestWithParam<Case> {};
 
 // The pixels of `area` that differ, the icons' places left out.
-int Differences(const Capture& a, const Capture& b, const Rect& area, const Case& c) {
+int Differences(const Capture& a, const Capture& b, const Case& c) {
+  const Rect& area = kLower;
   const Rect lineIcon{kTextLeft + kChar * c.column, kTextTop + kLine * c.line, 0, 0};
   const Rect icons[] = {{lineIcon.x0, lineIcon.y0, lineIcon.x0 + kIcon, lineIcon.y0 + kIcon},
                         {736, 556, 736 + kIcon, 556 + kIcon}};
@@ -134,21 +144,18 @@ TEST_P(Reprint, EveryWayBackShowsWhatStraightPlayShowed) {
     const char* shot;
     int reference;  // the run of the straight picture
     const char* straight;
-    Rect area;
   } checks[] = {
-      {0, "right-clicks", 0, "straight", kScreen}, {0, "backlog", 0, "straight", kScreen},
-      {0, "save-screen", 0, "straight", kScreen},  {0, "quick-load", 0, "straight", kScreen},
-      {1, "new-run", 0, "straight", kScreen},      {2, "skip", 3, "read", kScreen},
-      {3, "right-clicks", 3, "read", kScreen},     {3, "backlog", 3, "read", kScreen},
-      {3, "save-screen", 3, "read", kScreen},      {3, "cut", 3, "read", kWindow},
-      {3, "shake", 3, "read", kWindow},
+      {0, "right-clicks", 0, "straight"}, {0, "backlog", 0, "straight"}, {0, "save-screen", 0, "straight"},
+      {0, "quick-load", 0, "straight"},   {1, "new-run", 0, "straight"}, {2, "skip", 3, "read"},
+      {3, "right-clicks", 3, "read"},     {3, "backlog", 3, "read"},     {3, "save-screen", 3, "read"},
+      {3, "cut", 3, "read"},              {3, "shake", 3, "read"},
   };
   for (const auto& check : checks) {
     const std::string shot = dirs[check.run] + "/" + check.shot + ".bmp";
     const std::string straight = dirs[check.reference] + "/" + check.straight + ".bmp";
     const Capture a = LoadCapture(shot), b = LoadCapture(straight);
     if (!a.ok || !b.ok) continue;
-    EXPECT_EQ(Differences(a, b, check.area, c), 0) << shot << "\n  differs from " << straight;
+    EXPECT_EQ(Differences(a, b, c), 0) << shot << "\n  differs from " << straight;
   }
 }
 
