@@ -186,9 +186,30 @@ void ApplyLineBreakRule(MsgWindowRecord* w, const BYTE* next) {
 
 // ---- strings -----------------------------------------------------------------------------------
 
-void DrawWindowString(const char* text, MsgWindowRecord* w) {
-  if (!text || !w) return;
-  const BYTE* p = reinterpret_cast<const BYTE*>(text);
+namespace {
+
+// The name between "[" (at p) and "]" into `name`; returns the text after
+// the "]" (the end of the text when there is none).
+const BYTE* ReadSpeakerName(const BYTE* p, char* name, size_t size) {
+  size_t n = 0;
+  for (p++; *p && *p != ']';) {
+    const size_t step = IsSjisLeadByte(*p) && p[1] ? 2 : 1;
+    if (n + step < size) {
+      memcpy(name + n, p, step);
+      n += step;
+    }
+    p += step;
+  }
+  name[n] = 0;
+  return *p ? p + 1 : p;
+}
+
+// Walks a text from the window's cursor: the escapes' layout, the glyphs
+// with the line-break rule. A speaker's name is drawn (as the typewriter
+// drew it) with `names`, else left out.
+void DrawText(const char* text, MsgWindowRecord* w, bool names) {
+  const BYTE* start = reinterpret_cast<const BYTE*>(text);
+  const BYTE* p = start;
   while (*p) {
     if (IsEscape(p)) {
       BYTE letter = p[1];
@@ -210,11 +231,10 @@ void DrawWindowString(const char* text, MsgWindowRecord* w) {
         continue;
       }
     } else if (*p == '[') {
-      // A later speaker's name within the page: drawn by DrawSpeakerName
-      // when it was typed, not as text.
-      const BYTE* close = p + 1;
-      while (*close && *close != ']') close += IsSjisLeadByte(*close) && close[1] ? 2 : 1;
-      p = *close ? close + 1 : close;
+      char name[kSpeakerNameSize];
+      const BYTE* after = ReadSpeakerName(p, name, sizeof name);
+      if (names) DrawPageSpeaker(name, w, nullptr, p != start);
+      p = after;
       continue;
     }
     if (!p[1]) break;  // half a character at the end
@@ -224,6 +244,12 @@ void DrawWindowString(const char* text, MsgWindowRecord* w) {
     w->cursorX = (int16_t)(w->cursorX + CellWidth(w));
     ApplyLineBreakRule(w, p);
   }
+}
+
+}  // namespace
+
+void DrawWindowString(const char* text, MsgWindowRecord* w) {
+  if (text && w) DrawText(text, w, false);
 }
 
 void DrawSpeakerName(const char* name, MsgWindowRecord* w, CDrawRect* acc, int resetY, int inPlate) {
@@ -261,6 +287,17 @@ void DrawSpeakerName(const char* name, MsgWindowRecord* w, CDrawRect* acc, int r
   PresentArea(w->x + w->originX, w->y + w->originY, w->columns * CellWidth(w), g_nFontSize + w->charGap, acc);
 }
 
+void DrawPageSpeaker(const char* name, MsgWindowRecord* w, CDrawRect* acc, bool midPage) {
+  if (!w || !name) return;
+  const bool inPlate = ImageLoaded(w->frame);
+  // In the middle of a page an earlier speaker's name leaves the plate.
+  if (midPage && inPlate) DrawNamePlate(w, g_pPixScreen, g_pPixScene);
+  DrawSpeakerName(name, w, acc, midPage ? 0 : 1, inPlate ? 1 : 0);
+  w->column = w->line = 0;
+  w->cursorX = w->originX;
+  w->cursorY = (int16_t)(w->cursorY + LineHeight(w));
+}
+
 void PrintMessageText(const char* text, int present) {
   MsgWindowRecord* w = CurrentWindow();
   if (!w) w = MessageWindow(0);
@@ -271,26 +308,8 @@ void PrintMessageText(const char* text, int present) {
   ShowMessageWindow(w, 1, present);
   if (!text) text = g_pszPageText;
   if (!text) return;
-  if (text[0] == '[') {
-    char name[kSpeakerNameSize];
-    size_t n = 0;
-    const char* p = text + 1;
-    while (p[0] && p[0] != ']') {
-      size_t step = IsSjisLeadByte((BYTE)p[0]) && p[1] ? 2 : 1;
-      if (n + step < sizeof name) {
-        memcpy(name + n, p, step);
-        n += step;
-      }
-      p += step;
-    }
-    name[n] = 0;
-    DrawSpeakerName(name, w, nullptr, 1, ImageLoaded(w->frame));
-    w->column = w->line = 0;
-    w->cursorX = w->originX;
-    w->cursorY = (int16_t)(w->cursorY + LineHeight(w));
-    text = p[0] ? p + 1 : p;
-  }
-  DrawWindowString(text, w);
+  // The page as it was typed, every speaker's name where it began.
+  DrawText(text, w, true);
   if (w->column >= w->columns) WindowNewLine(w);
   if (g_nWaitState == PND_SLCT || g_nSavedWaitState == PND_SLCT) DrawChoiceItems(w, 0, 1);
   if (present == 1) PresentWindow(w);

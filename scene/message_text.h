@@ -84,6 +84,11 @@ void DrawWindowString(const char* text, MsgWindowRecord* w);
 // A speaker name into the name plate (inPlate 1) or between brackets at the
 // cursor; its rectangle goes into acc, or is presented when acc is null.
 void DrawSpeakerName(const char* name, MsgWindowRecord* w, CDrawRect* acc, int resetY, int inPlate);
+// A speaker's name where the typewriter meets it in a page: into the plate
+// (an earlier speaker's name leaves it in the middle of a page) or between
+// brackets at the cursor; the speech goes on at the start of the next line.
+// At the page's top (midPage false) the name stands on the first line.
+void DrawPageSpeaker(const char* name, MsgWindowRecord* w, CDrawRect* acc, bool midPage);
 // Reprints a page (null: g_pszPageText) into the current window (the first
 // one when none is current); present 1 presents the window.
 void PrintMessageText(const char* text, int present);

@@ -181,25 +181,18 @@ Item EndWithoutPrompt(char* p) {
 }
 
 Item SpeakerName(MsgWindowRecord* w, char* p, CDrawRect* acc) {
-  const bool inPlate = ImageLoaded(w->frame);
   // At the top of a page the speech starts on the page's first line. In
   // the middle of one it goes on below the text already there: the name
   // goes with the line the message starts on, which the text line passed
-  // for the name, and an earlier speaker's name leaves the plate.
+  // for the name.
   const bool midPage = g_pszPageText && g_pszPageText[0];
-  if (midPage) {
-    w->cursorY = (int16_t)(w->cursorY - LineHeight(w));
-    if (inPlate) DrawNamePlate(w, g_pPixScreen, g_pPixScene);
-  }
-  DrawSpeakerName(g_szSpeakerName, w, acc, midPage ? 0 : 1, inPlate ? 1 : 0);
+  if (midPage) w->cursorY = (int16_t)(w->cursorY - LineHeight(w));
+  DrawPageSpeaker(g_szSpeakerName, w, acc, midPage);
   // Past the name (kept in g_szSpeakerName by the text line) and its "]";
   // a name without one ends at the end of the text.
   const BYTE* q = reinterpret_cast<const BYTE*>(p + 1);
   while (*q && *q != ']') q += IsSjisLeadByte(*q) && q[1] ? 2 : 1;
   g_ScriptFrame.outCursor = const_cast<char*>(reinterpret_cast<const char*>(*q ? q + 1 : q));
-  w->column = w->line = 0;
-  w->cursorX = w->originX;
-  w->cursorY = (int16_t)(w->cursorY + LineHeight(w));
   return Item::kGoOn;
 }
 

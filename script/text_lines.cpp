@@ -241,10 +241,11 @@ void StartPage(MsgWindowRecord* w) {
   // begins with its speaker's name has the typewriter draw it, once.
   DrawNamePlate(w, g_pPixScreen, g_pPixScene);
   if (g_szSpeakerName[0] && g_pOutputBuffer[0] != '[') {
-    DrawSpeakerName(g_szSpeakerName, w, nullptr, 1, framed ? 1 : 0);
-    w->cursorX = w->originX;
-    w->cursorY = (int16_t)(w->cursorY + LineAdvance(w));
-    w->column = w->line = 0;
+    // The page begins with the name, so that a reprint shows it too.
+    AppendPageText("[", 1);
+    AppendPageText(g_szSpeakerName, strlen(g_szSpeakerName));
+    AppendPageText("]", 1);
+    DrawPageSpeaker(g_szSpeakerName, w, nullptr, false);
   }
   DrawWindowButtons(w, g_pPixScreen, g_pPixScene, 0);
   PresentWindow(w);

@@ -78,6 +78,9 @@ const Case kCases[] = {
     {"ud-rgb", "一行目の文です。\nbgon(\"bg01\", 0, 0)\nud(OL_RGB, 300)\n二行目の文です。\n", 1, 1, 8},
     {"ef", "一行目の文です。\nchon(3, \"gull01\", 20, 20)\nef(3, 5, 180, 20, 0, 300)\n二行目の文です。\n", 1, 1, 8},
     {"clrbacklog", "一行目の文です。\nclrbacklog\n三行目の文です。\n", 1, 0, 8},
+    // A speaker's name in the plate: one whose speech goes on onto a page of
+    // its own (the name is not in the page's text).
+    {"speech-goes-on", "前の文です。\n\n[灯]\n「一文目です。\\i\nwait(1)\n二文目です。」\n", 1, 0, 7},
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
