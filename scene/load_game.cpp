@@ -725,7 +725,7 @@ void Apply(const SavedGame& g, int slot) {
   CopyCut(g_szSaveComment, sizeof g_szSaveComment, g.comment.c_str());
   CopyCut(f.fileName, sizeof f.fileName, g.file.c_str());
   CopyCut(f.labelName, sizeof f.labelName, g.label.c_str());
-  if (g_pszPageText) CopyCut(g_pszPageText, kPageTextSize, g.page.c_str());
+  SetPageText(g.page.c_str());
   g_nBgmMode = g.bgmMode;
   g_nBgmKeep = g.bgmKeep;
   CopyCut(g_szBgmName, sizeof g_szBgmName, g.bgmName.c_str());

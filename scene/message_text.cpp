@@ -62,6 +62,25 @@ size_t VoiceNameLength(const BYTE* p) {
 
 bool IsEscape(const BYTE* p) { return (p[0] == '@' || p[0] == '\\') && p[1] != 0; }
 
+// The colour a glyph is drawn in: the text colour, the already-read
+// colour, or the one the rule gives now.
+enum class Colour : uint8_t { kText, kRead, kNow };
+
+// The colour each byte of the page text was typed in, recorded as it is
+// appended, for as many bytes as the page text had then: a page written
+// otherwise (emptied, loaded) takes the colour of now.
+Colour g_pageColours[kPageTextSize];
+size_t g_pageColoursLength = 0;
+// The colour of the glyphs drawn meanwhile: a reprint draws each glyph in
+// the colour it was typed in.
+Colour g_glyphColour = Colour::kNow;
+
+bool ReadColourNow() {
+  CKivBase* engine = g_app.m_pEngine;
+  return g_nWaitState != PND_LOG && g_nWaitState != PND_SLCT && engine && engine->m_bReadColor &&
+         IsCurrentLineRead();
+}
+
 }  // namespace
 
 // ---- page text -------------------------------------------------------------------------
@@ -83,6 +102,17 @@ void AppendPageText(const char* text, size_t count) {
   }
   memcpy(g_pszPageText + length, text, count);
   g_pszPageText[length + count] = 0;
+  // The text appended was drawn just now, in the colour of now.
+  if (g_pageColoursLength != length) std::fill(g_pageColours, g_pageColours + length, Colour::kNow);
+  std::fill(g_pageColours + length, g_pageColours + length + count, ReadColourNow() ? Colour::kRead : Colour::kText);
+  g_pageColoursLength = length + count;
+}
+
+void SetPageText(const char* text) {
+  if (!g_pszPageText) return;
+  g_pszPageText[0] = 0;
+  g_pageColoursLength = 0;
+  CopyCut(g_pszPageText, kPageTextSize, text ? text : "");
 }
 
 void ClearPageText() {
@@ -118,9 +148,7 @@ void DrawTextGlyph(int x, int y, const BYTE* bytes) {
     bytes = picture;
   }
   if (int offset = ShadowOffset()) DrawGlyphIn(g_crShadow & 0xFFFFFF, x + offset, y + offset, bytes);
-  CKivBase* engine = g_app.m_pEngine;
-  const bool read =
-      g_nWaitState != PND_LOG && g_nWaitState != PND_SLCT && engine && engine->m_bReadColor && IsCurrentLineRead();
+  const bool read = g_glyphColour == Colour::kNow ? ReadColourNow() : g_glyphColour == Colour::kRead;
   DrawGlyphIn(read ? kReadTextColour : g_crText, x, y, bytes);
 }
 
@@ -206,11 +234,18 @@ const BYTE* ReadSpeakerName(const BYTE* p, char* name, size_t size) {
 
 // Walks a text from the window's cursor: the escapes' layout, the glyphs
 // with the line-break rule. A speaker's name is drawn (as the typewriter
-// drew it) with `names`, else left out.
-void DrawText(const char* text, MsgWindowRecord* w, bool names) {
+// drew it) with `names`, else left out. The first `coloured` bytes are
+// drawn in the colours of `colours`, the others in the colour of now.
+void DrawText(const char* text, MsgWindowRecord* w, bool names, const Colour* colours = nullptr,
+              size_t coloured = 0) {
   const BYTE* start = reinterpret_cast<const BYTE*>(text);
   const BYTE* p = start;
+  struct Restore {
+    ~Restore() { g_glyphColour = Colour::kNow; }
+  } restore;
   while (*p) {
+    const size_t at = (size_t)(p - start);
+    g_glyphColour = at < coloured ? colours[at] : Colour::kNow;
     if (IsEscape(p)) {
       BYTE letter = p[1];
       if (letter >= '0' && letter <= '9') {
@@ -308,8 +343,11 @@ void PrintMessageText(const char* text, int present) {
   ShowMessageWindow(w, 1, present);
   if (!text) text = g_pszPageText;
   if (!text) return;
-  // The page as it was typed, every speaker's name where it began.
-  DrawText(text, w, true);
+  // The page as it was typed, every speaker's name where it began, each
+  // glyph in its colour (the text after the page, the typewriter's, now).
+  const size_t page = g_pszPageText ? strnlen(g_pszPageText, kPageTextSize) : 0;
+  const bool coloured = g_pageColoursLength == page && strncmp(text, g_pszPageText ? g_pszPageText : "", page) == 0;
+  DrawText(text, w, true, g_pageColours, coloured ? page : 0);
   if (w->column >= w->columns) WindowNewLine(w);
   if (g_nWaitState == PND_SLCT || g_nSavedWaitState == PND_SLCT) DrawChoiceItems(w, 0, 1);
   if (present == 1) PresentWindow(w);

@@ -39,6 +39,9 @@ constexpr int kTextEndedParam = 9;
 // Appends count bytes to g_pszPageText, cut (never inside a two-byte
 // character) where the page text is full.
 void AppendPageText(const char* text, size_t count);
+// The page replaced by a stored one (a loaded game's), whose glyphs take
+// the colour of now when the page is reprinted.
+void SetPageText(const char* text);
 // The page emptied and both typewriter positions at the buffer start.
 void ClearPageText();
 // The window's text cleared with its cursor left where it stands: the page
