@@ -125,9 +125,7 @@ void ClearPageTextToCursor(const MsgWindowRecord* w) {
   if (!g_pszPageText) return;
   g_pszPageText[0] = 0;
   if (!w) return;
-  const int step = LineHeight(w);
-  const int lines = step > 0 && w->cursorY > w->originY ? (w->cursorY - w->originY) / step : 0;
-  for (int i = 0; i < lines && i < w->lines; i++) AppendPageText("\\n", 2);
+  for (int i = 0; i < CursorRow(w) && i < w->lines; i++) AppendPageText("\\n", 2);
 }
 
 int IsCurrentLineRead() {
@@ -195,6 +193,13 @@ int KinsokuBreak(int column, int columns, const BYTE* next) {
     if (!InHang(n2) && column == columns) return 0;
   }
   return 1;
+}
+
+int CursorRow(const MsgWindowRecord* w) {
+  const int step = LineHeight(w);
+  if (step <= 0) return w->line;
+  const int down = w->cursorY - w->originY;
+  return down >= 0 ? down / step : -((-down + step - 1) / step);
 }
 
 void WindowNewLine(MsgWindowRecord* w) {
@@ -328,9 +333,11 @@ void DrawPageSpeaker(const char* name, MsgWindowRecord* w, CDrawRect* acc, bool 
   // In the middle of a page an earlier speaker's name leaves the plate.
   if (midPage && inPlate) DrawNamePlate(w, g_pPixScreen, g_pPixScene);
   DrawSpeakerName(name, w, acc, midPage ? 0 : 1, inPlate ? 1 : 0);
-  w->column = w->line = 0;
-  w->cursorX = w->originX;
-  w->cursorY = (int16_t)(w->cursorY + LineHeight(w));
+  // The speech starts on the line after the name's (in the plate the name
+  // took none), counted as the page's lines are: after the last line the
+  // page goes back to its first.
+  w->line = (int8_t)CursorRow(w);
+  WindowNewLine(w);
 }
 
 void PrintMessageText(const char* text, int present) {

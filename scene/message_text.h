@@ -78,6 +78,9 @@ void DrawWindowGlyph(MsgWindowRecord* w, const BYTE* bytes);
 int KinsokuBreak(int column, int columns, const BYTE* next);
 // The kinsoku rule applied to the window after an item.
 void ApplyLineBreakRule(MsgWindowRecord* w, const BYTE* next);
+// The line of the page the window's cursor stands on (from 0; -1 above the
+// first, where a name in the plate leaves it).
+int CursorRow(const MsgWindowRecord* w);
 // The cursor at the start of the next line, wrapping to the top after the
 // last line.
 void WindowNewLine(MsgWindowRecord* w);

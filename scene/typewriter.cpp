@@ -49,8 +49,10 @@ void PlaceAtCursor(MsgWindowRecord* w, SpriteRecord* icon) {
     icon->x = w->cursorX;
     icon->y = w->cursorY;
   } else {
-    icon->x = w->originX;
-    icon->y = (int16_t)(w->cursorY + LineHeight(w));
+    MsgWindowRecord next = *w;
+    WindowNewLine(&next);
+    icon->x = next.cursorX;
+    icon->y = next.cursorY;
   }
 }
 
@@ -81,15 +83,9 @@ Item EndOfText(MsgWindowRecord* w, CDrawRect* acc) {
   g_ScriptFrame.typeCursor = g_pOutputBuffer;
   MarkTextRead();
   PlaceAtCursor(w, &w->linePrompt);
-  w->cursorX = w->originX;
-  w->column = 0;
-  if (w->line < w->lines) {
-    w->line++;
-    w->cursorY = (int16_t)(w->cursorY + LineHeight(w));
-  } else {
-    w->line = 0;
-    w->cursorY = w->originY;
-  }
+  // The next message starts on the next line; after the page's last line
+  // on its first.
+  WindowNewLine(w);
   g_bRunFrameProc = 0;
   if (Typing() && g_nTextSpeed < 4) {
     g_nWaitState = PND_PPROMPT;
@@ -230,14 +226,7 @@ Item Step(MsgWindowRecord* w, CDrawRect* acc) {
       case 'N':
       case 'n':
         g_ScriptFrame.outCursor = p + 2;
-        w->cursorX = w->originX;
-        w->column = 0;
-        w->line++;
-        w->cursorY = (int16_t)(w->cursorY + LineHeight(w));
-        if (w->line >= w->lines) {
-          w->line = 0;
-          w->cursorY = w->originY;
-        }
+        WindowNewLine(w);
         return Item::kGoOn;
       case 'F':
       case 'f':

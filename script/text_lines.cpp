@@ -224,12 +224,17 @@ bool NextLineEmpty(const ScriptFrame* frame) {
 // The page start of a message line: the counters back to 0 and, after a
 // message that ended without a prompt, a cleared window.
 void StartPage(MsgWindowRecord* w) {
-  w->column = w->line = 0;
+  // The line counted is the one the cursor stands on, so that a page of
+  // many messages goes back to its first line after its last, as one
+  // message does.
+  w->column = 0;
+  w->line = (int8_t)CursorRow(w);
   if (!g_bNewPage) return;
   const RECT area{w->x, w->y, w->x + w->width - 1, w->y + w->height - 1};
   if (w->width > 0 && w->height > 0) CopyBufferRect(&area, g_pPixScene, g_pPixScreen, nullptr);
   w->cursorX = w->originX;
   w->cursorY = w->originY;
+  w->line = 0;
   // A page starts empty: the text of the ended page is not drawn again.
   if (g_pszPageText) g_pszPageText[0] = 0;
   const bool framed = ImageLoaded(w->frame);
@@ -296,17 +301,7 @@ void RunEmptyLine(ScriptFrame*) {
   AddMessageToLog("\\n");
   AppendPageText("\\n", 2);
   MarkTextRead();
-  MsgWindowRecord* w = CurrentWindow();
-  if (!w) return;
-  w->column = 0;
-  w->cursorX = w->originX;
-  if (w->line >= w->lines) {
-    w->cursorY = w->originY;
-    w->line = 0;
-  } else {
-    w->line++;
-    w->cursorY = (int16_t)(w->cursorY + LineAdvance(w));
-  }
+  if (MsgWindowRecord* w = CurrentWindow()) WindowNewLine(w);
 }
 
 void RunChoiceLine(ScriptFrame*, const char* text) {

@@ -85,6 +85,16 @@ const Case kCases[] = {
     // one whose speech goes on onto a page of its own (the name is not in
     // the page's text).
     {"speaker-mid-page", "一行目の文です。\n[灯]\n「途中のせりふです」\n", 1, 1, 10},
+    // A page of more lines than the window holds: the fifth goes back to
+    // the first line, in plain text and in a speech.
+    {"full-page",
+     "一行目の文です。\nwait(1)\n二行目の文です。\nwait(1)\n三行目の文です。\nwait(1)\n四行目の文です。\nwait(1)\n"
+     "五行目の文です。\n",
+     4, 0, 8},
+    {"full-page-speaker",
+     "一行目の文です。\nwait(1)\n二行目の文です。\nwait(1)\n三行目の文です。\nwait(1)\n四行目の文です。\n"
+     "[灯]\n「五行目です」\n",
+     4, 0, 7},
     // A choice under a message: the items in their grey, the message in the
     // colour it was typed in.
     {"choice", "一行目の文です。\n二行目の文です。\n/はい/いいえ//\n", 1, 0, -1},
