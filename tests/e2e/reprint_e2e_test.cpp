@@ -95,6 +95,9 @@ const Case kCases[] = {
      "一行目の文です。\nwait(1)\n二行目の文です。\nwait(1)\n三行目の文です。\nwait(1)\n四行目の文です。\n"
      "[灯]\n「五行目です」\n",
      4, 0, 7},
+    // Under an animated layer the scene is composed again on every frame,
+    // the page reprinted with it, while each message is typed at once.
+    {"animated", "chon(3, \"gull01\", 20, 20)\nud(0)\n一行目の文です。\nwait(1)\n二行目の文です。\n", 1, 1, 8},
     // A choice under a message: the items in their grey, the message in the
     // colour it was typed in.
     {"choice", "一行目の文です。\n二行目の文です。\n/はい/いいえ//\n", 1, 0, -1},
