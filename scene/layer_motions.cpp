@@ -156,13 +156,7 @@ void PutTextBack() {
     // A page printed at once: the window afresh with the page so far, and
     // the whole message now, from where it begins (not from the page's
     // top, over the lines before it).
-    const int16_t x = w->cursorX, y = w->cursorY;
-    const int8_t column = w->column, line = w->line;
-    PrintMessageText(nullptr, 0);
-    w->cursorX = x;
-    w->cursorY = y;
-    w->column = column;
-    w->line = line;
+    ShowWindowWithPage(w, 0);
     if (!Skipping()) ContinueTextDuringEffect();
     return;
   }

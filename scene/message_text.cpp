@@ -359,3 +359,19 @@ void PrintMessageText(const char* text, int present) {
   if (g_nWaitState == PND_SLCT || g_nSavedWaitState == PND_SLCT) DrawChoiceItems(w, 0, 1);
   if (present == 1) PresentWindow(w);
 }
+
+void ShowWindowWithPage(MsgWindowRecord* w, int present) {
+  if (!w) return;
+  const int16_t x = w->cursorX, y = w->cursorY;
+  const int8_t column = w->column, line = w->line;
+  w->shown = kWindowShown;
+  if (w == CurrentWindow()) {
+    PrintMessageText(nullptr, present);
+  } else {
+    ShowMessageWindow(w, 1, present);
+  }
+  w->cursorX = x;
+  w->cursorY = y;
+  w->column = column;
+  w->line = line;
+}

@@ -98,3 +98,8 @@ void DrawPageSpeaker(const char* name, MsgWindowRecord* w, CDrawRect* acc, bool 
 // Reprints a page (null: g_pszPageText) into the current window (the first
 // one when none is current); present 1 presents the window.
 void PrintMessageText(const char* text, int present);
+// The window shown (again) with its page reprinted, its cursor left where
+// it stood: where the text being typed goes on. A window the player hid
+// comes back with its page, one hidden for an effect with the empty page
+// that effect left.
+void ShowWindowWithPage(MsgWindowRecord* w, int present);

@@ -281,7 +281,9 @@ void StepMessageText() {
       engine->m_bSystemSpritesPending = 0;
       rebuilt = true;
     }
-    DrawMessageWindow(1, w, 3);
+    // The window comes back with its page (the player may have hidden it
+    // while auto mode went on).
+    ShowWindowWithPage(w, 0);
     if (rebuilt) {
       PresentArea(0, 0, 800, 600, &acc);
     } else {

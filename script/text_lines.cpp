@@ -121,8 +121,7 @@ const char* SpeakerName(Output& out, const char* p, ScriptFrame* frame, MsgWindo
     if (!w) {
       ShowScriptBox(kNoWindowForName, "デバッグ");
     } else if (w->shown != kWindowShown) {
-      w->shown = kWindowShown;
-      ShowMessageWindow(w, 1, 1);
+      ShowWindowWithPage(w, 1);
     }
   }
   std::string name;
@@ -311,10 +310,7 @@ void RunChoiceLine(ScriptFrame*, const char* text) {
     ShowScriptBox(kNoWindowForText, "デバッグ");
     return;
   }
-  if (w->shown != kWindowShown) {
-    w->shown = kWindowShown;
-    ShowMessageWindow(w, 1, 1);
-  }
+  if (w->shown != kWindowShown) ShowWindowWithPage(w, 1);
   // After a message that ended its page without a prompt the list starts
   // the next page, as a message would, and not where that message ended.
   if (g_bNewPage) StartPage(w);

@@ -205,6 +205,42 @@ TEST_P(Reprint, EveryWayBackShowsWhatStraightPlayShowed) {
   }
 }
 
+// Auto mode goes on while the player has hidden the window: the next
+// message shows the window again, with its page, as straight play shows it.
+TEST(ReprintAuto, AWindowThePlayerHidComesBackWithItsPage) {
+  const std::string text = std::string("::START\n"
+                                       "mode(1)\n"
+                                       "fnt(20, 0xFFFFFF, 2, 0x402010)\n"
+                                       "^gsb(SETUP)\n"
+                                       "bgon(\"bg01\", 0, 0)\n"
+                                       "ud(0)\n") +
+                           "一行目の文です。\nwait(1)\n二行目の文です。\nwait(1)\n三行目の文です。\nwait(60000)\n::END\n";
+  // Auto mode (its window button) on at the first prompt goes on to the
+  // second message at once, and from each prompt 1.4 s after its message
+  // began; the window is hidden at the second prompt, the third message
+  // shows it again; then auto mode goes off.
+  const std::string autoButton = ClickAt(630, 450);
+  const struct {
+    const char* name;
+    std::string scenario;
+  } runs[] = {
+      {"straight", kRest + Wait(4500) + "key Return\n" + Wait(800) + "key Return\n" + Wait(800) + Shot("shown")},
+      {"auto", kRest + Wait(4500) + autoButton + Wait(500) + "click right\n" + Wait(1200) + autoButton + Wait(300) +
+                   Shot("shown")},
+  };
+  std::vector<Capture> shots;
+  for (const auto& run : runs) {
+    KivOptions o;
+    o.gameDir = GameWithStart(std::string("reprint-auto-") + run.name, text);
+    const KivRun r = RunKiv(std::string("reprint-auto-") + run.name, run.scenario + "end\n", o);
+    ASSERT_EQ(r.exitCode, 0) << r.log << r.errors;
+    shots.push_back(LoadCapture(r.workDir + "/shown.bmp"));
+  }
+  if (!shots[0].ok || !shots[1].ok) return;
+  const Case third{"auto", "", 0, 2, 8};
+  EXPECT_EQ(Differences(shots[1], shots[0], third), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, Reprint, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& info) {
                            std::string n = info.param.name;
