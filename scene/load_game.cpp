@@ -637,7 +637,14 @@ std::string SavedMessage(const SavedGame& g) { return g.page.substr(g.page.size(
 // message (in script mode 2) or the page with the rest of the message, as
 // read straight through.
 std::string RestoredLogEntry(const SavedGame& g) {
-  const std::string page = g_pszPageText ? g_pszPageText : "";
+  std::string page = g_pszPageText ? g_pszPageText : "";
+  // A page whose window was cleared for an effect keeps the line breaks
+  // down to where its text goes on; its entry begins with the text.
+  size_t from = 0;
+  while (page.size() >= from + 2 && (page[from] == '\\' || page[from] == '@') &&
+         (page[from + 1] == 'n' || page[from + 1] == 'N'))
+    from += 2;
+  page.erase(0, from);
   if (SavedInsideMessage(g)) return g_nScriptMode == 2 ? SavedMessage(g) : page + g.typed;
   return g_nScriptMode == 2 ? g.typed : page;
 }
