@@ -128,6 +128,13 @@ void ClearPageTextToCursor(const MsgWindowRecord* w) {
   for (int i = 0; i < CursorRow(w) && i < w->lines; i++) AppendPageText("\\n", 2);
 }
 
+bool PageHoldsText() {
+  if (!g_pszPageText) return false;
+  for (const char* p = g_pszPageText; *p; p += 2)
+    if ((p[0] != '\\' && p[0] != '@') || (p[1] != 'n' && p[1] != 'N')) return true;
+  return false;
+}
+
 int IsCurrentLineRead() {
   const NamedValue* mark = static_cast<const NamedValue*>(g_ScriptFrame.readMark);
   return mark && mark->tag == '%' && g_ScriptFrame.lineNo < NodeInt(mark) ? 1 : 0;

@@ -42,6 +42,8 @@ void AppendPageText(const char* text, size_t count);
 // The page replaced by a stored one (a loaded game's), whose glyphs take
 // the colour of now when the page is reprinted.
 void SetPageText(const char* text);
+// The page holds something to show: more than line breaks.
+bool PageHoldsText();
 // The page emptied and both typewriter positions at the buffer start.
 void ClearPageText();
 // The window's text cleared with its cursor left where it stands: the page

@@ -782,6 +782,33 @@ TEST_F(SavedGames, TheBacklogOfALoadedPageBeginsWithItsText) {
   EXPECT_STREQ(LogEntryText(g_pLogList), "あいう\\n");
 }
 
+TEST_F(SavedGames, TheWindowComesBackWithALoadedPageThatHoldsText) {
+  // Saved in a timed wait: a page with text shows the window after the
+  // cross-fade; one of nothing but line breaks (the window was cleared for
+  // an effect) or none leaves it hidden for the next message.
+  const struct {
+    const char* page;
+    uint8_t shown;
+  } cases[] = {
+      {"あいう\\n", kWindowShown},
+      {"\\n\\n", kWindowHiddenForEffect},
+      {"", kWindowHiddenForEffect},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.page);
+    BuildGame();
+    g_nCurWindow = 0;
+    snprintf(g_pszPageText, kPageTextSize, "%s", c.page);
+    g_nWaitState = PND_TIMER;
+    ASSERT_EQ(SaveGame(13, nullptr, 0, 0), 1);
+    Scramble();
+    ASSERT_EQ(LoadGame(13, 0), 1);
+    Passes(30, 33);
+    ASSERT_EQ(g_EffectQueue[0].code, kEffectMessageOutput);
+    EXPECT_EQ(window()->shown, c.shown);
+  }
+}
+
 TEST_F(SavedGames, AGameSavedAtAChoiceResumesAtTheChoiceAfterTheCrossFade) {
   BuildGame();
   g_nWaitState = PND_SLCT;
