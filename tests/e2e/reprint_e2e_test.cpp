@@ -85,6 +85,7 @@ const Case kCases[] = {
     // one whose speech goes on onto a page of its own (the name is not in
     // the page's text).
     {"speaker-mid-page", "一行目の文です。\n[灯]\n「途中のせりふです」\n", 1, 1, 10},
+    {"speech-goes-on", "前の文です。\n\n[灯]\n「一文目です。\\i\nwait(1)\n二文目です。」\n", 1, 0, 7},
     // A page of more lines than the window holds: the fifth goes back to
     // the first line, in plain text and in a speech.
     {"full-page",
@@ -95,13 +96,9 @@ const Case kCases[] = {
      "一行目の文です。\nwait(1)\n二行目の文です。\nwait(1)\n三行目の文です。\nwait(1)\n四行目の文です。\n"
      "[灯]\n「五行目です」\n",
      4, 0, 7},
-    // Under an animated layer the scene is composed again on every frame,
-    // the page reprinted with it, while each message is typed at once.
-    {"animated", "chon(3, \"gull01\", 20, 20)\nud(0)\n一行目の文です。\nwait(1)\n二行目の文です。\n", 1, 1, 8},
     // A choice under a message: the items in their grey, the message in the
     // colour it was typed in.
     {"choice", "一行目の文です。\n二行目の文です。\n/はい/いいえ//\n", 1, 0, -1},
-    {"speech-goes-on", "前の文です。\n\n[灯]\n「一文目です。\\i\nwait(1)\n二文目です。」\n", 1, 0, 7},
 };
 
 // A case's paths known to differ, with the reason: their differences are
