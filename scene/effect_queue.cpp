@@ -6,6 +6,7 @@
 #include "gfx/buffer.h"
 #include "gfx/virtual_screen.h"
 #include "scene/effects.h"
+#include "scene/message_text.h"
 #include "scene/message_window.h"
 #include "script/frame.h"
 
@@ -126,5 +127,7 @@ void HideWindowsForEffect(int keepCurrent) {
     return;
   }
   for (int i = 0; MsgWindowRecord* w = MessageWindow(i); i++) w->shown = 2;
+  // The window comes back without its text.
+  ClearPageTextToCursor(CurrentWindow());
   if (g_app.m_pEngine) g_app.m_pEngine->m_bSystemSpritesPending = 1;
 }

@@ -153,11 +153,10 @@ void PutTextBack() {
     return;
   }
   if (g_nTextSpeed >= 3 && position == g_pOutputBuffer) {
-    // A page printed at once: the window afresh and the whole page now.
-    w->cursorX = w->originX;
-    w->cursorY = w->originY;
-    w->column = w->line = 0;
-    DrawMessageWindow(1, w, 3);
+    // A page printed at once: the window afresh with the page so far, and
+    // the whole message now, from where it begins (not from the page's
+    // top, over the lines before it).
+    ShowWindowWithPage(w, 0);
     if (!Skipping()) ContinueTextDuringEffect();
     return;
   }

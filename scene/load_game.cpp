@@ -637,7 +637,14 @@ std::string SavedMessage(const SavedGame& g) { return g.page.substr(g.page.size(
 // message (in script mode 2) or the page with the rest of the message, as
 // read straight through.
 std::string RestoredLogEntry(const SavedGame& g) {
-  const std::string page = g_pszPageText ? g_pszPageText : "";
+  std::string page = g_pszPageText ? g_pszPageText : "";
+  // A page whose window was cleared for an effect keeps the line breaks
+  // down to where its text goes on; its entry begins with the text.
+  size_t from = 0;
+  while (page.size() >= from + 2 && (page[from] == '\\' || page[from] == '@') &&
+         (page[from + 1] == 'n' || page[from + 1] == 'N'))
+    from += 2;
+  page.erase(0, from);
   if (SavedInsideMessage(g)) return g_nScriptMode == 2 ? SavedMessage(g) : page + g.typed;
   return g_nScriptMode == 2 ? g.typed : page;
 }
@@ -725,7 +732,7 @@ void Apply(const SavedGame& g, int slot) {
   CopyCut(g_szSaveComment, sizeof g_szSaveComment, g.comment.c_str());
   CopyCut(f.fileName, sizeof f.fileName, g.file.c_str());
   CopyCut(f.labelName, sizeof f.labelName, g.label.c_str());
-  if (g_pszPageText) CopyCut(g_pszPageText, kPageTextSize, g.page.c_str());
+  SetPageText(g.page.c_str());
   g_nBgmMode = g.bgmMode;
   g_nBgmKeep = g.bgmKeep;
   CopyCut(g_szBgmName, sizeof g_szBgmName, g.bgmName.c_str());

@@ -62,6 +62,25 @@ size_t VoiceNameLength(const BYTE* p) {
 
 bool IsEscape(const BYTE* p) { return (p[0] == '@' || p[0] == '\\') && p[1] != 0; }
 
+// The colour a glyph is drawn in: the text colour, the already-read
+// colour, or the one the rule gives now.
+enum class Colour : uint8_t { kText, kRead, kNow };
+
+// The colour each byte of the page text was typed in, recorded as it is
+// appended, for as many bytes as the page text had then: a page written
+// otherwise (emptied, loaded) takes the colour of now.
+Colour g_pageColours[kPageTextSize];
+size_t g_pageColoursLength = 0;
+// The colour of the glyphs drawn meanwhile: a reprint draws each glyph in
+// the colour it was typed in.
+Colour g_glyphColour = Colour::kNow;
+
+bool ReadColourNow() {
+  CKivBase* engine = g_app.m_pEngine;
+  return g_nWaitState != PND_LOG && g_nWaitState != PND_SLCT && engine && engine->m_bReadColor &&
+         IsCurrentLineRead();
+}
+
 }  // namespace
 
 // ---- page text -------------------------------------------------------------------------
@@ -83,12 +102,37 @@ void AppendPageText(const char* text, size_t count) {
   }
   memcpy(g_pszPageText + length, text, count);
   g_pszPageText[length + count] = 0;
+  // The text appended was drawn just now, in the colour of now.
+  if (g_pageColoursLength != length) std::fill(g_pageColours, g_pageColours + length, Colour::kNow);
+  std::fill(g_pageColours + length, g_pageColours + length + count, ReadColourNow() ? Colour::kRead : Colour::kText);
+  g_pageColoursLength = length + count;
+}
+
+void SetPageText(const char* text) {
+  if (!g_pszPageText) return;
+  g_pszPageText[0] = 0;
+  g_pageColoursLength = 0;
+  CopyCut(g_pszPageText, kPageTextSize, text ? text : "");
 }
 
 void ClearPageText() {
   if (g_pszPageText) g_pszPageText[0] = 0;
   g_ScriptFrame.outCursor = g_pOutputBuffer;
   g_ScriptFrame.typeCursor = g_pOutputBuffer;
+}
+
+void ClearPageTextToCursor(const MsgWindowRecord* w) {
+  if (!g_pszPageText) return;
+  g_pszPageText[0] = 0;
+  if (!w) return;
+  for (int i = 0; i < CursorRow(w) && i < w->lines; i++) AppendPageText("\\n", 2);
+}
+
+bool PageHoldsText() {
+  if (!g_pszPageText) return false;
+  for (const char* p = g_pszPageText; *p; p += 2)
+    if ((p[0] != '\\' && p[0] != '@') || (p[1] != 'n' && p[1] != 'N')) return true;
+  return false;
 }
 
 int IsCurrentLineRead() {
@@ -109,9 +153,7 @@ void DrawTextGlyph(int x, int y, const BYTE* bytes) {
     bytes = picture;
   }
   if (int offset = ShadowOffset()) DrawGlyphIn(g_crShadow & 0xFFFFFF, x + offset, y + offset, bytes);
-  CKivBase* engine = g_app.m_pEngine;
-  const bool read =
-      g_nWaitState != PND_LOG && g_nWaitState != PND_SLCT && engine && engine->m_bReadColor && IsCurrentLineRead();
+  const bool read = g_glyphColour == Colour::kNow ? ReadColourNow() : g_glyphColour == Colour::kRead;
   DrawGlyphIn(read ? kReadTextColour : g_crText, x, y, bytes);
 }
 
@@ -160,6 +202,13 @@ int KinsokuBreak(int column, int columns, const BYTE* next) {
   return 1;
 }
 
+int CursorRow(const MsgWindowRecord* w) {
+  const int step = LineHeight(w);
+  if (step <= 0) return w->line;
+  const int down = w->cursorY - w->originY;
+  return down >= 0 ? down / step : -((-down + step - 1) / step);
+}
+
 void WindowNewLine(MsgWindowRecord* w) {
   w->cursorX = w->originX;
   w->column = 0;
@@ -177,10 +226,38 @@ void ApplyLineBreakRule(MsgWindowRecord* w, const BYTE* next) {
 
 // ---- strings -----------------------------------------------------------------------------------
 
-void DrawWindowString(const char* text, MsgWindowRecord* w) {
-  if (!text || !w) return;
-  const BYTE* p = reinterpret_cast<const BYTE*>(text);
+namespace {
+
+// The name between "[" (at p) and "]" into `name`; returns the text after
+// the "]" (the end of the text when there is none).
+const BYTE* ReadSpeakerName(const BYTE* p, char* name, size_t size) {
+  size_t n = 0;
+  for (p++; *p && *p != ']';) {
+    const size_t step = IsSjisLeadByte(*p) && p[1] ? 2 : 1;
+    if (n + step < size) {
+      memcpy(name + n, p, step);
+      n += step;
+    }
+    p += step;
+  }
+  name[n] = 0;
+  return *p ? p + 1 : p;
+}
+
+// Walks a text from the window's cursor: the escapes' layout, the glyphs
+// with the line-break rule. A speaker's name is drawn (as the typewriter
+// drew it) with `names`, else left out. The first `coloured` bytes are
+// drawn in the colours of `colours`, the others in the colour of now.
+void DrawText(const char* text, MsgWindowRecord* w, bool names, const Colour* colours = nullptr,
+              size_t coloured = 0) {
+  const BYTE* start = reinterpret_cast<const BYTE*>(text);
+  const BYTE* p = start;
+  struct Restore {
+    ~Restore() { g_glyphColour = Colour::kNow; }
+  } restore;
   while (*p) {
+    const size_t at = (size_t)(p - start);
+    g_glyphColour = at < coloured ? colours[at] : Colour::kNow;
     if (IsEscape(p)) {
       BYTE letter = p[1];
       if (letter >= '0' && letter <= '9') {
@@ -201,11 +278,10 @@ void DrawWindowString(const char* text, MsgWindowRecord* w) {
         continue;
       }
     } else if (*p == '[') {
-      // A later speaker's name within the page: drawn by DrawSpeakerName
-      // when it was typed, not as text.
-      const BYTE* close = p + 1;
-      while (*close && *close != ']') close += IsSjisLeadByte(*close) && close[1] ? 2 : 1;
-      p = *close ? close + 1 : close;
+      char name[kSpeakerNameSize];
+      const BYTE* after = ReadSpeakerName(p, name, sizeof name);
+      if (names) DrawPageSpeaker(name, w, nullptr, p != start);
+      p = after;
       continue;
     }
     if (!p[1]) break;  // half a character at the end
@@ -215,6 +291,12 @@ void DrawWindowString(const char* text, MsgWindowRecord* w) {
     w->cursorX = (int16_t)(w->cursorX + CellWidth(w));
     ApplyLineBreakRule(w, p);
   }
+}
+
+}  // namespace
+
+void DrawWindowString(const char* text, MsgWindowRecord* w) {
+  if (text && w) DrawText(text, w, false);
 }
 
 void DrawSpeakerName(const char* name, MsgWindowRecord* w, CDrawRect* acc, int resetY, int inPlate) {
@@ -252,6 +334,19 @@ void DrawSpeakerName(const char* name, MsgWindowRecord* w, CDrawRect* acc, int r
   PresentArea(w->x + w->originX, w->y + w->originY, w->columns * CellWidth(w), g_nFontSize + w->charGap, acc);
 }
 
+void DrawPageSpeaker(const char* name, MsgWindowRecord* w, CDrawRect* acc, bool midPage) {
+  if (!w || !name) return;
+  const bool inPlate = ImageLoaded(w->frame);
+  // In the middle of a page an earlier speaker's name leaves the plate.
+  if (midPage && inPlate) DrawNamePlate(w, g_pPixScreen, g_pPixScene);
+  DrawSpeakerName(name, w, acc, midPage ? 0 : 1, inPlate ? 1 : 0);
+  // The speech starts on the line after the name's (in the plate the name
+  // took none), counted as the page's lines are: after the last line the
+  // page goes back to its first.
+  w->line = (int8_t)CursorRow(w);
+  WindowNewLine(w);
+}
+
 void PrintMessageText(const char* text, int present) {
   MsgWindowRecord* w = CurrentWindow();
   if (!w) w = MessageWindow(0);
@@ -262,27 +357,28 @@ void PrintMessageText(const char* text, int present) {
   ShowMessageWindow(w, 1, present);
   if (!text) text = g_pszPageText;
   if (!text) return;
-  if (text[0] == '[') {
-    char name[kSpeakerNameSize];
-    size_t n = 0;
-    const char* p = text + 1;
-    while (p[0] && p[0] != ']') {
-      size_t step = IsSjisLeadByte((BYTE)p[0]) && p[1] ? 2 : 1;
-      if (n + step < sizeof name) {
-        memcpy(name + n, p, step);
-        n += step;
-      }
-      p += step;
-    }
-    name[n] = 0;
-    DrawSpeakerName(name, w, nullptr, 1, ImageLoaded(w->frame));
-    w->column = w->line = 0;
-    w->cursorX = w->originX;
-    w->cursorY = (int16_t)(w->cursorY + LineHeight(w));
-    text = p[0] ? p + 1 : p;
-  }
-  DrawWindowString(text, w);
+  // The page as it was typed, every speaker's name where it began, each
+  // glyph in its colour (the text after the page, the typewriter's, now).
+  const size_t page = g_pszPageText ? strnlen(g_pszPageText, kPageTextSize) : 0;
+  const bool coloured = g_pageColoursLength == page && strncmp(text, g_pszPageText ? g_pszPageText : "", page) == 0;
+  DrawText(text, w, true, g_pageColours, coloured ? page : 0);
   if (w->column >= w->columns) WindowNewLine(w);
   if (g_nWaitState == PND_SLCT || g_nSavedWaitState == PND_SLCT) DrawChoiceItems(w, 0, 1);
   if (present == 1) PresentWindow(w);
+}
+
+void ShowWindowWithPage(MsgWindowRecord* w, int present) {
+  if (!w) return;
+  const int16_t x = w->cursorX, y = w->cursorY;
+  const int8_t column = w->column, line = w->line;
+  w->shown = kWindowShown;
+  if (w == CurrentWindow()) {
+    PrintMessageText(nullptr, present);
+  } else {
+    ShowMessageWindow(w, 1, present);
+  }
+  w->cursorX = x;
+  w->cursorY = y;
+  w->column = column;
+  w->line = line;
 }

@@ -39,8 +39,18 @@ constexpr int kTextEndedParam = 9;
 // Appends count bytes to g_pszPageText, cut (never inside a two-byte
 // character) where the page text is full.
 void AppendPageText(const char* text, size_t count);
+// The page replaced by a stored one (a loaded game's), whose glyphs take
+// the colour of now when the page is reprinted.
+void SetPageText(const char* text);
+// The page holds something to show: more than line breaks.
+bool PageHoldsText();
 // The page emptied and both typewriter positions at the buffer start.
 void ClearPageText();
+// The window's text cleared with its cursor left where it stands: the page
+// then holds what the window holds, no text, only the line breaks down to
+// the cursor's line, so that a reprint puts what follows where it was
+// typed. At the text origin the page is empty.
+void ClearPageTextToCursor(const MsgWindowRecord* w);
 
 // ---- the typewriter (frame procedures) ------------------------------------------------------
 // 1 while slot 0 holds a message that has not ended.
@@ -70,6 +80,9 @@ void DrawWindowGlyph(MsgWindowRecord* w, const BYTE* bytes);
 int KinsokuBreak(int column, int columns, const BYTE* next);
 // The kinsoku rule applied to the window after an item.
 void ApplyLineBreakRule(MsgWindowRecord* w, const BYTE* next);
+// The line of the page the window's cursor stands on (from 0; -1 above the
+// first, where a name in the plate leaves it).
+int CursorRow(const MsgWindowRecord* w);
 // The cursor at the start of the next line, wrapping to the top after the
 // last line.
 void WindowNewLine(MsgWindowRecord* w);
@@ -79,6 +92,16 @@ void DrawWindowString(const char* text, MsgWindowRecord* w);
 // A speaker name into the name plate (inPlate 1) or between brackets at the
 // cursor; its rectangle goes into acc, or is presented when acc is null.
 void DrawSpeakerName(const char* name, MsgWindowRecord* w, CDrawRect* acc, int resetY, int inPlate);
+// A speaker's name where the typewriter meets it in a page: into the plate
+// (an earlier speaker's name leaves it in the middle of a page) or between
+// brackets at the cursor; the speech goes on at the start of the next line.
+// At the page's top (midPage false) the name stands on the first line.
+void DrawPageSpeaker(const char* name, MsgWindowRecord* w, CDrawRect* acc, bool midPage);
 // Reprints a page (null: g_pszPageText) into the current window (the first
 // one when none is current); present 1 presents the window.
 void PrintMessageText(const char* text, int present);
+// The window shown (again) with its page reprinted, its cursor left where
+// it stood: where the text being typed goes on. A window the player hid
+// comes back with its page, one hidden for an effect with the empty page
+// that effect left.
+void ShowWindowWithPage(MsgWindowRecord* w, int present);

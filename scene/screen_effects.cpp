@@ -309,7 +309,9 @@ int ResumeLoadedGame(const EffectSlot& slot, CBuffer* screen, CBuffer* prev, CBu
   }
   g_bNewPage = savedNewPage;
   MsgWindowRecord* w = CurrentWindow();
-  if (w && g_pszPageText && g_pszPageText[0]) {
+  // A page of nothing but line breaks is a window cleared for an effect:
+  // it stays hidden until the next message.
+  if (w && PageHoldsText()) {
     ShowWindowAgain(w);
     PrintMessageText(nullptr, 1);
   }

@@ -49,8 +49,10 @@ void PlaceAtCursor(MsgWindowRecord* w, SpriteRecord* icon) {
     icon->x = w->cursorX;
     icon->y = w->cursorY;
   } else {
-    icon->x = w->originX;
-    icon->y = (int16_t)(w->cursorY + LineHeight(w));
+    MsgWindowRecord next = *w;
+    WindowNewLine(&next);
+    icon->x = next.cursorX;
+    icon->y = next.cursorY;
   }
 }
 
@@ -81,15 +83,9 @@ Item EndOfText(MsgWindowRecord* w, CDrawRect* acc) {
   g_ScriptFrame.typeCursor = g_pOutputBuffer;
   MarkTextRead();
   PlaceAtCursor(w, &w->linePrompt);
-  w->cursorX = w->originX;
-  w->column = 0;
-  if (w->line < w->lines) {
-    w->line++;
-    w->cursorY = (int16_t)(w->cursorY + LineHeight(w));
-  } else {
-    w->line = 0;
-    w->cursorY = w->originY;
-  }
+  // The next message starts on the next line; after the page's last line
+  // on its first.
+  WindowNewLine(w);
   g_bRunFrameProc = 0;
   if (Typing() && g_nTextSpeed < 4) {
     g_nWaitState = PND_PPROMPT;
@@ -181,25 +177,18 @@ Item EndWithoutPrompt(char* p) {
 }
 
 Item SpeakerName(MsgWindowRecord* w, char* p, CDrawRect* acc) {
-  const bool inPlate = ImageLoaded(w->frame);
   // At the top of a page the speech starts on the page's first line. In
   // the middle of one it goes on below the text already there: the name
   // goes with the line the message starts on, which the text line passed
-  // for the name, and an earlier speaker's name leaves the plate.
+  // for the name.
   const bool midPage = g_pszPageText && g_pszPageText[0];
-  if (midPage) {
-    w->cursorY = (int16_t)(w->cursorY - LineHeight(w));
-    if (inPlate) DrawNamePlate(w, g_pPixScreen, g_pPixScene);
-  }
-  DrawSpeakerName(g_szSpeakerName, w, acc, midPage ? 0 : 1, inPlate ? 1 : 0);
+  if (midPage) w->cursorY = (int16_t)(w->cursorY - LineHeight(w));
+  DrawPageSpeaker(g_szSpeakerName, w, acc, midPage);
   // Past the name (kept in g_szSpeakerName by the text line) and its "]";
   // a name without one ends at the end of the text.
   const BYTE* q = reinterpret_cast<const BYTE*>(p + 1);
   while (*q && *q != ']') q += IsSjisLeadByte(*q) && q[1] ? 2 : 1;
   g_ScriptFrame.outCursor = const_cast<char*>(reinterpret_cast<const char*>(*q ? q + 1 : q));
-  w->column = w->line = 0;
-  w->cursorX = w->originX;
-  w->cursorY = (int16_t)(w->cursorY + LineHeight(w));
   return Item::kGoOn;
 }
 
@@ -237,14 +226,7 @@ Item Step(MsgWindowRecord* w, CDrawRect* acc) {
       case 'N':
       case 'n':
         g_ScriptFrame.outCursor = p + 2;
-        w->cursorX = w->originX;
-        w->column = 0;
-        w->line++;
-        w->cursorY = (int16_t)(w->cursorY + LineHeight(w));
-        if (w->line >= w->lines) {
-          w->line = 0;
-          w->cursorY = w->originY;
-        }
+        WindowNewLine(w);
         return Item::kGoOn;
       case 'F':
       case 'f':
@@ -299,7 +281,9 @@ void StepMessageText() {
       engine->m_bSystemSpritesPending = 0;
       rebuilt = true;
     }
-    DrawMessageWindow(1, w, 3);
+    // The window comes back with its page (the player may have hidden it
+    // while auto mode went on).
+    ShowWindowWithPage(w, 0);
     if (rebuilt) {
       PresentArea(0, 0, 800, 600, &acc);
     } else {

@@ -25,6 +25,7 @@
 #include "gfx/transitions.h"
 #include "gfx/virtual_screen.h"
 #include "scene/effects.h"
+#include "scene/message_text.h"
 #include "scene/message_window.h"
 #include "scene/scene.h"
 #include "scene/scene_entries.h"
@@ -174,6 +175,8 @@ void StartFade(int code) {
     CopyScreenArea(g_pVsScene, g_pVsScreen, w->x, w->y, w->width, w->height);
     PresentWindow(w);
     w->shown = kWindowHiddenForEffect;
+    // The window comes back without its text.
+    if (w == CurrentWindow()) ClearPageTextToCursor(w);
   }
   if (code == 74) VsClear(g_pVsScreen, 0xFFFFFF);
   const int ms = IntArg(0);

@@ -319,4 +319,8 @@ void CmdClrBacklog() {
   ClearBacklog();
   ResetCurrentWindowCursor();
   if (g_pszPageText) g_pszPageText[0] = 0;
+  // The window's text goes with the page, as "cls" clears it: the next
+  // message starts on a clean window, not over the old text.
+  MsgWindowRecord* w = CurrentWindow();
+  if (w && w->shown == kWindowShown) ShowMessageWindow(w, 1, 1);
 }

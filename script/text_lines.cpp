@@ -121,8 +121,7 @@ const char* SpeakerName(Output& out, const char* p, ScriptFrame* frame, MsgWindo
     if (!w) {
       ShowScriptBox(kNoWindowForName, "デバッグ");
     } else if (w->shown != kWindowShown) {
-      w->shown = kWindowShown;
-      ShowMessageWindow(w, 1, 1);
+      ShowWindowWithPage(w, 1);
     }
   }
   std::string name;
@@ -224,12 +223,17 @@ bool NextLineEmpty(const ScriptFrame* frame) {
 // The page start of a message line: the counters back to 0 and, after a
 // message that ended without a prompt, a cleared window.
 void StartPage(MsgWindowRecord* w) {
-  w->column = w->line = 0;
+  // The line counted is the one the cursor stands on, so that a page of
+  // many messages goes back to its first line after its last, as one
+  // message does.
+  w->column = 0;
+  w->line = (int8_t)CursorRow(w);
   if (!g_bNewPage) return;
   const RECT area{w->x, w->y, w->x + w->width - 1, w->y + w->height - 1};
   if (w->width > 0 && w->height > 0) CopyBufferRect(&area, g_pPixScene, g_pPixScreen, nullptr);
   w->cursorX = w->originX;
   w->cursorY = w->originY;
+  w->line = 0;
   // A page starts empty: the text of the ended page is not drawn again.
   if (g_pszPageText) g_pszPageText[0] = 0;
   const bool framed = ImageLoaded(w->frame);
@@ -241,10 +245,11 @@ void StartPage(MsgWindowRecord* w) {
   // begins with its speaker's name has the typewriter draw it, once.
   DrawNamePlate(w, g_pPixScreen, g_pPixScene);
   if (g_szSpeakerName[0] && g_pOutputBuffer[0] != '[') {
-    DrawSpeakerName(g_szSpeakerName, w, nullptr, 1, framed ? 1 : 0);
-    w->cursorX = w->originX;
-    w->cursorY = (int16_t)(w->cursorY + LineAdvance(w));
-    w->column = w->line = 0;
+    // The page begins with the name, so that a reprint shows it too.
+    AppendPageText("[", 1);
+    AppendPageText(g_szSpeakerName, strlen(g_szSpeakerName));
+    AppendPageText("]", 1);
+    DrawPageSpeaker(g_szSpeakerName, w, nullptr, false);
   }
   DrawWindowButtons(w, g_pPixScreen, g_pPixScene, 0);
   PresentWindow(w);
@@ -295,17 +300,7 @@ void RunEmptyLine(ScriptFrame*) {
   AddMessageToLog("\\n");
   AppendPageText("\\n", 2);
   MarkTextRead();
-  MsgWindowRecord* w = CurrentWindow();
-  if (!w) return;
-  w->column = 0;
-  w->cursorX = w->originX;
-  if (w->line >= w->lines) {
-    w->cursorY = w->originY;
-    w->line = 0;
-  } else {
-    w->line++;
-    w->cursorY = (int16_t)(w->cursorY + LineAdvance(w));
-  }
+  if (MsgWindowRecord* w = CurrentWindow()) WindowNewLine(w);
 }
 
 void RunChoiceLine(ScriptFrame*, const char* text) {
@@ -315,10 +310,7 @@ void RunChoiceLine(ScriptFrame*, const char* text) {
     ShowScriptBox(kNoWindowForText, "デバッグ");
     return;
   }
-  if (w->shown != kWindowShown) {
-    w->shown = kWindowShown;
-    ShowMessageWindow(w, 1, 1);
-  }
+  if (w->shown != kWindowShown) ShowWindowWithPage(w, 1);
   // After a message that ended its page without a prompt the list starts
   // the next page, as a message would, and not where that message ended.
   if (g_bNewPage) StartPage(w);

@@ -406,6 +406,9 @@ void CmdCls() {
   w->cursorX = w->originX;
   w->cursorY = w->originY;
   w->column = w->line = 0;
+  // The page goes with the window's text: a reprint does not bring back
+  // what was cleared.
+  if (w == CurrentWindow()) ClearPageTextToCursor(w);
   ShowMessageWindow(w, 1, 1);
 }
 
@@ -446,6 +449,8 @@ void CmdWndOff() {
   }
   if (w->shown != kWindowShown) return;
   w->shown = kWindowHiddenForEffect;
+  // The window comes back without its text.
+  ClearPageTextToCursor(w);
   const int ms = ArgInt(0);
   if (ms <= 0) {
     // At once, without a wait: the layers with the weather and the gauges.

@@ -15,6 +15,7 @@
 #include "gfx/virtual_screen.h"
 #include "scene/effects.h"
 #include "scene/layer_motions.h"
+#include "scene/message_text.h"
 #include "scene/message_window.h"
 #include "scene/scene.h"
 #include "scene_fixture.h"
@@ -328,6 +329,32 @@ TEST_F(LayerMotions, RecompositionForTheWeatherPutsTheWindowBack) {
   memset(g_pPixScreen, 0, 800 * 600 * 4);
   EXPECT_EQ(Step(33), 0);
   EXPECT_EQ(ScreenPx(400, 50), 0u);
+}
+
+TEST_F(LayerMotions, AMessageTypedAtOnceUnderTheWeatherGoesOnBelowThePage) {
+  // A page of one line, and the next message not typed yet when the scene
+  // is composed again: the message is typed at once where it begins, and
+  // its line icon stands after it.
+  engine->m_Weather.Init(&g_bEffectCut);
+  engine->m_Weather.Start(0);
+  memcpy(g_pPixNext, g_pPixScene, 800 * 600 * 4);
+  window()->shown = kWindowShown;
+  g_nTextSpeed = 3;
+  StartMessage("あいう");
+  Pass();
+  ASSERT_EQ(g_nWaitState, PND_PPROMPT);
+  g_nWaitState = PND_NONE;
+  StartMessage("かきくけこ");
+  Step(33);
+  EXPECT_EQ(g_nWaitState, PND_PPROMPT);
+  EXPECT_STREQ(g_pszPageText, "あいう\\nかきくけこ\\n");
+  const int line = g_nFontSize + scene_test::kLineGap;
+  EXPECT_EQ(window()->linePrompt.y, scene_test::kOriginY + line);
+  EXPECT_EQ(window()->linePrompt.x, scene_test::kOriginX + 5 * g_nGlyphWidth);
+  // The window as a reprint of its page shows it.
+  const std::vector<uint32_t> typed = ScreenCopy();
+  PrintMessageText(nullptr, 0);
+  EXPECT_EQ(ChangedPixels(typed, scene_test::kWinX, scene_test::kWinY, 600, 4 * line), 0);
 }
 
 TEST_F(LayerMotions, EveryLayerEffectDrawsAndEndsOnTheEffectCut) {

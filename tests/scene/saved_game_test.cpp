@@ -25,6 +25,7 @@
 #include "gfx/sprite_record.h"
 #include "gfx/sprites.h"
 #include "platform/internal/log.h"
+#include "scene/backlog.h"
 #include "scene/effects.h"
 #include "scene/gauge.h"
 #include "scene/message_text.h"
@@ -761,6 +762,50 @@ TEST_F(SavedGames, OnlyAMessageSavedMidWayTypesOnAfterTheLoad) {
     EXPECT_EQ(g_nWaitState, c.state);
     ASSERT_EQ(g_EffectQueue[0].code, kEffectMessageOutput);
     EXPECT_EQ(TypewriterMidMessage(), c.typing ? 1 : 0);
+  }
+}
+
+TEST_F(SavedGames, TheBacklogOfALoadedPageBeginsWithItsText) {
+  // The window was cleared for an effect with the cursor on its third line:
+  // the page keeps two line breaks before the text, its entry does not.
+  BuildGame();
+  g_nCurWindow = 0;
+  snprintf(g_pszPageText, kPageTextSize, "\\n\\nあいう\\n");
+  snprintf(g_pOutputBuffer, kOutputBufferSize, "あいう");
+  g_ScriptFrame.typeCursor = g_ScriptFrame.outCursor = g_pOutputBuffer;
+  g_nWaitState = PND_PPROMPT;
+  ASSERT_EQ(SaveGame(12, nullptr, 0, 0), 1);
+  Scramble();
+  ASSERT_EQ(LoadGame(12, 0), 1);
+  EXPECT_STREQ(g_pszPageText, "\\n\\nあいう\\n");
+  ASSERT_TRUE(g_pLogList && !g_pLogList->next);
+  EXPECT_STREQ(LogEntryText(g_pLogList), "あいう\\n");
+}
+
+TEST_F(SavedGames, TheWindowComesBackWithALoadedPageThatHoldsText) {
+  // Saved in a timed wait: a page with text shows the window after the
+  // cross-fade; one of nothing but line breaks (the window was cleared for
+  // an effect) or none leaves it hidden for the next message.
+  const struct {
+    const char* page;
+    uint8_t shown;
+  } cases[] = {
+      {"あいう\\n", kWindowShown},
+      {"\\n\\n", kWindowHiddenForEffect},
+      {"", kWindowHiddenForEffect},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.page);
+    BuildGame();
+    g_nCurWindow = 0;
+    snprintf(g_pszPageText, kPageTextSize, "%s", c.page);
+    g_nWaitState = PND_TIMER;
+    ASSERT_EQ(SaveGame(13, nullptr, 0, 0), 1);
+    Scramble();
+    ASSERT_EQ(LoadGame(13, 0), 1);
+    Passes(30, 33);
+    ASSERT_EQ(g_EffectQueue[0].code, kEffectMessageOutput);
+    EXPECT_EQ(window()->shown, c.shown);
   }
 }
 

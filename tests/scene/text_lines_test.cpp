@@ -258,7 +258,8 @@ TEST_F(TextLines, EmptyLineOfScriptModeTwoBreaksTheLine) {
   EXPECT_STREQ(g_pszPageText, "あ\\n\\n");
   EXPECT_EQ(std::vector<int>({w->line, w->cursorY, w->column}), std::vector<int>({2, kOriginY + 52, 0}));
   // At the last line the cursor goes back to the top.
-  w->line = kLines;
+  w->line = kLines - 1;
+  w->cursorY = (int16_t)(kOriginY + (kLines - 1) * 26);
   RunLine("");
   EXPECT_EQ(std::vector<int>({w->line, w->cursorY}), std::vector<int>({0, kOriginY}));
   // Other modes: nothing.
@@ -266,6 +267,44 @@ TEST_F(TextLines, EmptyLineOfScriptModeTwoBreaksTheLine) {
   RunLine("");
   EXPECT_STREQ(g_pszPageText, "あ\\n\\n\\n");
   EXPECT_EQ(g_nWaitState, PND_NONE);
+}
+
+TEST_F(TextLines, APageOfMoreLinesThanTheWindowGoesBackToItsFirstLine) {
+  // A message on each line of the window, then one more: it starts on the
+  // first line again, plain or spoken, and nothing is drawn below the
+  // window's last line. A name in brackets takes a line of its own.
+  const struct {
+    const char* name;
+    bool framed;
+    const char* last;
+    int row;  // where the last message's text stands
+  } cases[] = {
+      {"text", true, "あいう", 0},
+      {"a speaker, the name in the plate", true, "[灯]「やあ」", 0},
+      {"a speaker, the name in brackets", false, "[灯]「やあ」", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!c.framed) ReleaseImageRecord(&window()->frame);
+    g_nTextSpeed = 3;
+    MsgWindowRecord* w = window();
+    for (int i = 0; i < kLines; i++) {
+      RunLine("あいう");
+      Pass();
+      ASSERT_EQ(g_nWaitState, PND_PPROMPT);
+      const int next = (i + 1) % kLines;
+      EXPECT_EQ(std::vector<int>({w->line, w->cursorY}), std::vector<int>({next, kOriginY + next * 26})) << i;
+      g_nWaitState = PND_NONE;
+    }
+    RunLine(c.last);
+    Pass();
+    ASSERT_EQ(g_nWaitState, PND_PPROMPT);
+    EXPECT_EQ(w->linePrompt.y, kOriginY + c.row * 26);
+    EXPECT_EQ(w->line, c.row + 1);
+    EXPECT_EQ(TextPixels(kLines), 0);
+    TearDown();
+    SetUp();
+  }
 }
 
 TEST_F(TextLines, WithoutACurrentWindowTheBoxesShowAndNothingWaits) {

@@ -436,11 +436,11 @@ TEST_F(Typewriter, SpeakerNameInThePlateOrInBrackets) {
   opened = ScreenCopy();
   StartMessage("[葵]海");
   Pass();
-  // Without one: "【葵】" on the first line, the message from the second,
-  // with the line counted from 0 again.
+  // Without one: "【葵】" on the first line, the message from the second;
+  // the name's line counts as one of the page's.
   EXPECT_GT(ChangedPixels(opened, CellX(0), CellY(0), 3 * Cell(), g_nFontSize), 20);
   EXPECT_GT(ChangedPixels(opened, CellX(0), CellY(1), Cell(), g_nFontSize), 20);
-  EXPECT_EQ(window()->line, 1);
+  EXPECT_EQ(window()->line, 2);
   EXPECT_EQ(window()->cursorY, kOriginY + 2 * Line());
 }
 
