@@ -148,9 +148,32 @@ void WriteValue(SavedGameWriter& out, const NamedValue* node) {
   }
 }
 
+// The elements of a queue, stack or pool are written under the name of the
+// command that made it, with no count: the reader takes every record of
+// that name after the list as one more element.
+bool IsElementName(const char* name) {
+  return strcmp(name, "que") == 0 || strcmp(name, "stack") == 0 || strcmp(name, "pool") == 0;
+}
+
+// A value that the reader would take for an element of a list before it.
+bool ReadsAsElement(const NamedValue* node) { return node->tag != '*' && IsElementName(node->name); }
+
+// The list in its order, except that a variable named like the elements
+// and declared after a list goes before the first list, where no list's
+// elements can take it.
 void WriteList(SavedGameWriter& out, uint32_t tag, const NamedValue* list) {
   out.Tag(tag);
-  for (; list; list = list->next) WriteValue(out, list);
+  bool pastList = false;
+  for (const NamedValue* node = list; node; node = node->next) {
+    if (node->tag == '*' && !pastList) {
+      pastList = true;
+      for (const NamedValue* later = node->next; later; later = later->next)
+        if (ReadsAsElement(later)) WriteValue(out, later);
+    } else if (pastList && ReadsAsElement(node)) {
+      continue;
+    }
+    WriteValue(out, node);
+  }
 }
 
 void WriteChoices(SavedGameWriter& out) {

@@ -782,3 +782,71 @@ TEST_F(SavedGames, AGameSavedAtAChoiceResumesAtTheChoiceAfterTheCrossFade) {
 }
 
 }  // namespace
+
+namespace {
+
+// A variable's name, tag and value, a list's with its elements.
+std::string Shown(const NamedValue* n) {
+  std::string e = std::string(n->name) + n->tag;
+  if (n->tag == '%') e += std::to_string(NodeInt(n));
+  if (n->tag == '$') e += NodeText(n);
+  for (const NamedValue* s = n->tag == '*' ? n->sub : nullptr; s; s = s->next)
+    e += std::string(" ") + s->name + s->tag + (s->tag == '$' ? NodeText(s) : std::to_string(NodeInt(s)));
+  return e;
+}
+
+std::set<std::string> ShownVariables() {
+  std::set<std::string> out;
+  for (const NamedValue* n = g_ScriptFrame.variables; n; n = n->next) out.insert(Shown(n));
+  return out;
+}
+
+// The elements of a queue, stack or pool carry the name of the command that
+// made it, with no count: a variable of that name declared after a list (or
+// after an empty one) is still a variable of its own after a load, and the
+// list keeps just its elements.
+TEST_F(SavedGames, VariablesNamedLikeListElementsStayVariables) {
+  const int32_t three = 3;
+  const struct Case {
+    const char* name;
+    std::vector<std::string> order;  // the declarations, by name
+  } cases[] = {
+      {"text after a stack", {"reg", "s1", "stack"}},
+      {"number after an empty queue", {"reg", "e", "que"}},
+      {"all three after two lists", {"s1", "pool", "e", "stack", "que"}},
+      {"a list of the elements' name after a list", {"s1", "quelist"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BuildGame();
+    ListClear(&g_ScriptFrame.variables);
+    for (const std::string& v : c.order) {
+      NamedValueList* vars = &g_ScriptFrame.variables;
+      if (v == "s1") {
+        NamedValue* s1 = ListAppend("s1", vars, '*', nullptr, nullptr);
+        ListAppend("stack", &s1->sub, '$', "a", nullptr);
+      } else if (v == "e") {
+        ListAppend("e", vars, '*', nullptr, nullptr);
+      } else if (v == "quelist") {
+        NamedValue* q = ListAppend("que", vars, '*', nullptr, nullptr);
+        ListAppend("que", &q->sub, '%', &three, nullptr);
+      } else if (v == "que" || v == "reg") {
+        ListAppend(v.c_str(), vars, '%', &three, nullptr);
+      } else {
+        ListAppend(v.c_str(), vars, '$', "ぬの", nullptr);
+      }
+    }
+    const std::set<std::string> saved = ShownVariables();
+    ASSERT_EQ(SaveGame(12, nullptr, 0, 0), 1);
+    Scramble();
+    ASSERT_EQ(LoadGame(12, 0), 1);
+    EXPECT_EQ(ShownVariables(), saved);
+    // The result variable is where the interpreter looks for it.
+    if (c.order.front() == "reg") {
+      ASSERT_NE(g_ScriptFrame.variables, nullptr);
+      EXPECT_STREQ(g_ScriptFrame.variables->name, "reg");
+    }
+  }
+}
+
+}  // namespace
