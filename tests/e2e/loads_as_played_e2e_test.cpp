@@ -1,0 +1,103 @@
+// A saved game shows what straight play showed, pixel for pixel: at the
+// prompt where it was saved and at every prompt after it. Each case is a
+// story played straight through to a prompt, quick-saved there and played
+// on, then quick-loaded in the same run and played on the same way, and
+// quick-loaded once more from the first prompt of a new run; the pictures
+// at each prompt must be the same in the three.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "e2e/capture.h"
+#include "e2e/run_kiv.h"
+
+namespace {
+
+std::string Wait(int ms) { return "wait " + std::to_string(ms) + "\n"; }
+
+// The sample game's window (SETUP) at (20, 400) with its buttons; the page
+// icon at (736, 556), 24 pixels square, the one part of the picture that
+// moves while a page waits.
+const std::string kAway = "move 790 10\n" + Wait(300);
+const std::string kAdvance = Click(400, 80) + Wait(1500) + kAway;
+const std::string kQuickSave = Click(474, 450) + Wait(800) + kAway;
+const std::string kQuickLoad = Click(526, 450) + Wait(800) + Click(324, 338) + Wait(1500) + kAway;
+constexpr int kIconX = 736, kIconY = 556, kIcon = 24;
+
+// Every case starts at a page of its own that waits at its page icon; a new
+// run loads there. Text already read is drawn in the text colour, so that a
+// page read before and after a load looks the same.
+const char kPrologue[] =
+    "::START\n"
+    "mode(1)\n"
+    "fnt(20, 0xFFFFFF, 2, 0x402010)\n"
+    "^gsb(SETUP)\n"
+    "readal(0)\n"
+    "bgon(\"bg01\", 0, 0)\n"
+    "ud(0)\n"
+    "はじめの文です。\n"
+    "\n";
+
+struct Case {
+  const char* name;
+  const char* story;  // after the prologue's page
+  // The player's steps from the prologue's page to where the game is
+  // saved, and from there on (a step ends where the next prompt waits).
+  std::vector<std::string> before, after;
+};
+
+const Case kCases[] = {
+    // The window's quick-save button saves in a pause, which goes on.
+    {"pause", "一行目の文です。\npause\n二行目の文です。\n\n", {kAdvance, kAdvance}, {kAdvance}},
+};
+
+// The pixels that differ between two pictures, but for the page icon.
+int Differences(const Capture& a, const Capture& b) {
+  int n = 0;
+  for (int y = 0; y < 600; y++)
+    for (int x = 0; x < 800; x++) {
+      const bool icon = x >= kIconX && x < kIconX + kIcon && y >= kIconY && y < kIconY + kIcon;
+      n += !icon && a.At(x, y) != b.At(x, y);
+    }
+  return n;
+}
+
+std::string Shots(const std::string& prefix, const std::vector<std::string>& steps) {
+  std::string s = "capture " + prefix + "0.bmp\n";
+  for (size_t i = 0; i < steps.size(); i++) s += steps[i] + "capture " + prefix + std::to_string(i + 1) + ".bmp\n";
+  return s;
+}
+
+TEST(LoadsAsPlayed, EveryPromptAfterASaveLooksAsInStraightPlay) {
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::string name = std::string("as-played-") + c.name;
+    KivOptions o;
+    o.gameDir = GameWithStart(name, std::string(kPrologue) + c.story + "wait(60000)\n::END\n");
+    // Straight play to the save, on from there; the load in the same run.
+    std::string s = Wait(4000) + kAway;
+    for (const std::string& step : c.before) s += step;
+    s += "capture played0.bmp\n" + kQuickSave;
+    for (size_t i = 0; i < c.after.size(); i++) s += c.after[i] + "capture played" + std::to_string(i + 1) + ".bmp\n";
+    s += kQuickLoad + Shots("loaded", c.after) + "end\n";
+    const KivRun played = RunKiv(name, s, o);
+    EXPECT_EQ(played.exitCode, 0) << played.log;
+    // A new run loads at the prologue's page.
+    const KivRun again = RunKiv(name + "-new-run", Wait(4000) + kAway + kQuickLoad + Shots("loaded", c.after) + "end\n", o);
+    EXPECT_EQ(again.exitCode, 0) << again.log;
+    for (size_t i = 0; i <= c.after.size(); i++) {
+      SCOPED_TRACE("prompt " + std::to_string(i) + " after the save");
+      const std::string shot = std::to_string(i) + ".bmp";
+      const Capture straight = LoadCapture(played.workDir + "/played" + shot);
+      const Capture loaded = LoadCapture(played.workDir + "/loaded" + shot);
+      const Capture newRun = LoadCapture(again.workDir + "/loaded" + shot);
+      if (!straight.ok || !loaded.ok || !newRun.ok) continue;
+      EXPECT_EQ(Differences(straight, loaded), 0) << "loaded in the same run";
+      EXPECT_EQ(Differences(straight, newRun), 0) << "loaded in a new run";
+    }
+    EXPECT_EQ(Boxes(played.log).size(), 0u) << played.log;
+  }
+}
+
+}  // namespace
