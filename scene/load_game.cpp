@@ -18,6 +18,7 @@
 #include "app/kiv_base.h"
 #include "base/globals.h"
 #include "base/path.h"
+#include "base/report.h"
 #include "gfx/blit.h"
 #include "gfx/sprite_draw.h"
 #include "gfx/sprite_record.h"
@@ -43,6 +44,10 @@ namespace {
 
 // The longest saved game that is read; a longer file is refused.
 constexpr size_t kMaxSavedGameSize = 16u << 20;
+// The most records a load makes a table of layers, script buttons or
+// gauges grow to, so that a file cannot make it take memory without bound.
+constexpr int kMostGrownRecords = 1024;
+int GrownCount(size_t saved) { return (int)std::min<size_t>(saved, kMostGrownRecords); }
 // The longest text value kept (no script line is longer).
 constexpr size_t kLineBufferSizeForValues = 65535;
 
@@ -571,12 +576,17 @@ void RestoreGauge(GaugeRecord* g, const std::array<int32_t, 10>& r) {
 }
 
 // The records of the file go by index to the records that exist; the rest
-// of either side is left alone.
+// of either side is left alone. Records that find none (the table could not
+// grow to them) are told of, naming the `kind`.
 template <class Record, class Saved, class Apply>
-void ByIndex(Record** table, const std::vector<Saved>& saved, Apply apply) {
-  if (!table) return;
-  for (size_t i = 0; i < saved.size() && !IsListEnd(table[i]); i++)
+void ByIndex(Record** table, const std::vector<Saved>& saved, Apply apply, const char* kind = nullptr) {
+  size_t i = 0;
+  for (; table && i < saved.size() && !IsListEnd(table[i]); i++)
     if (table[i]) apply(table[i], saved[i]);
+  if (!kind || i == saved.size()) return;
+  const std::string text = "the saved game holds " + std::to_string(saved.size()) + " " + kind + "; only the first " +
+                           std::to_string(i) + " are brought back";
+  ReportFault(FaultTopic::kFile, text.c_str(), ("at most " + std::to_string(kMostGrownRecords) + " " + kind).c_str());
 }
 
 // The restored scene drawn onto the scene screen: the background, the
@@ -755,10 +765,16 @@ void Apply(const SavedGame& g, int slot) {
     }
   }
   ByIndex(g_ppMsgWindows, g.windows, RestoreWindow);
-  ByIndex(g_ppSprites, g.sprites, RestoreSprite);
+  // The layers, script buttons and gauges the game had come back, also
+  // where the tables of now are shorter (made by a shorter "spr", "btn" or
+  // "gg", or not yet made): they grow to the saved ones.
+  GrowSpriteList(g_ppSprites, GrownCount(g.sprites.size()));
+  ByIndex(g_ppSprites, g.sprites, RestoreSprite, "layers");
   RestoreSceneExtras(g);
-  ByIndex(g_ppButtons, g.buttons, RestoreScriptButton);
-  ByIndex(g_ppGauges, g.gauges, RestoreGauge);
+  GrowScriptButtons(GrownCount(g.buttons.size()));
+  ByIndex(g_ppButtons, g.buttons, RestoreScriptButton, "script buttons");
+  GrowGauges(GrownCount(g.gauges.size()));
+  ByIndex(g_ppGauges, g.gauges, RestoreGauge, "gauges");
 
   // The script, entered at the saved label.
   ListClear(&f.labels);

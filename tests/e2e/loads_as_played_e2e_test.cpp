@@ -50,6 +50,14 @@ struct Case {
 const Case kCases[] = {
     // The window's quick-save button saves in a pause, which goes on.
     {"pause", "一行目の文です。\npause\n二行目の文です。\n\n", {kAdvance, kAdvance}, {kAdvance}},
+    // More layers, script buttons and gauges than the game has when the new
+    // run loads (SETUP makes 5 layers and 6 buttons, and no gauge).
+    {"longer-tables",
+     "spr(8)\nbtn(8, MEMBER)\ngg(4, NUM)\nbgon(\"bg01\", 0, 0)\nchon(6, \"ch01\", CENTER, 60, 0, 0)\n"
+     "btnset(7, \"tbtn01\", 40, 110, \"はい\", 60, 14)\n"
+     "gg(3, SIZE, 200, 16)\ngg(3, POS, 40, 320)\ngg(3, MAX, 100)\ngg(3, VALUE, 60)\ngg(3, COLOR, 0xFF8000)\n"
+     "ud(0)\nggon(3)\n一行目の文です。\n\n",
+     {kAdvance}, {}},
 };
 
 // The pixels that differ between two pictures, but for the page icon.

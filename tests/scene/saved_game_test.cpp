@@ -850,3 +850,47 @@ TEST_F(SavedGames, VariablesNamedLikeListElementsStayVariables) {
 }
 
 }  // namespace
+
+namespace {
+
+// Layers, script buttons and gauges the saved game had come back though the
+// tables of the moment of loading are shorter or not made yet: the tables
+// grow to the saved ones and keep the records they had.
+TEST_F(SavedGames, TheLoadBringsBackEveryLayerButtonAndGauge) {
+  for (const bool none : {false, true}) {
+    SCOPED_TRACE(none ? "no tables" : "shorter tables");
+    BuildGame();
+    ASSERT_EQ(SaveGame(13, nullptr, 0, 0), 1);
+    Scramble();
+    FreeSpriteList(g_ppSprites);
+    FreeScriptButtons();
+    FreeGauges();
+    if (!none) {
+      g_ppSprites = static_cast<SpriteRecord**>(EngineAlloc(2 * sizeof(SpriteRecord*)));
+      g_ppSprites[0] = NewSpriteRecord(1, 1);
+      g_ppSprites[1] = ListEnd<SpriteRecord>();
+      ASSERT_EQ(CreateScriptButtons(1), 1);
+    }
+    const SpriteRecord* kept = none ? nullptr : g_ppSprites[0];
+    ASSERT_EQ(LoadGame(13, 0), 1);
+    ASSERT_NE(g_ppSprites, nullptr);
+    int layers = 0;
+    while (!IsListEnd(g_ppSprites[layers])) layers++;
+    EXPECT_EQ(layers, 3);
+    if (kept) EXPECT_EQ(g_ppSprites[0], kept);
+    EXPECT_STREQ(g_ppSprites[0]->name, "bg");
+    EXPECT_STREQ(g_ppSprites[1]->name, "girl");
+    EXPECT_EQ(g_ppSprites[1]->x, 300);
+    ASSERT_NE(ScriptButton(1), nullptr);
+    EXPECT_EQ(ScriptButton(2), nullptr);
+    EXPECT_STREQ(ScriptButton(0)->caption, "はい");
+    EXPECT_EQ(ScriptButton(0)->image.x, 500);
+    EXPECT_EQ(GaugeCount(), 1);
+    EXPECT_EQ(Gauge(0)->width, 200);
+    EXPECT_EQ(Gauge(0)->value, 40);
+    // The restored girl is on the scene screen, added to the background.
+    EXPECT_TRUE(scene_test::Near(ScenePx(300, 230), 0xFF40A0));
+  }
+}
+
+}  // namespace
