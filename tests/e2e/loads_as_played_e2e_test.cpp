@@ -50,6 +50,9 @@ struct Case {
 const Case kCases[] = {
     // The window's quick-save button saves in a pause, which goes on.
     {"pause", "一行目の文です。\npause\n二行目の文です。\n\n", {kAdvance, kAdvance}, {kAdvance}},
+    // A variable named like a list's elements, declared after the list.
+    {"variable-named-stack", "stack(\"s1\", \"a\")\nvar $stack\n$stack = \"ぬの\"\n一行目の文です。\n\n\\sstack\n\n",
+     {kAdvance}, {kAdvance}},
     // More layers, script buttons and gauges than the game has when the new
     // run loads (SETUP makes 5 layers and 6 buttons, and no gauge).
     {"longer-tables",
