@@ -37,6 +37,9 @@ bool ScriptButtonShown(const ButtonRecord* b);
 // was drawn. Whatever rebuilds the scene screen draws them over the layers
 // and the weather, as ComposeScene does.
 bool DrawScriptButtons(VirtualScreen* target);
+// A button's record of how the scene screen got it (ButtonRecord's
+// sceneArea, sceneUnder, sceneDrawn) dropped.
+void ForgetButtonOnScene(ButtonRecord* b);
 // A script button's caption at its offset, the shadow colour first, moved by
 // the shadow offset, then the text colour.
 void DrawButtonCaption(const ButtonRecord* b, BYTE* pixels);

@@ -80,6 +80,7 @@ void ReleaseImageRecord(SpriteRecord* image) {
 
 void ReleaseButtonImages(ButtonRecord* b) {
   if (!b) return;
+  ForgetButtonOnScene(b);
   ReleaseImageRecord(&b->image);
   if (b->hoverImage) {
     FreeSpriteRecord(b->hoverImage);

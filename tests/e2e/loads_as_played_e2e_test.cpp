@@ -41,11 +41,23 @@ const char kPrologue[] =
 
 struct Case {
   const char* name;
-  const char* story;  // after the prologue's page
+  std::string story;  // after the prologue's page
   // The player's steps from the prologue's page to where the game is
   // saved, and from there on (a step ends where the next prompt waits).
   std::vector<std::string> before, after;
 };
+
+// Two script buttons shown by a cut; a click on the first, at a button wait.
+const char kButtons[] =
+    "btnset(0, \"tbtn01\", 290, 110, \"はい\", 60, 14)\n"
+    "btnset(1, \"tbtn01\", 290, 166, \"いいえ\", 60, 14)\n"
+    "ud(0)\n";
+const char kButtonAnswer[] = "^if(%reg == 0)\nはいの文です。\n\n^else\nいいえの文です。\n\n^endi\n";
+const std::string kFirstButton = Click(400, 130) + Wait(1500) + kAway;
+// The first button switched off by `off`, the game saved, the button on.
+std::string OffThenOn(const char* off) {
+  return std::string(kButtons) + off + "(0)\n一行目の文です。\n\nbtnon(0)\nbtnenable(0)\n" + kButtonAnswer;
+}
 
 const Case kCases[] = {
     // The window's quick-save button saves in a pause, which goes on.
@@ -85,7 +97,7 @@ TEST(LoadsAsPlayed, EveryPromptAfterASaveLooksAsInStraightPlay) {
     SCOPED_TRACE(c.name);
     const std::string name = std::string("as-played-") + c.name;
     KivOptions o;
-    o.gameDir = GameWithStart(name, std::string(kPrologue) + c.story + "wait(60000)\n::END\n");
+    o.gameDir = GameWithStart(name, kPrologue + c.story + "wait(60000)\n::END\n");
     // Straight play to the save, on from there; the load in the same run.
     std::string s = Wait(4000) + kAway;
     for (const std::string& step : c.before) s += step;
@@ -109,6 +121,48 @@ TEST(LoadsAsPlayed, EveryPromptAfterASaveLooksAsInStraightPlay) {
     }
     EXPECT_EQ(Boxes(played.log).size(), 0u) << played.log;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The areas of the two script buttons of kButtons.
+struct Area {
+  int x0, y0, x1, y1;
+};
+const Area kButtonAreas[] = {{290, 110, 510, 158}, {290, 166, 510, 214}};
+
+int ButtonDifferences(const Capture& a, const Capture& b) {
+  int n = 0;
+  for (const Area& r : kButtonAreas) n += Differing(a, b, r.x0, r.y0, r.x1, r.y1);
+  return n;
+}
+
+// A script button looks the same however it comes to be drawn: by the
+// composition of the scene, by the button wait, after the pointer has been
+// on it, and pressed, by the button wait and by the window hidden and shown
+// again (two right clicks).
+TEST(LoadsAsPlayed, ScriptButtonsLookTheSameHoweverTheyAreDrawn) {
+  const std::string story = std::string(kPrologue) + kButtons + "一行目の文です。\n\nbtnenable(0)\n" + kButtonAnswer +
+                            "wait(60000)\n::END\n";
+  KivOptions o;
+  o.gameDir = GameWithStart("buttons-look", story);
+  const std::string s = Wait(4000) + kAway + kAdvance + "capture composed.bmp\n" + kAdvance + "capture waiting.bmp\n" +
+                        "move 400 190\n" + Wait(300) + "capture hovered.bmp\n" + kAway + "capture left.bmp\n" +
+                        kFirstButton + "capture pressed.bmp\nclick right\n" + Wait(500) + "click right\n" + Wait(800) +
+                        "capture shown-again.bmp\nend\n";
+  const KivRun r = RunKiv("buttons-look", s, o);
+  EXPECT_EQ(r.exitCode, 0) << r.log;
+  auto shot = [&](const char* name) { return LoadCapture(r.workDir + "/" + name + ".bmp"); };
+  const Capture composed = shot("composed"), waiting = shot("waiting"), hovered = shot("hovered"),
+                left = shot("left"), pressed = shot("pressed"), shownAgain = shot("shown-again");
+  ASSERT_FALSE(::testing::Test::HasFailure());
+  EXPECT_EQ(ButtonDifferences(composed, waiting), 0) << "the button wait";
+  EXPECT_GT(ButtonDifferences(waiting, hovered), 1000) << "the pointer on the second button";
+  EXPECT_EQ(ButtonDifferences(composed, left), 0) << "the pointer gone from it";
+  EXPECT_GT(ButtonDifferences(composed, pressed), 1000) << "the first button pressed";
+  EXPECT_EQ(ButtonDifferences(pressed, shownAgain), 0) << "the pressed button shown again";
 }
 
 }  // namespace
