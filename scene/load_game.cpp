@@ -100,6 +100,7 @@ struct Sprite {
 struct ScriptButton {
   std::string name, caption;
   int32_t x, y, captionX, captionY;
+  bool off = false;  // saved switched off, with its picture
 };
 
 struct SavedGame {
@@ -334,6 +335,10 @@ bool Parse(const std::vector<uint8_t>& bytes, SavedGame* g) {
     b.y = in.Word();
     b.caption = in.String(sizeof ButtonRecord::caption - 1);
     b.captionX = in.Word();
+    if (b.captionX == kSwitchedOffButtonMark) {
+      b.off = true;
+      b.captionX = 0;
+    }
     b.captionY = in.Word();
     if (in.Failed()) return false;
     g->buttons.push_back(std::move(b));
@@ -591,17 +596,18 @@ void ByIndex(Record** table, const std::vector<Saved>& saved, Apply apply, const
 
 // The restored scene drawn onto the scene screen: the background, the
 // script buttons with their captions, the gauges, the sprites.
-void DrawRestoredScene() {
+void DrawRestoredScene(const SavedGame& g) {
   VirtualScreen* scene = g_pVsScene;
   if (!scene) return;
   VsClear(scene, g_crBackground);
   SpriteRecord* background = g_ppSprites && !IsListEnd(g_ppSprites[0]) ? g_ppSprites[0] : nullptr;
   if (background && background->name[0])
     DrawSprite(background, background->x, background->y, scene, 0, background->cells, 255, 1, 1);
-  // Every button with a picture is on again, in its normal look.
-  if (g_ppButtons) {
-    for (ButtonRecord** p = g_ppButtons; !IsListEnd(*p); p++)
-      if (ButtonRecord* b = *p) b->state = b->image.name[0] ? 0 : 3;
+  // Every button with a picture is on again, in its normal look, but for
+  // those saved switched off.
+  for (int i = 0; ButtonRecord* b = ::ScriptButton(i); i++) {
+    const bool off = (size_t)i < g.buttons.size() && g.buttons[i].off;
+    b->state = b->image.name[0] && !off ? 0 : 3;
   }
   DrawScriptButtons(scene);
   if (g_ppGauges) {
@@ -785,7 +791,7 @@ void Apply(const SavedGame& g, int slot) {
   SaveReadFlags();
 
   // The picture and the backlog.
-  DrawRestoredScene();
+  DrawRestoredScene(g);
   ClearBacklog();
   CopyCut(g_szPendingVoice, sizeof g_szPendingVoice, g.voice.c_str());
   AddMessageToLog(RestoredLogEntry(g).c_str());

@@ -299,15 +299,14 @@ void WriteSceneExtras(SavedGameWriter& out) {
   for (ButtonRecord** p = g_ppButtons; !IsListEnd(*p); p++) {
     static const ButtonRecord kNone{};
     const ButtonRecord& b = *p ? **p : kNone;
-    // A button switched off is written as one without a picture, so that
-    // the load does not bring it back.
-    const bool shown = b.image.name[0] != 0 && b.state != 3;
-    out.Fixed(shown ? b.image.name : "", sizeof b.image.name, 4);
-    out.Word(shown ? b.image.x : 0);
-    out.Word(shown ? b.image.y : 0);
+    // A button switched off keeps its picture, marked off.
+    const bool pictured = b.image.name[0] != 0;
+    out.Fixed(pictured ? b.image.name : "", sizeof b.image.name, 4);
+    out.Word(pictured ? b.image.x : 0);
+    out.Word(pictured ? b.image.y : 0);
     out.String(b.caption, sizeof b.caption);
-    out.Word(shown ? b.captionX : 0);
-    out.Word(shown ? b.captionY : 0);
+    out.Word(!pictured ? 0 : b.state == 3 ? kSwitchedOffButtonMark : b.captionX);
+    out.Word(pictured ? b.captionY : 0);
   }
 }
 

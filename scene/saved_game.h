@@ -28,6 +28,13 @@ constexpr size_t kSavedLineAt = 224;
 constexpr size_t kSavedCursorAt = 228;
 constexpr size_t kSavedPageAt = 232;
 
+// A script button's caption offsets are 16-bit values stored as words. A
+// switched-off button (its caption empty, its offsets of no use) is saved
+// with its picture and this word as its x offset, which no 16-bit value
+// gives: the load brings it back off, and "btnon" shows it again. A reader
+// that takes the offset's low 16 bits reads 0.
+constexpr int32_t kSwitchedOffButtonMark = 0x10000;
+
 // The main file and the thumbnail of a slot ("<base>\save\fileNN.dat" and
 // "fileNNc.dat"): slots 0 to 98 are files 01 to 99, slot 99 file 00, slot
 // 100 file 101. False for any other slot.

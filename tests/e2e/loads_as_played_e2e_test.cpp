@@ -62,6 +62,9 @@ std::string OffThenOn(const char* off) {
 const Case kCases[] = {
     // The window's quick-save button saves in a pause, which goes on.
     {"pause", "一行目の文です。\npause\n二行目の文です。\n\n", {kAdvance, kAdvance}, {kAdvance}},
+    // A button switched off when the game is saved, and on again after it.
+    {"btnoff-then-btnon", OffThenOn("btnoff"), {kAdvance}, {kAdvance, kFirstButton}},
+    {"btnreset-then-btnon", OffThenOn("btnreset"), {kAdvance}, {kAdvance, kFirstButton}},
     // A variable named like a list's elements, declared after the list.
     {"variable-named-stack", "stack(\"s1\", \"a\")\nvar $stack\n$stack = \"ぬの\"\n一行目の文です。\n\n\\sstack\n\n",
      {kAdvance}, {kAdvance}},

@@ -386,9 +386,9 @@ TEST_F(SavedGames, AGameReadBackIsTheGameThatWasSaved) {
   EXPECT_STREQ(ScriptButton(0)->caption, "はい");
   EXPECT_EQ(ScriptButton(0)->captionY, 5);
   EXPECT_EQ(ScriptButton(0)->state, 0);
-  // A button switched off comes back off, without a picture to show.
+  // A button switched off comes back off, with its picture for a btnon.
   EXPECT_EQ(ScriptButton(1)->state, 3);
-  EXPECT_STREQ(ScriptButton(1)->image.name, "");
+  EXPECT_STREQ(ScriptButton(1)->image.name, "sbtn");
 
   const GaugeRecord* g = Gauge(0);
   EXPECT_EQ(g->colour[0], 255);
@@ -877,7 +877,9 @@ TEST_F(SavedGames, TheLoadBringsBackEveryLayerButtonAndGauge) {
     int layers = 0;
     while (!IsListEnd(g_ppSprites[layers])) layers++;
     EXPECT_EQ(layers, 3);
-    if (kept) EXPECT_EQ(g_ppSprites[0], kept);
+    if (kept) {
+      EXPECT_EQ(g_ppSprites[0], kept);
+    }
     EXPECT_STREQ(g_ppSprites[0]->name, "bg");
     EXPECT_STREQ(g_ppSprites[1]->name, "girl");
     EXPECT_EQ(g_ppSprites[1]->x, 300);
