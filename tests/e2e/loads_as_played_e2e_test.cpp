@@ -65,6 +65,13 @@ const Case kCases[] = {
     // A button switched off when the game is saved, and on again after it.
     {"btnoff-then-btnon", OffThenOn("btnoff"), {kAdvance}, {kAdvance, kFirstButton}},
     {"btnreset-then-btnon", OffThenOn("btnreset"), {kAdvance}, {kAdvance, kFirstButton}},
+    // A choice, and a pick of its second item.
+    {"choice", "/東へ行く/西へ行く//\n^if(%reg == 1)\n西への文です。\n\n^endi\n", {kAdvance},
+     {Click(200, 516) + Wait(1500) + kAway}},
+    {"choice-after-text", "どちらへ行こうか。\n/東へ行く/西へ行く//\n^if(%reg == 1)\n西への文です。\n\n^endi\n",
+     {kAdvance, kAdvance}, {Click(200, 542) + Wait(1500) + kAway}},
+    {"choice-after-speaker", "[灯]\n「どちらへ行こうか」\n/東へ行く/西へ行く//\n^if(%reg == 1)\n西への文です。\n\n^endi\n",
+     {kAdvance, kAdvance}, {Click(200, 542) + Wait(1500) + kAway}},
     // A variable named like a list's elements, declared after the list.
     {"variable-named-stack", "stack(\"s1\", \"a\")\nvar $stack\n$stack = \"ぬの\"\n一行目の文です。\n\n\\sstack\n\n",
      {kAdvance}, {kAdvance}},
