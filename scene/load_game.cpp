@@ -107,7 +107,7 @@ struct SavedGame {
   std::string memo, comment, voice, file, label, block;
   int32_t line = 0, cursor = 0;
   std::string page, typed;
-  int32_t bgmMode, bgmKeep, seMode, envMode, monoFilter, curWindow, scriptMode, waitState, newPage;
+  int32_t bgmMode, bgmKeep, seMode, envMode, monoFilter, curWindow, scriptMode, waitState, reserved, newPage;
   std::string bgmName, seName, envName;
   std::vector<StackEntry> stack;
   std::vector<Value> variables, constants;
@@ -237,7 +237,7 @@ bool Parse(const std::vector<uint8_t>& bytes, SavedGame* g) {
   g->curWindow = in.Word();
   g->scriptMode = in.Word();
   g->waitState = in.Word();
-  in.Word();  // reserved
+  g->reserved = in.Word();
   g->newPage = in.Word();
   in.Expect(SavedTag("STK"));
   if (in.Failed()) return false;
@@ -785,7 +785,10 @@ void Apply(const SavedGame& g, int slot) {
   // The script, entered at the saved label.
   ListClear(&f.labels);
   ListClear(&f.localLabels);
-  LoadScript(f.fileName, f.labelName);
+  // Its lines as they were when the game was saved: joined as the saved
+  // mode joins them, unless the game says they were read the other way.
+  const bool joined = (g.scriptMode != 2) != (g.reserved == kSavedLinesJoinedTheOtherWay);
+  LoadScriptJoiningLines(f.fileName, f.labelName, joined);
   if (engine) engine->m_bSpriteChanged = 0;
   CopyCut(f.blockTag, sizeof f.blockTag, g.block.c_str());
   SaveReadFlags();

@@ -22,6 +22,7 @@
 #include "scene/scene_entries.h"
 #include "script/frame.h"
 #include "script/lists.h"
+#include "script/script.h"
 #include "script/system.h"
 #include "sound/sound.h"
 
@@ -98,7 +99,7 @@ void WriteHeader(SavedGameWriter& out) {
   out.Word(g_nCurWindow);
   out.Word(g_nScriptMode);
   out.Word((int32_t)g_nWaitState);
-  out.Word(1);  // reserved
+  out.Word(ScriptLinesJoined() == (g_nScriptMode != 2) ? kSavedReservedWord : kSavedLinesJoinedTheOtherWay);
   out.Word(g_bNewPage);
 }
 

@@ -35,6 +35,14 @@ constexpr size_t kSavedPageAt = 232;
 // that takes the offset's low 16 bits reads 0.
 constexpr int32_t kSwitchedOffButtonMark = 0x10000;
 
+// The header's reserved word (B+20) is written as 1, which readers skip,
+// but where the game's script was read with its text lines joined the other
+// way than the saved script mode joins them (the mode changed after the
+// file was read): then it is this word, and the load reads the file that
+// way, so that the saved line is the line it was.
+constexpr int32_t kSavedReservedWord = 1;
+constexpr int32_t kSavedLinesJoinedTheOtherWay = 2;
+
 // The main file and the thumbnail of a slot ("<base>\save\fileNN.dat" and
 // "fileNNc.dat"): slots 0 to 98 are files 01 to 99, slot 99 file 00, slot
 // 100 file 101. False for any other slot.

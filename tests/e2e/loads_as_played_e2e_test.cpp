@@ -6,6 +6,7 @@
 // at each prompt must be the same in the three.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,7 @@ struct Case {
   // The player's steps from the prologue's page to where the game is
   // saved, and from there on (a step ends where the next prompt waits).
   std::vector<std::string> before, after;
+  const char* game = nullptr;  // the file GAME, when the story goes there
 };
 
 // Two script buttons shown by a cut; a click on the first, at a button wait.
@@ -58,6 +60,14 @@ const std::string kFirstButton = Click(400, 130) + Wait(1500) + kAway;
 std::string OffThenOn(const char* off) {
   return std::string(kButtons) + off + "(0)\n一行目の文です。\n\nbtnon(0)\nbtnenable(0)\n" + kButtonAnswer;
 }
+
+// Consecutive text lines are one message when the file is read in a mode
+// other than 2 and two when it is read in mode 2, whatever mode the file
+// sets later; what a line shows tells whether the line before it ran.
+const char kModeLines[] =
+    "var $t\n$t = \"東\"\n一行目の\\st文です。\n二行目の文です。\\f\n"
+    "$t = \"西\"\n三行目の\\st文です。\\f\n$t = \"南\"\n四行目の\\st文です。\\f\n";
+const std::string kModeOneGame = std::string("::START\nmode(1)\n") + kModeLines + "wait(60000)\n::END\n";
 
 const Case kCases[] = {
     // The window's quick-save button saves in a pause, which goes on.
@@ -83,7 +93,15 @@ const Case kCases[] = {
      "gg(3, SIZE, 200, 16)\ngg(3, POS, 40, 320)\ngg(3, MAX, 100)\ngg(3, VALUE, 60)\ngg(3, COLOR, 0xFF8000)\n"
      "ud(0)\nggon(3)\n一行目の文です。\n\n",
      {kAdvance}, {}},
+    // The mode changed after the file was read: saved at a message of two
+    // lines, at the one after it, and, the other way round, at the second
+    // line of what is two messages.
+    {"mode-2-after-the-read", std::string("mode(2)\n") + kModeLines, {kAdvance}, {kAdvance, kAdvance}},
+    {"mode-2-after-the-read-later", std::string("mode(2)\n") + kModeLines, {kAdvance, kAdvance}, {kAdvance}},
+    {"mode-1-after-the-read", "mode(2)\n^go(GAME)\n", {kAdvance, kAdvance}, {kAdvance, kAdvance}, kModeOneGame.c_str()},
 };
+
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
 // The pixels that differ between two pictures, but for the page icon.
 int Differences(const Capture& a, const Capture& b) {
@@ -102,36 +120,50 @@ std::string Shots(const std::string& prefix, const std::vector<std::string>& ste
   return s;
 }
 
-TEST(LoadsAsPlayed, EveryPromptAfterASaveLooksAsInStraightPlay) {
-  for (const Case& c : kCases) {
-    SCOPED_TRACE(c.name);
-    const std::string name = std::string("as-played-") + c.name;
-    KivOptions o;
-    o.gameDir = GameWithStart(name, kPrologue + c.story + "wait(60000)\n::END\n");
-    // Straight play to the save, on from there; the load in the same run.
-    std::string s = Wait(4000) + kAway;
-    for (const std::string& step : c.before) s += step;
-    s += "capture played0.bmp\n" + kQuickSave;
-    for (size_t i = 0; i < c.after.size(); i++) s += c.after[i] + "capture played" + std::to_string(i + 1) + ".bmp\n";
-    s += kQuickLoad + Shots("loaded", c.after) + "end\n";
-    const KivRun played = RunKiv(name, s, o);
-    EXPECT_EQ(played.exitCode, 0) << played.log;
-    // A new run loads at the prologue's page.
-    const KivRun again = RunKiv(name + "-new-run", Wait(4000) + kAway + kQuickLoad + Shots("loaded", c.after) + "end\n", o);
-    EXPECT_EQ(again.exitCode, 0) << again.log;
-    for (size_t i = 0; i <= c.after.size(); i++) {
-      SCOPED_TRACE("prompt " + std::to_string(i) + " after the save");
-      const std::string shot = std::to_string(i) + ".bmp";
-      const Capture straight = LoadCapture(played.workDir + "/played" + shot);
-      const Capture loaded = LoadCapture(played.workDir + "/loaded" + shot);
-      const Capture newRun = LoadCapture(again.workDir + "/loaded" + shot);
-      if (!straight.ok || !loaded.ok || !newRun.ok) continue;
-      EXPECT_EQ(Differences(straight, loaded), 0) << "loaded in the same run";
-      EXPECT_EQ(Differences(straight, newRun), 0) << "loaded in a new run";
-    }
-    EXPECT_EQ(Boxes(played.log).size(), 0u) << played.log;
+class EveryPromptAfterASave : public ::testing::TestWithParam<Case> {};
+
+TEST_P(EveryPromptAfterASave, LooksAsInStraightPlay) {
+  const Case& c = GetParam();
+  const std::string name = std::string("as-played-") + c.name;
+  KivOptions o;
+  const std::string start = kPrologue + c.story + "wait(60000)\n::END\n";
+  if (c.game)
+    o.gameDir = GameWithScripts(name, {{"START", start}, {"GAME", c.game}});
+  else
+    o.gameDir = GameWithStart(name, start);
+  // Straight play to the save, on from there; the load in the same run.
+  std::string s = Wait(4000) + kAway;
+  for (const std::string& step : c.before) s += step;
+  s += "capture played0.bmp\n" + kQuickSave;
+  for (size_t i = 0; i < c.after.size(); i++) s += c.after[i] + "capture played" + std::to_string(i + 1) + ".bmp\n";
+  s += kQuickLoad + Shots("loaded", c.after) + "end\n";
+  const KivRun played = RunKiv(name, s, o);
+  EXPECT_EQ(played.exitCode, 0) << played.log;
+  // A new run loads at the prologue's page.
+  const KivRun again = RunKiv(name + "-new-run", Wait(4000) + kAway + kQuickLoad + Shots("loaded", c.after) + "end\n", o);
+  EXPECT_EQ(again.exitCode, 0) << again.log;
+  for (size_t i = 0; i <= c.after.size(); i++) {
+    SCOPED_TRACE("prompt " + std::to_string(i) + " after the save");
+    const std::string shot = std::to_string(i) + ".bmp";
+    const Capture straight = LoadCapture(played.workDir + "/played" + shot);
+    const Capture loaded = LoadCapture(played.workDir + "/loaded" + shot);
+    const Capture newRun = LoadCapture(again.workDir + "/loaded" + shot);
+    if (!straight.ok || !loaded.ok || !newRun.ok) continue;
+    EXPECT_EQ(Differences(straight, loaded), 0) << "loaded in the same run";
+    EXPECT_EQ(Differences(straight, newRun), 0) << "loaded in a new run";
   }
+  EXPECT_EQ(Boxes(played.log).size(), 0u) << played.log;
 }
+
+// The case's name with "_" for "-".
+std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
+  std::string name = info.param.name;
+  for (char& ch : name)
+    if (ch == '-') ch = '_';
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, EveryPromptAfterASave, ::testing::ValuesIn(kCases), CaseName);
 
 }  // namespace
 
