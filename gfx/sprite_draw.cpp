@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "app/app_base.h"
 #include "app/kiv_base.h"
@@ -606,10 +607,48 @@ bool DrawScriptButtons(VirtualScreen* target) {
   return any;
 }
 
+namespace {
+
+std::vector<ComposedLayer> s_composed;
+
+// The normal layers and the background as this composition draws them.
+void NoteComposedLayers(SpriteRecord** sprites, const SpriteRecord* background) {
+  s_composed.clear();
+  if (!sprites) return;
+  for (int i = 0; !IsListEnd(sprites[i]); i++) {
+    const SpriteRecord* s = sprites[i];
+    ComposedLayer c{};
+    c.spriteClass = s ? s->spriteClass : 0;
+    c.shown = Shown(s) && (i == 0 || (background && s->spriteClass == 0));
+    if (c.shown) {
+      memcpy(c.name, s->name, sizeof c.name);
+      c.x = s->x;
+      c.y = s->y;
+      c.cells = s->cells;
+      c.cell = s->cell;
+      c.blend = s->blend;
+      c.anchor = s->anchor;
+      c.animation = s->animation;
+    }
+    s_composed.push_back(c);
+  }
+}
+
+}  // namespace
+
+const ComposedLayer* ComposedLayerAt(int i) {
+  // A layer made after the composition is not on the screen.
+  static const ComposedLayer kNotComposed{};
+  if (i < 0 || s_composed.empty()) return nullptr;
+  if ((size_t)i >= s_composed.size()) return &kNotComposed;
+  return i > 0 && s_composed[i].spriteClass != 0 ? nullptr : &s_composed[i];
+}
+
 void ComposeScene(int withSystem) {
   CKivBase* engine = g_app.m_pEngine;
   SpriteRecord** sprites = g_ppSprites;
   SpriteRecord* background = sprites && !IsListEnd(sprites[0]) ? sprites[0] : nullptr;
+  NoteComposedLayers(sprites, background);
 
   // 1. Normal sprites belong before the system sprites.
   if (background) {

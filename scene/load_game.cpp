@@ -95,6 +95,7 @@ struct Window {
 struct Sprite {
   std::string name;
   int32_t x, y, cells, cell, spriteClass, blend, anchor, animation;
+  int32_t mark = 0;  // kLayerNotShownYetMark, kLayerStillShownMark or 0
 };
 
 struct ScriptButton {
@@ -317,6 +318,8 @@ bool Parse(const std::vector<uint8_t>& bytes, SavedGame* g) {
     s.blend = in.Word();
     s.anchor = in.Word();
     s.animation = in.Word();
+    const int32_t mark = s.animation & ~0xFFFF;
+    if (mark == kLayerNotShownYetMark || mark == kLayerStillShownMark) s.mark = mark;
     if (in.Failed()) return false;
     g->sprites.push_back(std::move(s));
   }
@@ -594,6 +597,36 @@ void ByIndex(Record** table, const std::vector<Saved>& saved, Apply apply, const
   ReportFault(FaultTopic::kFile, text.c_str(), ("at most " + std::to_string(kMostGrownRecords) + " " + kind).c_str());
 }
 
+// The layers switched on or off since the screen was last composed, as
+// straight play still showed them when the game was saved: one switched on
+// is left out of the loaded picture, one switched off (written with its
+// picture) is in it. Each name's first byte is kept to put back.
+std::vector<char> ShowLayersAsOnScreen(const SavedGame& g) {
+  std::vector<char> firsts;
+  for (size_t i = 0; g_ppSprites && i < g.sprites.size() && !IsListEnd(g_ppSprites[i]); i++) {
+    SpriteRecord* s = g_ppSprites[i];
+    if (!s || g.sprites[i].mark != kLayerNotShownYetMark) continue;
+    firsts.push_back(s->name[0]);
+    s->name[0] = 0;
+  }
+  return firsts;
+}
+
+// After the loaded picture: the records as the layer commands left them,
+// for the next transition to show.
+void LayersBackToTheirRecords(const SavedGame& g, const std::vector<char>& firsts) {
+  size_t k = 0;
+  bool changed = false;
+  for (size_t i = 0; g_ppSprites && i < g.sprites.size() && !IsListEnd(g_ppSprites[i]); i++) {
+    SpriteRecord* s = g_ppSprites[i];
+    if (!s || !g.sprites[i].mark) continue;
+    changed = true;
+    if (g.sprites[i].mark == kLayerNotShownYetMark && k < firsts.size()) s->name[0] = firsts[k++];
+    if (g.sprites[i].mark == kLayerStillShownMark) s->name[0] = 0;
+  }
+  if (CKivBase* engine = g_app.m_pEngine; engine && changed) engine->m_bSpriteChanged = 1;
+}
+
 // The restored scene drawn onto the scene screen: the background, the
 // script buttons with their captions, the gauges, the sprites.
 void DrawRestoredScene(const SavedGame& g) {
@@ -794,6 +827,7 @@ void Apply(const SavedGame& g, int slot) {
   SaveReadFlags();
 
   // The picture and the backlog.
+  const std::vector<char> firsts = ShowLayersAsOnScreen(g);
   DrawRestoredScene(g);
   ClearBacklog();
   CopyCut(g_szPendingVoice, sizeof g_szPendingVoice, g.voice.c_str());
@@ -815,6 +849,7 @@ void Apply(const SavedGame& g, int slot) {
   const DWORD reading = (DWORD)g_nAutoCharMs * chars + (DWORD)g_nAutoBaseSec * 1000;
   g_dwAutoDeadline = now + std::max(least, reading);
   ComposeScene(1);
+  LayersBackToTheirRecords(g, firsts);
   // The quick load cross-fades from the picture that was showing.
   if (slot == kQuickSaveSlot && g_pVsScreen && g_pVsPrev) VsBlit(799, 599, 0, 0, 0, 0, g_pVsScreen, g_pVsPrev);
 

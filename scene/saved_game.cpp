@@ -11,6 +11,7 @@
 #include "app/app_base.h"
 #include "app/kiv_base.h"
 #include "base/globals.h"
+#include "gfx/sprite_draw.h"
 #include "gfx/sprite_record.h"
 #include "gfx/sprites.h"
 #include "scene/gauge.h"
@@ -257,22 +258,34 @@ void WriteWindows(SavedGameWriter& out) {
   }
 }
 
+// One layer's record, a SpriteRecord or a ComposedLayer, with `mark` above
+// its animation.
+template <class Layer>
+void WriteLayer(SavedGameWriter& out, const Layer& s, int32_t mark) {
+  const bool shown = s.name[0] != 0;
+  out.Fixed(s.name, sizeof s.name, 4);
+  out.Word(shown ? s.x : 0);
+  out.Word(shown ? s.y : 0);
+  out.Word(shown ? s.cells : 0);
+  out.Word(shown ? s.cell : 0);
+  out.Word(s.spriteClass);
+  out.Word(s.blend);
+  out.Word(s.anchor);
+  out.Word(s.animation | mark);
+}
+
 void WriteSprites(SavedGameWriter& out) {
   out.Tag(SavedTag("SPR"));
   if (!g_ppSprites) return;
-  for (SpriteRecord** p = g_ppSprites; !IsListEnd(*p); p++) {
+  for (int i = 0; !IsListEnd(g_ppSprites[i]); i++) {
     static const SpriteRecord kNone{};
-    const SpriteRecord& s = *p ? **p : kNone;
-    const bool shown = s.name[0] != 0;
-    out.Fixed(s.name, sizeof s.name, 4);
-    out.Word(shown ? s.x : 0);
-    out.Word(shown ? s.y : 0);
-    out.Word(shown ? s.cells : 0);
-    out.Word(shown ? s.cell : 0);
-    out.Word(s.spriteClass);
-    out.Word(s.blend);
-    out.Word(s.anchor);
-    out.Word(s.animation);
+    const SpriteRecord& s = g_ppSprites[i] ? *g_ppSprites[i] : kNone;
+    // A layer switched on or off since the screen was last composed.
+    const ComposedLayer* c = s.spriteClass == 0 ? ComposedLayerAt(i) : nullptr;
+    if (c && !s.name[0] && c->shown)
+      WriteLayer(out, *c, kLayerStillShownMark);
+    else
+      WriteLayer(out, s, c && s.name[0] && !c->shown ? kLayerNotShownYetMark : 0);
   }
 }
 

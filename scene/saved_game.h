@@ -35,6 +35,16 @@ constexpr size_t kSavedPageAt = 232;
 // that takes the offset's low 16 bits reads 0.
 constexpr int32_t kSwitchedOffButtonMark = 0x10000;
 
+// A layer's animation is a 16-bit value stored as a word. A layer command
+// changes the layer's record at once and the screen at the next transition;
+// a game saved between the two notes it above the value, so that the load
+// shows the picture the screen showed and the next transition the record:
+// the record has a picture the screen does not show yet, or the record has
+// none and the screen still shows the picture written. A reader that takes
+// the word's low 16 bits reads the animation.
+constexpr int32_t kLayerNotShownYetMark = 0x10000;
+constexpr int32_t kLayerStillShownMark = 0x20000;
+
 // The header's reserved word (B+20) is written as 1, which readers skip,
 // but where the game's script was read with its text lines joined the other
 // way than the saved script mode joins them (the mode changed after the

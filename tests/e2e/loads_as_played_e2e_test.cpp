@@ -93,6 +93,15 @@ const Case kCases[] = {
      "gg(3, SIZE, 200, 16)\ngg(3, POS, 40, 320)\ngg(3, MAX, 100)\ngg(3, VALUE, 60)\ngg(3, COLOR, 0xFF8000)\n"
      "ud(0)\nggon(3)\n一行目の文です。\n\n",
      {kAdvance}, {}},
+    // A layer switched on or off, the game saved before the transition
+    // that shows it: the screen still shows the layer as it was.
+    {"chon-before-the-transition", "chon(1, \"ch01\", CENTER, 60, 0, 0)\n一行目の文です。\n\nud(0)\n二行目の文です。\n\n",
+     {kAdvance}, {kAdvance}},
+    {"choff-before-the-transition",
+     "chon(1, \"ch01\", CENTER, 60, 0, 0)\nud(0)\n一行目の文です。\n\nchoff(1)\n二行目の文です。\n\nud(0)\n"
+     "三行目の文です。\n\n",
+     {kAdvance, kAdvance}, {kAdvance}},
+    {"bgoff-before-the-transition", "bgoff\n一行目の文です。\n\nud(0)\n二行目の文です。\n\n", {kAdvance}, {kAdvance}},
     // The mode changed after the file was read: saved at a message of two
     // lines, at the one after it, and, the other way round, at the second
     // line of what is two messages.
