@@ -95,15 +95,6 @@ void DrawIndexedCell(const SpriteRecord* image, int srcX, int srcRow, int width,
   }
 }
 
-// The last shown normal sprite of the layer table (the one whose drawing
-// finishes the background-and-sprites screen).
-const SpriteRecord* LastNormalSprite() {
-  const SpriteRecord* last = nullptr;
-  if (!g_ppSprites) return nullptr;
-  for (SpriteRecord** p = g_ppSprites; !IsListEnd(*p); p++)
-    if (Shown(*p) && (*p)->spriteClass == 0) last = *p;
-  return last;
-}
 
 bool IsBackground(const SpriteRecord* s) { return g_ppSprites && !IsListEnd(g_ppSprites[0]) && g_ppSprites[0] == s; }
 
@@ -173,6 +164,14 @@ int LargestCell(const SpriteRecord* s, int n) {
 }
 
 }  // namespace
+
+const SpriteRecord* LastNormalSprite() {
+  const SpriteRecord* last = nullptr;
+  if (!g_ppSprites) return nullptr;
+  for (SpriteRecord** p = g_ppSprites; !IsListEnd(*p); p++)
+    if (Shown(*p) && (*p)->spriteClass == 0) last = *p;
+  return last;
+}
 
 // ---- drawing entries ---------------------------------------------------------------
 

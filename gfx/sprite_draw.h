@@ -27,6 +27,10 @@ class CBuffer;
 // A normal sprite after a system sprite is reported in a warning box.
 void ComposeScene(int withSystem);
 
+// The last shown normal layer of the table, the background included (the
+// one whose drawing finishes the background-and-sprites screen), or null.
+const SpriteRecord* LastNormalSprite();
+
 // A layer as the last composition of the scene drew it. The layer commands
 // change a record at once and the screen at the next composition (by a
 // transition, mostly): until then the screen shows the layer as it stood.

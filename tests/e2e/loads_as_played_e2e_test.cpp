@@ -6,6 +6,7 @@
 // at each prompt must be the same in the three.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -25,6 +26,18 @@ const std::string kAdvance = Click(400, 80) + Wait(1500) + kAway;
 const std::string kQuickSave = Click(474, 450) + Wait(800) + kAway;
 const std::string kQuickLoad = Click(526, 450) + Wait(800) + Click(324, 338) + Wait(1500) + kAway;
 constexpr int kIconX = 736, kIconY = 556, kIcon = 24;
+// The other ways the player shows the same picture again: the window hidden
+// and shown by two right clicks, the backlog opened and closed, the save
+// screen opened (the window's first button) and closed.
+struct Reshow {
+  const char* name;
+  std::string steps;
+};
+const Reshow kReshows[] = {
+    {"two right clicks", "click right\n" + Wait(500) + "click right\n" + Wait(800)},
+    {"the backlog", "wheel 1\n" + Wait(800) + "click right\n" + Wait(800)},
+    {"the save screen", Click(370, 450) + Wait(1500) + "click right\n" + Wait(1500) + kAway},
+};
 
 // Every case starts at a page of its own that waits at its page icon; a new
 // run loads there. Text already read is drawn in the text colour, so that a
@@ -143,7 +156,9 @@ TEST_P(EveryPromptAfterASave, LooksAsInStraightPlay) {
   // Straight play to the save, on from there; the load in the same run.
   std::string s = Wait(4000) + kAway;
   for (const std::string& step : c.before) s += step;
-  s += "capture played0.bmp\n" + kQuickSave;
+  s += "capture played0.bmp\n";
+  for (size_t i = 0; i < std::size(kReshows); i++) s += kReshows[i].steps + "capture reshown" + std::to_string(i) + ".bmp\n";
+  s += kQuickSave;
   for (size_t i = 0; i < c.after.size(); i++) s += c.after[i] + "capture played" + std::to_string(i + 1) + ".bmp\n";
   s += kQuickLoad + Shots("loaded", c.after) + "end\n";
   const KivRun played = RunKiv(name, s, o);
@@ -160,6 +175,11 @@ TEST_P(EveryPromptAfterASave, LooksAsInStraightPlay) {
     if (!straight.ok || !loaded.ok || !newRun.ok) continue;
     EXPECT_EQ(Differences(straight, loaded), 0) << "loaded in the same run";
     EXPECT_EQ(Differences(straight, newRun), 0) << "loaded in a new run";
+  }
+  const Capture saved = LoadCapture(played.workDir + "/played0.bmp");
+  for (size_t i = 0; i < std::size(kReshows) && saved.ok; i++) {
+    const Capture again = LoadCapture(played.workDir + "/reshown" + std::to_string(i) + ".bmp");
+    if (again.ok) EXPECT_EQ(Differences(saved, again), 0) << "at the saved prompt, after " << kReshows[i].name;
   }
   EXPECT_EQ(Boxes(played.log).size(), 0u) << played.log;
 }
