@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "app/app_base.h"
 #include "app/kiv_base.h"
@@ -94,15 +95,6 @@ void DrawIndexedCell(const SpriteRecord* image, int srcX, int srcRow, int width,
   }
 }
 
-// The last shown normal sprite of the layer table (the one whose drawing
-// finishes the background-and-sprites screen).
-const SpriteRecord* LastNormalSprite() {
-  const SpriteRecord* last = nullptr;
-  if (!g_ppSprites) return nullptr;
-  for (SpriteRecord** p = g_ppSprites; !IsListEnd(*p); p++)
-    if (Shown(*p) && (*p)->spriteClass == 0) last = *p;
-  return last;
-}
 
 bool IsBackground(const SpriteRecord* s) { return g_ppSprites && !IsListEnd(g_ppSprites[0]) && g_ppSprites[0] == s; }
 
@@ -172,6 +164,14 @@ int LargestCell(const SpriteRecord* s, int n) {
 }
 
 }  // namespace
+
+const SpriteRecord* LastNormalSprite() {
+  const SpriteRecord* last = nullptr;
+  if (!g_ppSprites) return nullptr;
+  for (SpriteRecord** p = g_ppSprites; !IsListEnd(*p); p++)
+    if (Shown(*p) && (*p)->spriteClass == 0) last = *p;
+  return last;
+}
 
 // ---- drawing entries ---------------------------------------------------------------
 
@@ -475,6 +475,54 @@ void DrawSprite(SpriteRecord* s, int x, int y, VirtualScreen* target, int cell, 
   DrawWeatherOverlay(g_pVsScene, advance);
 }
 
+namespace {
+
+// The rectangle of a button's cell when it lies wholly on the screen.
+bool CellOnScreen(const ButtonRecord* b, RECT* area) {
+  const int width = b->image.width, height = ImageCellHeight(b->image);
+  *area = RECT{b->image.x, b->image.y, b->image.x + width - 1, b->image.y + height - 1};
+  return width > 0 && height > 0 && area->left >= 0 && area->top >= 0 && area->right < 800 && area->bottom < 600;
+}
+
+size_t AreaBytes(const RECT& r) { return (size_t)(r.right - r.left + 1) * (size_t)(r.bottom - r.top + 1) * 4; }
+
+// The rectangle's pixels out of an 800x600 screen, or back into it.
+void TakeArea(const BYTE* screen, const RECT& r, BYTE* out) {
+  const size_t row = (size_t)(r.right - r.left + 1) * 4;
+  for (LONG y = r.top; y <= r.bottom; y++, out += row) memcpy(out, screen + ((size_t)y * 800 + r.left) * 4, row);
+}
+void PutArea(const BYTE* in, const RECT& r, BYTE* screen) {
+  const size_t row = (size_t)(r.right - r.left + 1) * 4;
+  for (LONG y = r.top; y <= r.bottom; y++, in += row) memcpy(screen + ((size_t)y * 800 + r.left) * 4, in, row);
+}
+bool SameArea(const BYTE* screen, const RECT& r, const BYTE* pixels) {
+  const size_t row = (size_t)(r.right - r.left + 1) * 4;
+  for (LONG y = r.top; y <= r.bottom; y++, pixels += row)
+    if (memcmp(screen + ((size_t)y * 800 + r.left) * 4, pixels, row) != 0) return false;
+  return true;
+}
+
+// What the scene screen holds under a button drawn there, when it holds
+// that button still as it was drawn at (x, y): nothing has been drawn over
+// it since and it has not been taken off.
+const BYTE* SceneUnderButton(const ButtonRecord* b, int x, int y) {
+  if (!b->sceneUnder || !b->sceneDrawn || !g_pVsScene) return nullptr;
+  const RECT& r = b->sceneArea;
+  if (r.left != x || r.top != y || r.right - r.left + 1 != b->image.width ||
+      r.bottom - r.top + 1 != ImageCellHeight(b->image))
+    return nullptr;
+  return SameArea(g_pVsScene->pixels, r, b->sceneDrawn) ? b->sceneUnder : nullptr;
+}
+
+}  // namespace
+
+void ForgetButtonOnScene(ButtonRecord* b) {
+  if (!b) return;
+  EngineFree(b->sceneUnder);
+  EngineFree(b->sceneDrawn);
+  b->sceneUnder = b->sceneDrawn = nullptr;
+}
+
 void RedrawButtonSprite(ButtonRecord* button, int x, int y, int cell, int cellsMinusOne, int destination, int source) {
   if (!button) return;
   VirtualScreen* to = DestinationScreen(destination);
@@ -482,7 +530,14 @@ void RedrawButtonSprite(ButtonRecord* button, int x, int y, int cell, int cellsM
   if (!to || !from) return;
   SpriteRecord& image = button->image;
   const int width = image.width, height = image.height / std::max(cellsMinusOne + 1, 1);
-  if (to != from) {
+  // A button that the scene screen holds is restored from what lay under
+  // it there, so that its cell is drawn once over the scene as a
+  // composition draws it, not over its own picture.
+  const BYTE* under = from == g_pVsScene && cellsMinusOne == button->image.cells ? SceneUnderButton(button, x, y)
+                                                                                 : nullptr;
+  if (under) {
+    PutArea(under, button->sceneArea, to->pixels);
+  } else if (to != from) {
     View dst(to->pixels), src(from->pixels);
     CopyImageRect(&src, &dst, x, y, width, height, x, y);
   }
@@ -504,7 +559,10 @@ void RedrawButtonSprite(ButtonRecord* button, int x, int y, int cell, int cellsM
       }
     }
   } else if (MsgWindowRecord* w = CurrentWindow(); w && w->shown == kWindowShown) {
-    RestoreWindowArea(image.x, image.y, width, height, to->pixels, x, y);
+    // The window's frame under the button, over the scene's rectangle (or
+    // over what lay under the button there, already in place).
+    RestoreWindowAreaFrom(w, image.x, image.y, width, height, to->pixels,
+                          under ? to->pixels : g_pVsScene ? g_pVsScene->pixels : nullptr, x, y);
   }
   DrawSprite(&image, x, y, to, cell, cellsMinusOne, 255, 1, 1);
 }
@@ -525,20 +583,71 @@ void DrawButtonCaption(const ButtonRecord* b, BYTE* pixels) {
 bool DrawScriptButtons(VirtualScreen* target) {
   if (!g_ppButtons || !target) return false;
   bool any = false;
+  const bool scene = target == g_pVsScene;
   for (ButtonRecord** p = g_ppButtons; !IsListEnd(*p); p++) {
     ButtonRecord* b = *p;
+    if (!b) continue;
+    if (scene) ForgetButtonOnScene(b);
     if (!ScriptButtonShown(b)) continue;
+    // On the scene screen the button's area is kept before and after it is
+    // drawn (RedrawButtonSprite restores from the first).
+    RECT area;
+    if (scene && CellOnScreen(b, &area)) {
+      b->sceneArea = area;
+      b->sceneUnder = static_cast<BYTE*>(EngineAlloc(AreaBytes(area)));
+      b->sceneDrawn = static_cast<BYTE*>(EngineAlloc(AreaBytes(area)));
+      if (b->sceneUnder) TakeArea(target->pixels, area, b->sceneUnder);
+    }
     DrawSprite(&b->image, b->image.x, b->image.y, target, b->state, 2, 255, 0, 1);
     DrawButtonCaption(b, target->pixels);
+    if (b->sceneDrawn) TakeArea(target->pixels, b->sceneArea, b->sceneDrawn);
     any = true;
   }
   return any;
+}
+
+namespace {
+
+std::vector<ComposedLayer> s_composed;
+
+// The normal layers and the background as this composition draws them.
+void NoteComposedLayers(SpriteRecord** sprites, const SpriteRecord* background) {
+  s_composed.clear();
+  if (!sprites) return;
+  for (int i = 0; !IsListEnd(sprites[i]); i++) {
+    const SpriteRecord* s = sprites[i];
+    ComposedLayer c{};
+    c.spriteClass = s ? s->spriteClass : 0;
+    c.shown = Shown(s) && (i == 0 || (background && s->spriteClass == 0));
+    if (c.shown) {
+      memcpy(c.name, s->name, sizeof c.name);
+      c.x = s->x;
+      c.y = s->y;
+      c.cells = s->cells;
+      c.cell = s->cell;
+      c.blend = s->blend;
+      c.anchor = s->anchor;
+      c.animation = s->animation;
+    }
+    s_composed.push_back(c);
+  }
+}
+
+}  // namespace
+
+const ComposedLayer* ComposedLayerAt(int i) {
+  // A layer made after the composition is not on the screen.
+  static const ComposedLayer kNotComposed{};
+  if (i < 0 || s_composed.empty()) return nullptr;
+  if ((size_t)i >= s_composed.size()) return &kNotComposed;
+  return i > 0 && s_composed[i].spriteClass != 0 ? nullptr : &s_composed[i];
 }
 
 void ComposeScene(int withSystem) {
   CKivBase* engine = g_app.m_pEngine;
   SpriteRecord** sprites = g_ppSprites;
   SpriteRecord* background = sprites && !IsListEnd(sprites[0]) ? sprites[0] : nullptr;
+  NoteComposedLayers(sprites, background);
 
   // 1. Normal sprites belong before the system sprites.
   if (background) {

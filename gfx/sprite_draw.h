@@ -11,6 +11,8 @@
 // is smaller than its size says, draws nothing.
 #pragma once
 
+#include <cstdint>
+
 #include "platform/win.h"
 #include "scene/scene_entries.h"
 
@@ -24,6 +26,25 @@ class CBuffer;
 // and, with withSystem 1, the system sprites (with 0 they are left pending).
 // A normal sprite after a system sprite is reported in a warning box.
 void ComposeScene(int withSystem);
+
+// The last shown normal layer of the table, the background included (the
+// one whose drawing finishes the background-and-sprites screen), or null.
+const SpriteRecord* LastNormalSprite();
+
+// A layer as the last composition of the scene drew it. The layer commands
+// change a record at once and the screen at the next composition (by a
+// transition, mostly): until then the screen shows the layer as it stood.
+struct ComposedLayer {
+  bool shown;  // drawn: a normal layer or the background with a picture
+  char name[16];
+  int16_t x, y;
+  int8_t cells, cell, spriteClass, blend, anchor;
+  uint16_t animation;
+};
+// Layer i of g_ppSprites (0 the background) as last composed (not shown
+// when the table had no layer i then); null before the first composition
+// and for a system layer.
+const ComposedLayer* ComposedLayerAt(int i);
 // The bars of the shown gauges tinted into an 800x600 pixel block (only
 // within `within`, right and bottom inclusive, when given). A gauge belongs
 // to the scene: whatever rebuilds the scene screen from the layers, or puts
@@ -37,6 +58,9 @@ bool ScriptButtonShown(const ButtonRecord* b);
 // was drawn. Whatever rebuilds the scene screen draws them over the layers
 // and the weather, as ComposeScene does.
 bool DrawScriptButtons(VirtualScreen* target);
+// A button's record of how the scene screen got it (ButtonRecord's
+// sceneArea, sceneUnder, sceneDrawn) dropped.
+void ForgetButtonOnScene(ButtonRecord* b);
 // A script button's caption at its offset, the shadow colour first, moved by
 // the shadow offset, then the text colour.
 void DrawButtonCaption(const ButtonRecord* b, BYTE* pixels);

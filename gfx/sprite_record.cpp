@@ -78,6 +78,10 @@ void FreeSpriteList(SpriteRecord**& list) {
   FreeAndNull(list);
 }
 
+int GrowSpriteList(SpriteRecord**& list, int count) {
+  return GrowRecordTable(list, count, [] { return NewSpriteRecord(1, 1); }, FreeSpriteRecord) ? 1 : 0;
+}
+
 int32_t* GetSpritePart(SpriteRecord* s, int n) {
   if (!s || s->kind != kKindParts || !s->trackStates || n < 0 || n >= s->frames || n >= s->tracks) return nullptr;
   return &s->trackStates[n]->x;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "base/base.h"
 #include "gfx/image_file.h"
 #include "platform/win.h"
 
@@ -62,6 +63,32 @@ inline bool IsListEnd(const T* p) {
   return p == ListEnd<T>();
 }
 
+// A record table ended by -1 grown to `count` records: the records it has
+// stay in their places and `make` () gives each new one. False, with the
+// table as it was (the records made meanwhile given to `release`), when
+// memory runs out; a table that is long enough already stays as it is.
+template <class T, class Make, class Release>
+bool GrowRecordTable(T**& table, int count, Make make, Release release) {
+  int have = 0;
+  if (table)
+    while (!IsListEnd(table[have])) have++;
+  if (count <= have) return true;
+  T** grown = static_cast<T**>(EngineAlloc(sizeof(T*) * ((size_t)count + 1)));
+  if (!grown) return false;
+  for (int i = have; i < count; i++) {
+    grown[i] = make();
+    if (grown[i]) continue;
+    for (int k = have; k < i; k++) release(grown[k]);
+    EngineFree(grown);
+    return false;
+  }
+  for (int i = 0; i < have; i++) grown[i] = table[i];
+  grown[count] = ListEnd<T>();
+  EngineFree(table);
+  table = grown;
+  return true;
+}
+
 // The layer table of "spr": sprite 0 is the background; ended by -1.
 extern SpriteRecord** g_ppSprites;
 // One record (the rule mask, with an 800x600 index plane) and -1.
@@ -74,6 +101,9 @@ SpriteRecord* NewSpriteRecord(DWORD pixelBytes, DWORD alphaBytes);
 void FreeSpriteRecord(SpriteRecord* sprite);
 // Frees every record of a list and the list; the pointer becomes null.
 void FreeSpriteList(SpriteRecord**& list);
+// At least count layers in the list: the layers there are stay, new ones
+// are made as "spr" makes them. 0 when memory runs out (the list as it was).
+int GrowSpriteList(SpriteRecord**& list, int count);
 
 // Loads a picture into the record: the loose files "<program folder>\GRP\"
 // name + ".abm", ".bmp", ".dat", then the archive members of those names (a

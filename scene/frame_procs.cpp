@@ -222,6 +222,9 @@ void OnClick(int kind) {
   MsgWindowRecord* w = CurrentWindow();
   switch (g_nWaitState) {
     case PND_PAUSE:
+      // The window's buttons act in a pause as at a prompt: a click on one
+      // runs it and the pause goes on.
+      if (w && w->shown == kWindowShown && HandleWindowButton(kind, 0)) break;
       g_nWaitState = PND_NONE;
       break;
     case PND_PPROMPT:

@@ -18,6 +18,7 @@
 #include "app/kiv_base.h"
 #include "base/globals.h"
 #include "base/path.h"
+#include "base/report.h"
 #include "gfx/blit.h"
 #include "gfx/sprite_draw.h"
 #include "gfx/sprite_record.h"
@@ -43,6 +44,10 @@ namespace {
 
 // The longest saved game that is read; a longer file is refused.
 constexpr size_t kMaxSavedGameSize = 16u << 20;
+// The most records a load makes a table of layers, script buttons or
+// gauges grow to, so that a file cannot make it take memory without bound.
+constexpr int kMostGrownRecords = 1024;
+int GrownCount(size_t saved) { return (int)std::min<size_t>(saved, kMostGrownRecords); }
 // The longest text value kept (no script line is longer).
 constexpr size_t kLineBufferSizeForValues = 65535;
 
@@ -90,18 +95,20 @@ struct Window {
 struct Sprite {
   std::string name;
   int32_t x, y, cells, cell, spriteClass, blend, anchor, animation;
+  int32_t mark = 0;  // kLayerNotShownYetMark, kLayerStillShownMark or 0
 };
 
 struct ScriptButton {
   std::string name, caption;
   int32_t x, y, captionX, captionY;
+  bool off = false;  // saved switched off, with its picture
 };
 
 struct SavedGame {
   std::string memo, comment, voice, file, label, block;
   int32_t line = 0, cursor = 0;
   std::string page, typed;
-  int32_t bgmMode, bgmKeep, seMode, envMode, monoFilter, curWindow, scriptMode, waitState, newPage;
+  int32_t bgmMode, bgmKeep, seMode, envMode, monoFilter, curWindow, scriptMode, waitState, reserved, newPage;
   std::string bgmName, seName, envName;
   std::vector<StackEntry> stack;
   std::vector<Value> variables, constants;
@@ -231,7 +238,7 @@ bool Parse(const std::vector<uint8_t>& bytes, SavedGame* g) {
   g->curWindow = in.Word();
   g->scriptMode = in.Word();
   g->waitState = in.Word();
-  in.Word();  // reserved
+  g->reserved = in.Word();
   g->newPage = in.Word();
   in.Expect(SavedTag("STK"));
   if (in.Failed()) return false;
@@ -311,6 +318,8 @@ bool Parse(const std::vector<uint8_t>& bytes, SavedGame* g) {
     s.blend = in.Word();
     s.anchor = in.Word();
     s.animation = in.Word();
+    const int32_t mark = s.animation & ~0xFFFF;
+    if (mark == kLayerNotShownYetMark || mark == kLayerStillShownMark) s.mark = mark;
     if (in.Failed()) return false;
     g->sprites.push_back(std::move(s));
   }
@@ -329,6 +338,10 @@ bool Parse(const std::vector<uint8_t>& bytes, SavedGame* g) {
     b.y = in.Word();
     b.caption = in.String(sizeof ButtonRecord::caption - 1);
     b.captionX = in.Word();
+    if (b.captionX == kSwitchedOffButtonMark) {
+      b.off = true;
+      b.captionX = 0;
+    }
     b.captionY = in.Word();
     if (in.Failed()) return false;
     g->buttons.push_back(std::move(b));
@@ -571,27 +584,63 @@ void RestoreGauge(GaugeRecord* g, const std::array<int32_t, 10>& r) {
 }
 
 // The records of the file go by index to the records that exist; the rest
-// of either side is left alone.
+// of either side is left alone. Records that find none (the table could not
+// grow to them) are told of, naming the `kind`.
 template <class Record, class Saved, class Apply>
-void ByIndex(Record** table, const std::vector<Saved>& saved, Apply apply) {
-  if (!table) return;
-  for (size_t i = 0; i < saved.size() && !IsListEnd(table[i]); i++)
+void ByIndex(Record** table, const std::vector<Saved>& saved, Apply apply, const char* kind = nullptr) {
+  size_t i = 0;
+  for (; table && i < saved.size() && !IsListEnd(table[i]); i++)
     if (table[i]) apply(table[i], saved[i]);
+  if (!kind || i == saved.size()) return;
+  const std::string text = "the saved game holds " + std::to_string(saved.size()) + " " + kind + "; only the first " +
+                           std::to_string(i) + " are brought back";
+  ReportFault(FaultTopic::kFile, text.c_str(), ("at most " + std::to_string(kMostGrownRecords) + " " + kind).c_str());
+}
+
+// The layers switched on or off since the screen was last composed, as
+// straight play still showed them when the game was saved: one switched on
+// is left out of the loaded picture, one switched off (written with its
+// picture) is in it. Each name's first byte is kept to put back.
+std::vector<char> ShowLayersAsOnScreen(const SavedGame& g) {
+  std::vector<char> firsts;
+  for (size_t i = 0; g_ppSprites && i < g.sprites.size() && !IsListEnd(g_ppSprites[i]); i++) {
+    SpriteRecord* s = g_ppSprites[i];
+    if (!s || g.sprites[i].mark != kLayerNotShownYetMark) continue;
+    firsts.push_back(s->name[0]);
+    s->name[0] = 0;
+  }
+  return firsts;
+}
+
+// After the loaded picture: the records as the layer commands left them,
+// for the next transition to show.
+void LayersBackToTheirRecords(const SavedGame& g, const std::vector<char>& firsts) {
+  size_t k = 0;
+  bool changed = false;
+  for (size_t i = 0; g_ppSprites && i < g.sprites.size() && !IsListEnd(g_ppSprites[i]); i++) {
+    SpriteRecord* s = g_ppSprites[i];
+    if (!s || !g.sprites[i].mark) continue;
+    changed = true;
+    if (g.sprites[i].mark == kLayerNotShownYetMark && k < firsts.size()) s->name[0] = firsts[k++];
+    if (g.sprites[i].mark == kLayerStillShownMark) s->name[0] = 0;
+  }
+  if (CKivBase* engine = g_app.m_pEngine; engine && changed) engine->m_bSpriteChanged = 1;
 }
 
 // The restored scene drawn onto the scene screen: the background, the
 // script buttons with their captions, the gauges, the sprites.
-void DrawRestoredScene() {
+void DrawRestoredScene(const SavedGame& g) {
   VirtualScreen* scene = g_pVsScene;
   if (!scene) return;
   VsClear(scene, g_crBackground);
   SpriteRecord* background = g_ppSprites && !IsListEnd(g_ppSprites[0]) ? g_ppSprites[0] : nullptr;
   if (background && background->name[0])
     DrawSprite(background, background->x, background->y, scene, 0, background->cells, 255, 1, 1);
-  // Every button with a picture is on again, in its normal look.
-  if (g_ppButtons) {
-    for (ButtonRecord** p = g_ppButtons; !IsListEnd(*p); p++)
-      if (ButtonRecord* b = *p) b->state = b->image.name[0] ? 0 : 3;
+  // Every button with a picture is on again, in its normal look, but for
+  // those saved switched off.
+  for (int i = 0; ButtonRecord* b = ::ScriptButton(i); i++) {
+    const bool off = (size_t)i < g.buttons.size() && g.buttons[i].off;
+    b->state = b->image.name[0] && !off ? 0 : 3;
   }
   DrawScriptButtons(scene);
   if (g_ppGauges) {
@@ -762,21 +811,31 @@ void Apply(const SavedGame& g, int slot) {
     }
   }
   ByIndex(g_ppMsgWindows, g.windows, RestoreWindow);
-  ByIndex(g_ppSprites, g.sprites, RestoreSprite);
+  // The layers, script buttons and gauges the game had come back, also
+  // where the tables of now are shorter (made by a shorter "spr", "btn" or
+  // "gg", or not yet made): they grow to the saved ones.
+  GrowSpriteList(g_ppSprites, GrownCount(g.sprites.size()));
+  ByIndex(g_ppSprites, g.sprites, RestoreSprite, "layers");
   RestoreSceneExtras(g);
-  ByIndex(g_ppButtons, g.buttons, RestoreScriptButton);
-  ByIndex(g_ppGauges, g.gauges, RestoreGauge);
+  GrowScriptButtons(GrownCount(g.buttons.size()));
+  ByIndex(g_ppButtons, g.buttons, RestoreScriptButton, "script buttons");
+  GrowGauges(GrownCount(g.gauges.size()));
+  ByIndex(g_ppGauges, g.gauges, RestoreGauge, "gauges");
 
   // The script, entered at the saved label.
   ListClear(&f.labels);
   ListClear(&f.localLabels);
-  LoadScript(f.fileName, f.labelName);
+  // Its lines as they were when the game was saved: joined as the saved
+  // mode joins them, unless the game says they were read the other way.
+  const bool joined = (g.scriptMode != 2) != (g.reserved == kSavedLinesJoinedTheOtherWay);
+  LoadScriptJoiningLines(f.fileName, f.labelName, joined);
   if (engine) engine->m_bSpriteChanged = 0;
   CopyCut(f.blockTag, sizeof f.blockTag, g.block.c_str());
   SaveReadFlags();
 
   // The picture and the backlog.
-  DrawRestoredScene();
+  const std::vector<char> firsts = ShowLayersAsOnScreen(g);
+  DrawRestoredScene(g);
   ClearBacklog();
   CopyCut(g_szPendingVoice, sizeof g_szPendingVoice, g.voice.c_str());
   AddMessageToLog(RestoredLogEntry(g).c_str());
@@ -797,6 +856,7 @@ void Apply(const SavedGame& g, int slot) {
   const DWORD reading = (DWORD)g_nAutoCharMs * chars + (DWORD)g_nAutoBaseSec * 1000;
   g_dwAutoDeadline = now + std::max(least, reading);
   ComposeScene(1);
+  LayersBackToTheirRecords(g, firsts);
   // The quick load cross-fades from the picture that was showing.
   if (slot == kQuickSaveSlot && g_pVsScreen && g_pVsPrev) VsBlit(799, 599, 0, 0, 0, 0, g_pVsScreen, g_pVsPrev);
 

@@ -80,6 +80,7 @@ void ReleaseImageRecord(SpriteRecord* image) {
 
 void ReleaseButtonImages(ButtonRecord* b) {
   if (!b) return;
+  ForgetButtonOnScene(b);
   ReleaseImageRecord(&b->image);
   if (b->hoverImage) {
     FreeSpriteRecord(b->hoverImage);
@@ -473,6 +474,13 @@ void DrawSceneLayers(VirtualScreen* target, bool withSystem, bool weather) {
   SpriteRecord* background = g_ppSprites && !IsListEnd(g_ppSprites[0]) ? g_ppSprites[0] : nullptr;
   if (background && background->name[0]) {
     DrawSprite(background, background->x, background->y, target, background->cell, background->cells, 255, 0, 0);
+  } else if (target == g_pVsScene && g_pVsNext && !LastNormalSprite()) {
+    // No layer of the table draws the scene, which finishes it from the
+    // background-and-sprites screen as last composed: that screen it is,
+    // also where the layers were switched off since (the next transition
+    // shows that).
+    VsBlit(799, 599, 0, 0, 0, 0, g_pVsNext, target);
+    if (weather) DrawWeatherOverlay(target, 0);
   } else {
     VsClear(target, g_crBackground);
     if (weather) DrawWeatherOverlay(target, 0);

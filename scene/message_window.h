@@ -29,6 +29,12 @@ struct ButtonRecord {
   int16_t captionX;          // a script button's caption offset
   int16_t captionY;
   char caption[256];
+  // A script button as the scene screen got it when it was last drawn
+  // there: the rectangle, the scene's pixels under it before, and the
+  // rectangle just after (32-bit rows); null when it was not drawn there.
+  RECT sceneArea;
+  BYTE* sceneUnder;
+  BYTE* sceneDrawn;
 };
 
 // The shown states of a window.

@@ -11,6 +11,7 @@
 #include "app/app_base.h"
 #include "app/kiv_base.h"
 #include "base/globals.h"
+#include "gfx/sprite_draw.h"
 #include "gfx/sprite_record.h"
 #include "gfx/sprites.h"
 #include "scene/gauge.h"
@@ -22,6 +23,7 @@
 #include "scene/scene_entries.h"
 #include "script/frame.h"
 #include "script/lists.h"
+#include "script/script.h"
 #include "script/system.h"
 #include "sound/sound.h"
 
@@ -98,7 +100,7 @@ void WriteHeader(SavedGameWriter& out) {
   out.Word(g_nCurWindow);
   out.Word(g_nScriptMode);
   out.Word((int32_t)g_nWaitState);
-  out.Word(1);  // reserved
+  out.Word(ScriptLinesJoined() == (g_nScriptMode != 2) ? kSavedReservedWord : kSavedLinesJoinedTheOtherWay);
   out.Word(g_bNewPage);
 }
 
@@ -148,9 +150,32 @@ void WriteValue(SavedGameWriter& out, const NamedValue* node) {
   }
 }
 
+// The elements of a queue, stack or pool are written under the name of the
+// command that made it, with no count: the reader takes every record of
+// that name after the list as one more element.
+bool IsElementName(const char* name) {
+  return strcmp(name, "que") == 0 || strcmp(name, "stack") == 0 || strcmp(name, "pool") == 0;
+}
+
+// A value that the reader would take for an element of a list before it.
+bool ReadsAsElement(const NamedValue* node) { return node->tag != '*' && IsElementName(node->name); }
+
+// The list in its order, except that a variable named like the elements
+// and declared after a list goes before the first list, where no list's
+// elements can take it.
 void WriteList(SavedGameWriter& out, uint32_t tag, const NamedValue* list) {
   out.Tag(tag);
-  for (; list; list = list->next) WriteValue(out, list);
+  bool pastList = false;
+  for (const NamedValue* node = list; node; node = node->next) {
+    if (node->tag == '*' && !pastList) {
+      pastList = true;
+      for (const NamedValue* later = node->next; later; later = later->next)
+        if (ReadsAsElement(later)) WriteValue(out, later);
+    } else if (pastList && ReadsAsElement(node)) {
+      continue;
+    }
+    WriteValue(out, node);
+  }
 }
 
 void WriteChoices(SavedGameWriter& out) {
@@ -233,22 +258,34 @@ void WriteWindows(SavedGameWriter& out) {
   }
 }
 
+// One layer's record, a SpriteRecord or a ComposedLayer, with `mark` above
+// its animation.
+template <class Layer>
+void WriteLayer(SavedGameWriter& out, const Layer& s, int32_t mark) {
+  const bool shown = s.name[0] != 0;
+  out.Fixed(s.name, sizeof s.name, 4);
+  out.Word(shown ? s.x : 0);
+  out.Word(shown ? s.y : 0);
+  out.Word(shown ? s.cells : 0);
+  out.Word(shown ? s.cell : 0);
+  out.Word(s.spriteClass);
+  out.Word(s.blend);
+  out.Word(s.anchor);
+  out.Word(s.animation | mark);
+}
+
 void WriteSprites(SavedGameWriter& out) {
   out.Tag(SavedTag("SPR"));
   if (!g_ppSprites) return;
-  for (SpriteRecord** p = g_ppSprites; !IsListEnd(*p); p++) {
+  for (int i = 0; !IsListEnd(g_ppSprites[i]); i++) {
     static const SpriteRecord kNone{};
-    const SpriteRecord& s = *p ? **p : kNone;
-    const bool shown = s.name[0] != 0;
-    out.Fixed(s.name, sizeof s.name, 4);
-    out.Word(shown ? s.x : 0);
-    out.Word(shown ? s.y : 0);
-    out.Word(shown ? s.cells : 0);
-    out.Word(shown ? s.cell : 0);
-    out.Word(s.spriteClass);
-    out.Word(s.blend);
-    out.Word(s.anchor);
-    out.Word(s.animation);
+    const SpriteRecord& s = g_ppSprites[i] ? *g_ppSprites[i] : kNone;
+    // A layer switched on or off since the screen was last composed.
+    const ComposedLayer* c = s.spriteClass == 0 ? ComposedLayerAt(i) : nullptr;
+    if (c && !s.name[0] && c->shown)
+      WriteLayer(out, *c, kLayerStillShownMark);
+    else
+      WriteLayer(out, s, c && s.name[0] && !c->shown ? kLayerNotShownYetMark : 0);
   }
 }
 
@@ -276,15 +313,14 @@ void WriteSceneExtras(SavedGameWriter& out) {
   for (ButtonRecord** p = g_ppButtons; !IsListEnd(*p); p++) {
     static const ButtonRecord kNone{};
     const ButtonRecord& b = *p ? **p : kNone;
-    // A button switched off is written as one without a picture, so that
-    // the load does not bring it back.
-    const bool shown = b.image.name[0] != 0 && b.state != 3;
-    out.Fixed(shown ? b.image.name : "", sizeof b.image.name, 4);
-    out.Word(shown ? b.image.x : 0);
-    out.Word(shown ? b.image.y : 0);
+    // A button switched off keeps its picture, marked off.
+    const bool pictured = b.image.name[0] != 0;
+    out.Fixed(pictured ? b.image.name : "", sizeof b.image.name, 4);
+    out.Word(pictured ? b.image.x : 0);
+    out.Word(pictured ? b.image.y : 0);
     out.String(b.caption, sizeof b.caption);
-    out.Word(shown ? b.captionX : 0);
-    out.Word(shown ? b.captionY : 0);
+    out.Word(!pictured ? 0 : b.state == 3 ? kSwitchedOffButtonMark : b.captionX);
+    out.Word(pictured ? b.captionY : 0);
   }
 }
 

@@ -28,6 +28,31 @@ constexpr size_t kSavedLineAt = 224;
 constexpr size_t kSavedCursorAt = 228;
 constexpr size_t kSavedPageAt = 232;
 
+// A script button's caption offsets are 16-bit values stored as words. A
+// switched-off button (its caption empty, its offsets of no use) is saved
+// with its picture and this word as its x offset, which no 16-bit value
+// gives: the load brings it back off, and "btnon" shows it again. A reader
+// that takes the offset's low 16 bits reads 0.
+constexpr int32_t kSwitchedOffButtonMark = 0x10000;
+
+// A layer's animation is a 16-bit value stored as a word. A layer command
+// changes the layer's record at once and the screen at the next transition;
+// a game saved between the two notes it above the value, so that the load
+// shows the picture the screen showed and the next transition the record:
+// the record has a picture the screen does not show yet, or the record has
+// none and the screen still shows the picture written. A reader that takes
+// the word's low 16 bits reads the animation.
+constexpr int32_t kLayerNotShownYetMark = 0x10000;
+constexpr int32_t kLayerStillShownMark = 0x20000;
+
+// The header's reserved word (B+20) is written as 1, which readers skip,
+// but where the game's script was read with its text lines joined the other
+// way than the saved script mode joins them (the mode changed after the
+// file was read): then it is this word, and the load reads the file that
+// way, so that the saved line is the line it was.
+constexpr int32_t kSavedReservedWord = 1;
+constexpr int32_t kSavedLinesJoinedTheOtherWay = 2;
+
 // The main file and the thumbnail of a slot ("<base>\save\fileNN.dat" and
 // "fileNNc.dat"): slots 0 to 98 are files 01 to 99, slot 99 file 00, slot
 // 100 file 101. False for any other slot.

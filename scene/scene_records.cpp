@@ -54,13 +54,15 @@ T** NewTable(int count, size_t extra = 0) {
   return table;
 }
 
+void FreeButtonRecord(ButtonRecord* b) {
+  ReleaseButtonImages(b);
+  EngineFree(b);
+}
+
 void FreeButtonTable(ButtonRecord**& table) {
   if (!table) return;
-  for (ButtonRecord** p = table; !IsListEnd(*p); p++) {
-    if (!*p) continue;
-    ReleaseButtonImages(*p);
-    EngineFree(*p);
-  }
+  for (ButtonRecord** p = table; !IsListEnd(*p); p++)
+    if (*p) FreeButtonRecord(*p);
   FreeAndNull(table);
 }
 
@@ -136,20 +138,35 @@ MsgWindowRecord* LogWindow() { return Entry(g_ppLogWindow, 0); }
 
 void FreeScriptButtons() { FreeButtonTable(g_ppButtons); }
 
+namespace {
+
+// The blocks of a script button that "btn" makes: one pixel byte and a palette.
+void GiveButtonBlocks(ButtonRecord* b) {
+  b->image.pixels = static_cast<BYTE*>(EngineAlloc(1));
+  b->image.palette = static_cast<BYTE*>(EngineAlloc(1024));
+  b->image.pixelBytes = b->image.pixels ? 1 : 0;
+}
+
+}  // namespace
+
 int CreateScriptButtons(int count) {
   FreeScriptButtons();
   g_ppButtons = NewTable<ButtonRecord>(count, 1 + 1024);
   if (!g_ppButtons) return 0;
-  for (ButtonRecord** p = g_ppButtons; !IsListEnd(*p); p++) {
-    ButtonRecord* b = *p;
-    b->image.pixels = static_cast<BYTE*>(EngineAlloc(1));
-    b->image.palette = static_cast<BYTE*>(EngineAlloc(1024));
-    b->image.pixelBytes = b->image.pixels ? 1 : 0;
-  }
+  for (ButtonRecord** p = g_ppButtons; !IsListEnd(*p); p++) GiveButtonBlocks(*p);
   if (Count(g_ppButtons) == (count < 0 ? 0 : count)) return 1;
   // Memory ran out part way: none rather than some, and the memory back.
   FreeScriptButtons();
   return 0;
+}
+
+int GrowScriptButtons(int count) {
+  const auto make = [] {
+    ButtonRecord* b = static_cast<ButtonRecord*>(EngineAlloc(sizeof(ButtonRecord)));
+    if (b) GiveButtonBlocks(b);
+    return b;
+  };
+  return GrowRecordTable(g_ppButtons, count, make, FreeButtonRecord) ? 1 : 0;
 }
 
 ButtonRecord* ScriptButton(int n) { return Entry(g_ppButtons, n); }
@@ -170,6 +187,11 @@ int CreateGauges(int count) {
   if (g_ppGauges && Count(g_ppGauges) == (count < 0 ? 0 : count)) return 1;
   FreeGauges();
   return 0;
+}
+
+int GrowGauges(int count) {
+  const auto make = [] { return static_cast<GaugeRecord*>(EngineAlloc(sizeof(GaugeRecord))); };
+  return GrowRecordTable(g_ppGauges, count, make, EngineFree) ? 1 : 0;
 }
 
 GaugeRecord* Gauge(int n) { return Entry(g_ppGauges, n); }

@@ -23,6 +23,9 @@ MsgWindowRecord* LogWindow();
 // pixel block, a 1024-byte palette); count 0 or less leaves an empty table.
 // 0 when memory runs out (then there are none).
 int CreateScriptButtons(int count);
+// At least count script buttons: the buttons there are stay, new ones are
+// made as "btn" makes them. 0 when memory runs out (then the table is as it was).
+int GrowScriptButtons(int count);
 void FreeScriptButtons();
 // Script button n, or null when n is not one of them.
 ButtonRecord* ScriptButton(int n);
@@ -31,6 +34,8 @@ int AnyScriptButton();
 
 // Replaces the gauges by count zero-filled ones; 0 when memory runs out.
 int CreateGauges(int count);
+// At least count gauges, the gauges there are kept; 0 when memory runs out.
+int GrowGauges(int count);
 void FreeGauges();
 GaugeRecord* Gauge(int n);
 int GaugeCount();

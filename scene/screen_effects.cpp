@@ -309,17 +309,21 @@ int ResumeLoadedGame(const EffectSlot& slot, CBuffer* screen, CBuffer* prev, CBu
   }
   g_bNewPage = savedNewPage;
   MsgWindowRecord* w = CurrentWindow();
+  // At a choice none is highlighted. A page reprinted there brings its
+  // items along: they are not drawn a second time over themselves.
+  if (g_nWaitState == PND_SLCT) g_nCurChoice = -1;
+  bool itemsDrawn = false;
   // A page of nothing but line breaks is a window cleared for an effect:
   // it stays hidden until the next message.
   if (w && PageHoldsText()) {
     ShowWindowAgain(w);
     PrintMessageText(nullptr, 1);
+    itemsDrawn = g_nWaitState == PND_SLCT;
   }
   PopEffect();
   if (g_nWaitState == PND_SLCT) {
-    if (w) {
+    if (w && !itemsDrawn) {
       if (w->shown != kWindowShown) ShowWindowAgain(w);
-      g_nCurChoice = -1;
       w->line = 0;
       // The items all in grey, none highlighted.
       const COLORREF text = g_crText;

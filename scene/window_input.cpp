@@ -198,6 +198,9 @@ void OnClickPress() {
         HandleWindowButton(1, 1);
       }
       break;
+    case PND_PAUSE:
+      if (w && w->shown == kWindowShown) HandleWindowButton(1, 1);
+      break;
     case PND_BTN:
       HandleBtnsetClick(1);
       break;
@@ -271,6 +274,7 @@ void OnMouseMove(HWND hWnd) {
   switch (g_nWaitState) {
     case PND_PPROMPT:
     case PND_FPROMPT:
+    case PND_PAUSE:
     case PND_SLCT: {
       MsgWindowRecord* w = CurrentWindow();
       if (!w || w->shown != kWindowShown) break;

@@ -228,8 +228,16 @@ bool ReadSpeakerName(LineOut& out, const char*& p) {
   return false;
 }
 
+// How the text lines of the text being read are joined: as the script mode
+// says (-1), or as a load asks (0 apart, 1 joined).
+int s_joinLinesAs = -1;
+// Whether the main script's text lines were joined when it was read.
+bool s_mainLinesJoined = true;
+
+bool JoinTextLines() { return s_joinLinesAs >= 0 ? s_joinLinesAs != 0 : g_nScriptMode != 2; }
+
 void ReadTextLine(LineOut& out, const char*& p) {
-  bool join = g_nScriptMode != 2;
+  bool join = JoinTextLines();
   while (*p) {
     uchar c = static_cast<uchar>(*p);
     if (AtLineEnd(p)) {
@@ -526,6 +534,7 @@ int LoadScript(const char* name, const char* label) {
   // and every line is written before it is read.
   static char line[kLineBufferSize];
 
+  s_mainLinesJoined = JoinTextLines();
   ScriptFile file;
   const char* text = ReadScriptSource(name, &file);
   if (!text) {
@@ -563,3 +572,12 @@ int LoadScript(const char* name, const char* label) {
   EndScriptRead();
   return 1;
 }
+
+int LoadScriptJoiningLines(const char* name, const char* label, bool joinLines) {
+  s_joinLinesAs = joinLines ? 1 : 0;
+  const int loaded = LoadScript(name, label);
+  s_joinLinesAs = -1;
+  return loaded;
+}
+
+bool ScriptLinesJoined() { return s_mainLinesJoined; }

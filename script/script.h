@@ -10,6 +10,14 @@
 
 // Loads a script and starts it at a label; 1 on success.
 int LoadScript(const char* name, const char* label);
+// Consecutive text lines are joined into one message as a script is read,
+// in the script modes other than 2, so that its line numbers follow the
+// mode in force when it was read. ScriptLinesJoined says how the main
+// script was read; LoadScriptJoiningLines loads as LoadScript does but
+// joins as `joinLines` says, whatever the mode (a saved game's script is
+// read again as it was read when the game was saved).
+bool ScriptLinesJoined();
+int LoadScriptJoiningLines(const char* name, const char* label, bool joinLines);
 // The main script frame's current file, label and block tag.
 void SetScriptPosition(const char* file, const char* label, const char* blockTag);
 // Cuts the main frame's control stack back to its bottom node "top".

@@ -346,18 +346,9 @@ void ShowSprite(int sprite, int x, const char* image, int y, int cell, int cells
 void CmdSpr() {
   const int n = IntArg(0);
   if (n <= 0) return;
-  SpriteRecord** table = static_cast<SpriteRecord**>(EngineAlloc(((size_t)n + 1) * sizeof(SpriteRecord*)));
-  if (!table) return;
-  for (int i = 0; i < n; i++) {
-    table[i] = NewSpriteRecord(1, 1);
-    if (!table[i]) {
-      // Out of memory: the old table stays.
-      table[i] = ListEnd<SpriteRecord>();
-      FreeSpriteList(table);
-      return;
-    }
-  }
-  table[n] = ListEnd<SpriteRecord>();
+  // Out of memory: the old table stays.
+  SpriteRecord** table = nullptr;
+  if (!GrowSpriteList(table, n)) return;
   // The records of the table replaced are freed with it.
   FreeSpriteList(g_ppSprites);
   g_ppSprites = table;

@@ -387,9 +387,9 @@ TEST_F(SavedGames, AGameReadBackIsTheGameThatWasSaved) {
   EXPECT_STREQ(ScriptButton(0)->caption, "はい");
   EXPECT_EQ(ScriptButton(0)->captionY, 5);
   EXPECT_EQ(ScriptButton(0)->state, 0);
-  // A button switched off comes back off, without a picture to show.
+  // A button switched off comes back off, with its picture for a btnon.
   EXPECT_EQ(ScriptButton(1)->state, 3);
-  EXPECT_STREQ(ScriptButton(1)->image.name, "");
+  EXPECT_STREQ(ScriptButton(1)->image.name, "sbtn");
 
   const GaugeRecord* g = Gauge(0);
   EXPECT_EQ(g->colour[0], 255);
@@ -824,6 +824,120 @@ TEST_F(SavedGames, AGameSavedAtAChoiceResumesAtTheChoiceAfterTheCrossFade) {
   EXPECT_STREQ(g_apChoices[1]->text, "戻る");
   // The restored scene is on the screen.
   EXPECT_TRUE(scene_test::Near(ScreenPx(5, 5), 0x2040A0));
+}
+
+}  // namespace
+
+namespace {
+
+// A variable's name, tag and value, a list's with its elements.
+std::string Shown(const NamedValue* n) {
+  std::string e = std::string(n->name) + n->tag;
+  if (n->tag == '%') e += std::to_string(NodeInt(n));
+  if (n->tag == '$') e += NodeText(n);
+  for (const NamedValue* s = n->tag == '*' ? n->sub : nullptr; s; s = s->next)
+    e += std::string(" ") + s->name + s->tag + (s->tag == '$' ? NodeText(s) : std::to_string(NodeInt(s)));
+  return e;
+}
+
+std::set<std::string> ShownVariables() {
+  std::set<std::string> out;
+  for (const NamedValue* n = g_ScriptFrame.variables; n; n = n->next) out.insert(Shown(n));
+  return out;
+}
+
+// The elements of a queue, stack or pool carry the name of the command that
+// made it, with no count: a variable of that name declared after a list (or
+// after an empty one) is still a variable of its own after a load, and the
+// list keeps just its elements.
+TEST_F(SavedGames, VariablesNamedLikeListElementsStayVariables) {
+  const int32_t three = 3;
+  const struct Case {
+    const char* name;
+    std::vector<std::string> order;  // the declarations, by name
+  } cases[] = {
+      {"text after a stack", {"reg", "s1", "stack"}},
+      {"number after an empty queue", {"reg", "e", "que"}},
+      {"all three after two lists", {"s1", "pool", "e", "stack", "que"}},
+      {"a list of the elements' name after a list", {"s1", "quelist"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BuildGame();
+    ListClear(&g_ScriptFrame.variables);
+    for (const std::string& v : c.order) {
+      NamedValueList* vars = &g_ScriptFrame.variables;
+      if (v == "s1") {
+        NamedValue* s1 = ListAppend("s1", vars, '*', nullptr, nullptr);
+        ListAppend("stack", &s1->sub, '$', "a", nullptr);
+      } else if (v == "e") {
+        ListAppend("e", vars, '*', nullptr, nullptr);
+      } else if (v == "quelist") {
+        NamedValue* q = ListAppend("que", vars, '*', nullptr, nullptr);
+        ListAppend("que", &q->sub, '%', &three, nullptr);
+      } else if (v == "que" || v == "reg") {
+        ListAppend(v.c_str(), vars, '%', &three, nullptr);
+      } else {
+        ListAppend(v.c_str(), vars, '$', "ぬの", nullptr);
+      }
+    }
+    const std::set<std::string> saved = ShownVariables();
+    ASSERT_EQ(SaveGame(12, nullptr, 0, 0), 1);
+    Scramble();
+    ASSERT_EQ(LoadGame(12, 0), 1);
+    EXPECT_EQ(ShownVariables(), saved);
+    // The result variable is where the interpreter looks for it.
+    if (c.order.front() == "reg") {
+      ASSERT_NE(g_ScriptFrame.variables, nullptr);
+      EXPECT_STREQ(g_ScriptFrame.variables->name, "reg");
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Layers, script buttons and gauges the saved game had come back though the
+// tables of the moment of loading are shorter or not made yet: the tables
+// grow to the saved ones and keep the records they had.
+TEST_F(SavedGames, TheLoadBringsBackEveryLayerButtonAndGauge) {
+  for (const bool none : {false, true}) {
+    SCOPED_TRACE(none ? "no tables" : "shorter tables");
+    BuildGame();
+    ASSERT_EQ(SaveGame(13, nullptr, 0, 0), 1);
+    Scramble();
+    FreeSpriteList(g_ppSprites);
+    FreeScriptButtons();
+    FreeGauges();
+    if (!none) {
+      g_ppSprites = static_cast<SpriteRecord**>(EngineAlloc(2 * sizeof(SpriteRecord*)));
+      g_ppSprites[0] = NewSpriteRecord(1, 1);
+      g_ppSprites[1] = ListEnd<SpriteRecord>();
+      ASSERT_EQ(CreateScriptButtons(1), 1);
+    }
+    const SpriteRecord* kept = none ? nullptr : g_ppSprites[0];
+    ASSERT_EQ(LoadGame(13, 0), 1);
+    ASSERT_NE(g_ppSprites, nullptr);
+    int layers = 0;
+    while (!IsListEnd(g_ppSprites[layers])) layers++;
+    EXPECT_EQ(layers, 3);
+    if (kept) {
+      EXPECT_EQ(g_ppSprites[0], kept);
+    }
+    EXPECT_STREQ(g_ppSprites[0]->name, "bg");
+    EXPECT_STREQ(g_ppSprites[1]->name, "girl");
+    EXPECT_EQ(g_ppSprites[1]->x, 300);
+    ASSERT_NE(ScriptButton(1), nullptr);
+    EXPECT_EQ(ScriptButton(2), nullptr);
+    EXPECT_STREQ(ScriptButton(0)->caption, "はい");
+    EXPECT_EQ(ScriptButton(0)->image.x, 500);
+    EXPECT_EQ(GaugeCount(), 1);
+    EXPECT_EQ(Gauge(0)->width, 200);
+    EXPECT_EQ(Gauge(0)->value, 40);
+    // The restored girl is on the scene screen, added to the background.
+    EXPECT_TRUE(scene_test::Near(ScenePx(300, 230), 0xFF40A0));
+  }
 }
 
 }  // namespace

@@ -361,6 +361,37 @@ TEST_F(Loader, PackedScriptsThatDoNotFitAreTooLargeAndBrokenOnesMissing) {
   }
 }
 
+// Text lines are joined by the script mode in force when the file is read,
+// or as the load of a saved game asks; either way the loader says how it
+// read the file, and a later load goes by the mode again.
+TEST_F(Loader, TextLinesJoinByTheModeAtTheReadOrAsALoadAsks) {
+  WriteFile("txt/J.TXT", "::START\r\nmode(2)\r\nあい\r\nうえ\r\n::END\r\n");
+  const Lines joined = {"::START", "mode(2)", "あい\\nうえ", "::END"};
+  const Lines apart = {"::START", "mode(2)", "あい", "うえ", "::END"};
+  struct Case {
+    int mode;
+    int joinAs;  // -1: LoadScript
+    const Lines& lines;
+  };
+  const Case cases[] = {{0, -1, joined}, {1, -1, joined}, {3, -1, joined}, {2, -1, apart},
+                        {2, 1, joined},  {1, 1, joined},  {0, 0, apart}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("mode " + std::to_string(c.mode) + ", asked " + std::to_string(c.joinAs));
+    g_nScriptMode = c.mode;
+    if (c.joinAs < 0)
+      ASSERT_EQ(LoadScript("J", "START"), 1);
+    else
+      ASSERT_EQ(LoadScriptJoiningLines("J", "START", c.joinAs == 1), 1);
+    EXPECT_EQ(StoredLines(), c.lines);
+    EXPECT_EQ(ScriptLinesJoined(), &c.lines == &joined);
+    EXPECT_EQ(g_nScriptMode, c.mode);
+  }
+  // The last load read the file apart; this one goes by mode 0.
+  ASSERT_EQ(LoadScript("J", "START"), 1);
+  EXPECT_EQ(StoredLines(), joined);
+  g_nScriptMode = 0;
+}
+
 TEST_F(Loader, ReloadingReplacesLinesAndLabels) {
   WriteFile("txt/A.TXT", "::START\r\n:x\r\na\r\n::END\r\n");
   WriteFile("txt/B.TXT", "::START\r\nb\r\n::END\r\n");
