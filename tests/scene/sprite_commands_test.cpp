@@ -350,6 +350,40 @@ TEST_F(SpriteCommands, LayerMotionsAndPathMoves) {
   EXPECT_EQ(window()->shown, kWindowHiddenForEffect);
 }
 
+TEST_F(SpriteCommands, AnOverlayThatCannotShowIsToldWithoutABox) {
+  // The overlay reads NAME.abm only and draws a picture of at least the
+  // screen's size; a missing one leaves the layer off without a box.
+  WriteBytes(dir_ + "/GRP/fog.abm", imagegen::WriteAbm32(imagegen::Picture(800, 600, 0x80FFFFFF)));
+  WriteBytes(dir_ + "/GRP/mist.abm", imagegen::WriteAbm32(imagegen::Picture(640, 600, 0x80FFFFFF)));
+  WriteBytes(dir_ + "/GRP/haze.bmp", imagegen::WriteBmp24(imagegen::Picture(800, 600, 0xFFFFFFFF)));
+  const struct {
+    const char* line;
+    int state;
+    const char8_t* told;  // a part of the line on standard error; empty: none
+  } cases[] = {
+      {"filter(1, \"fog\", 1, 0)", 1, u8""},
+      {"filter(1, \"mist\", 1, 0)", 1,
+       u8"the overlay's picture mist is 640x600, smaller than the screen, so it is not drawn"},
+      {"filter(1, \"nosuch\", 1, 0)", 0, u8"不正なグラフィック指定：nosuch | expected: the overlay's picture NAME.abm"},
+      {"filter(1, \"haze\", 1, 0)", 0, u8"不正なグラフィック指定：haze | expected: the overlay's picture NAME.abm"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    engine->m_Overlay.SwitchOff();
+    testing::internal::CaptureStderr();
+    Run({c.line});
+    const std::string lines = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(engine->m_Overlay.m_nState, c.state);
+    if (c.told[0]) {
+      EXPECT_NE(lines.find(U8(c.told)), std::string::npos) << lines;
+    } else {
+      EXPECT_EQ(lines, "");
+    }
+  }
+  EXPECT_EQ(Boxes(), std::vector<std::string>{});
+  engine->m_Overlay.SwitchOff();
+}
+
 TEST_F(SpriteCommands, RasterWeatherOverlayReadColourAndAnimationSwitch) {
   Run({"spr(2)", "raster(2)"});
   EXPECT_EQ(engine->m_nRasterPhase, 1);
