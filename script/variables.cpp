@@ -10,6 +10,7 @@
 #include "app/kiv_base.h"
 #include "base/base.h"
 #include "base/globals.h"
+#include "base/report.h"
 #include "scene/scene.h"
 #include "script/commands.h"
 #include "script/expression.h"
@@ -415,6 +416,28 @@ bool SameIgnoringCase(const char* a, const char* b) {
   }
 }
 
+// "debug" given none of its forms shows no box: the author is told what the
+// text inside its parenthesis is taken for (a name written without its
+// sign, most likely).
+void ReportDebugShowsNothing(const char* p) {
+  static const char kForms[] = "debug(\"text\"), debug(%name) (a variable with a sign: $, % or !) or debug(12)";
+  char name[kTokenSize];
+  ReadIdentifier(&p, name);
+  std::string text = "debug shows nothing: ";
+  std::string expected = kForms;
+  if (!name[0]) {
+    text += "the text in its parenthesis is none of its forms";
+  } else if (const NamedValue* v = ListFind(g_ScriptFrame.variables, name)) {
+    text += std::string("the variable ") + name + " is written without its sign";
+    if (IsValueTag(v->tag)) expected = std::string("debug(") + v->tag + name + ")";
+  } else if (ListFind(g_ScriptFrame.constants, name)) {
+    text += std::string(name) + " is a named constant, which debug does not show";
+  } else {
+    text += std::string(name) + " is neither a variable nor a named constant";
+  }
+  ReportFault(FaultTopic::kScript, text.c_str(), expected.c_str());
+}
+
 }  // namespace
 
 // ---- the commands ---------------------------------------------------------------------------
@@ -454,6 +477,8 @@ void CmdDebug() {
       Box(kDebugCommand, "%f", static_cast<double>(ParseFloatLiteral(number)));
     else
       Box(kDebugCommand, "%d", ParseIntLiteral(number));
+  } else {
+    ReportDebugShowsNothing(p);
   }
 }
 

@@ -86,6 +86,34 @@ TEST_F(Variables, DebugShowsEachFormOnlyWhileDbgIsSet) {
                      Box(u8"-2.500000")}));
 }
 
+TEST_F(Variables, DebugGivenNoneOfItsFormsTellsWhatItTookTheTextFor) {
+  const struct {
+    const char* line;
+    const char* told;
+    const char* expected;
+  } cases[] = {
+      {"debug(reg)", "the variable reg is written without its sign", "debug($reg)"},
+      {"debug(dbg)", "the variable dbg is written without its sign", "debug(%dbg)"},
+      {"debug(foo)", "foo is neither a variable nor a named constant", nullptr},
+      {"debug(CENTER)", "CENTER is a named constant, which debug does not show", nullptr},
+      {"debug()", "the text in its parenthesis is none of its forms", nullptr},
+  };
+  const std::string forms = "debug(\"text\"), debug(%name) (a variable with a sign: $, % or !) or debug(12)";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Run(std::string(c.line) + "\r\n"), BoxList{});
+    const std::string lines = testing::internal::GetCapturedStderr();
+    const std::string line = std::string("debug shows nothing: ") + c.told + " | line: " + c.line +
+                             " | expected: " + (c.expected ? c.expected : forms) + "\n";
+    EXPECT_NE(lines.find(line), std::string::npos) << lines;
+  }
+  // With dbg 0 the command reads nothing.
+  testing::internal::CaptureStderr();
+  Run("%dbg=0\r\ndebug(reg)\r\n", false);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
 TEST_F(Variables, VarAndDefDeclareWithTheirValuesAndRefuseRedeclarations) {
   EXPECT_EQ(Run("var%a,$b,!c\r\n"
                 "%a=5\r\n"
