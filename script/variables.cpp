@@ -2,6 +2,7 @@
 // argument list "array", queues, stacks and pools, and the persistent global
 // variables of "global". Each reads the raw rest of its line from the output
 // buffer; variables live in the main frame's list.
+#include <cctype>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -438,6 +439,28 @@ void ReportDebugShowsNothing(const char* p) {
   ReportFault(FaultTopic::kScript, text.c_str(), expected.c_str());
 }
 
+// A number token that reads whole as the value it shows: a sign ("-" or
+// "~"), then figures in decimal (one "." makes a float, not after "~") or,
+// after "0x", in hexadecimal.
+bool IsWholeNumberToken(const char* t) {
+  const char sign = *t == '-' || *t == '~' ? *t++ : 0;
+  int figures = 0, points = 0;
+  if (t[0] == '0' && (t[1] == 'x' || t[1] == 'X')) {
+    for (t += 2; isxdigit(static_cast<uchar>(*t)); t++) figures++;
+  } else {
+    for (; (*t >= '0' && *t <= '9') || *t == '.'; t++) (*t == '.' ? points : figures)++;
+  }
+  return !*t && figures > 0 && points <= 1 && !(points && sign == '~');
+}
+
+// A "def" that declares something other than what its line seems to say.
+void ReportDefMistake(const char* text) {
+  ReportFault(FaultTopic::kScript, text,
+              "def, a name that begins with a two-byte character, then its value: def名\"text\" a string, def名-5 "
+              "an integer, def名.5 or def名-2.5 a float; figures right after the name belong to the name, so a "
+              "positive integer is declared with var and set: var%名 then %名 = 3");
+}
+
 }  // namespace
 
 // ---- the commands ---------------------------------------------------------------------------
@@ -486,7 +509,10 @@ void CmdDef() {
   const char* p = RawText();
   char name[kTokenSize];
   ReadIdentifier(&p, name);
-  if (!name[0]) return;
+  if (!name[0]) {
+    ReportDefMistake("no name follows the word def, so nothing is declared");
+    return;
+  }
   if (ListFind(g_ScriptFrame.variables, name)) {
     Box(kDebug, "定数 %s が再宣言されているか、同じ名前の変数が存在します。", name);
     return;
@@ -495,17 +521,29 @@ void CmdDef() {
     p++;
     char text[kTokenSize];
     ListAppend(name, &g_ScriptFrame.variables, '$', ReadQuotedString(&p, text), nullptr);
+    if (*p) ReportDefMistake((std::string(p) + " after the value of " + name + " is not read").c_str());
     return;
   }
+  const char* value = p;
   char number[kNumberTokenSize];
   ReadNumberToken(&p, number);
-  if (FindDecimalPoint(number) >= 0) {
-    float value = ParseFloatLiteral(number);
-    ListAppend(name, &g_ScriptFrame.variables, '!', &value, nullptr);
+  const bool isFloat = FindDecimalPoint(number) >= 0;
+  char shown[64];
+  if (isFloat) {
+    float f = ParseFloatLiteral(number);
+    ListAppend(name, &g_ScriptFrame.variables, '!', &f, nullptr);
+    snprintf(shown, sizeof shown, "a float of the value %g", static_cast<double>(f));
   } else {
-    int32_t value = ParseIntLiteral(number);
-    ListAppend(name, &g_ScriptFrame.variables, '%', &value, nullptr);
+    int32_t i = ParseIntLiteral(number);
+    ListAppend(name, &g_ScriptFrame.variables, '%', &i, nullptr);
+    snprintf(shown, sizeof shown, "an integer of the value %d", i);
   }
+  // The value the line meant may have joined the name, or be no number.
+  const std::string declared = std::string(name) + " is declared as " + shown;
+  if (!*value)
+    ReportDefMistake(("no value follows the name " + std::string(name) + ", so " + declared).c_str());
+  else if (*p || !IsWholeNumberToken(number))
+    ReportDefMistake((std::string(value) + " after the name " + name + " is no value, so " + declared).c_str());
 }
 
 void CmdVar() {
