@@ -124,6 +124,15 @@ void ShowGraphicNotFound(const char* name, const std::vector<std::string>& tried
                  tried);
 }
 
+void ShowGraphicNameTooLong(const char* name, size_t limit) {
+  char expected[200];
+  snprintf(expected, sizeof expected,
+           "a picture name of at most %zu bytes, its extension counted when it is written (this one has %zu): "
+           "rename the file",
+           limit, strlen(name));
+  ShowGraphicBox(name, "ファイルオープンエラー", expected);
+}
+
 void ReportGraphicNotFound(const char* name, const char* expected, const std::vector<std::string>& tried) {
   ShowGraphicBox(name, nullptr, expected, tried);
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <string>
 #include <vector>
@@ -261,6 +262,15 @@ void CWeather::DrawParticle(const WeatherImage& image, const Particle* p, CBuffe
 // ---- overlay ---------------------------------------------------------------------------
 
 int COverlay::Start(const char* name) {
+  // The layer keeps the name whole (a saved game holds it): a longer one is
+  // refused, as a picture record refuses it, without a box.
+  if (name && strlen(name) >= sizeof m_szName) {
+    char expected[160];
+    snprintf(expected, sizeof expected, "an overlay picture's name of at most %zu bytes (this one has %zu)",
+             sizeof m_szName - 1, strlen(name));
+    ReportGraphicNotFound(name, expected, {});
+    name = nullptr;
+  }
   if (!name || !Reload(name)) {
     m_nState = 0;
     m_nLevel = 0;

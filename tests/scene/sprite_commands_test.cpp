@@ -356,6 +356,7 @@ TEST_F(SpriteCommands, AnOverlayThatCannotShowIsToldWithoutABox) {
   WriteBytes(dir_ + "/GRP/fog.abm", imagegen::WriteAbm32(imagegen::Picture(800, 600, 0x80FFFFFF)));
   WriteBytes(dir_ + "/GRP/mist.abm", imagegen::WriteAbm32(imagegen::Picture(640, 600, 0x80FFFFFF)));
   WriteBytes(dir_ + "/GRP/haze.bmp", imagegen::WriteBmp24(imagegen::Picture(800, 600, 0xFFFFFFFF)));
+  WriteBytes(dir_ + "/GRP/sixteen_chars_xx.abm", imagegen::WriteAbm32(imagegen::Picture(800, 600, 0x80FFFFFF)));
   const struct {
     const char* line;
     int state;
@@ -366,6 +367,9 @@ TEST_F(SpriteCommands, AnOverlayThatCannotShowIsToldWithoutABox) {
        u8"the overlay's picture mist is 640x600, smaller than the screen, so it is not drawn"},
       {"filter(1, \"nosuch\", 1, 0)", 0, u8"不正なグラフィック指定：nosuch | expected: the overlay's picture NAME.abm"},
       {"filter(1, \"haze\", 1, 0)", 0, u8"不正なグラフィック指定：haze | expected: the overlay's picture NAME.abm"},
+      {"filter(1, \"sixteen_chars_xx\", 1, 0)", 0,
+       u8"不正なグラフィック指定：sixteen_chars_xx | expected: an overlay picture's name of at most 15 bytes (this one "
+       u8"has 16)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
