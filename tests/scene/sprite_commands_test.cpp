@@ -40,6 +40,7 @@ namespace {
 namespace fs = std::filesystem;
 using scene_test::SceneTest;
 using scene_test::U8;
+using scene_test::Near;
 
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
   fs::create_directories(fs::path(path).parent_path());
@@ -348,6 +349,30 @@ TEST_F(SpriteCommands, LayerMotionsAndPathMoves) {
   EXPECT_EQ(Slot(1).code, 69) << "the queued moves stay";
   EXPECT_EQ(g_nWaitState, (uint32_t)PND_BUSY);
   EXPECT_EQ(window()->shown, kWindowHiddenForEffect);
+}
+
+TEST_F(SpriteCommands, ASystemSpriteShowsOverTheLayersWhereverItStandsInTheTable) {
+  // The scene is composed without the system sprites (no window shown), then
+  // rebuilt with them when a window shows. A system sprite set before a
+  // normal one is a misuse its box tells of; it still shows.
+  const struct {
+    int system, normal;
+    size_t boxes;
+  } cases[] = {{2, 1, 0}, {1, 2, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.system);
+    FreeSpriteList(g_ppSprites);
+    const size_t before = Boxes().size();
+    Run({"spr(3)", "bgon(\"bg\", 0, 0)", "ch(" + std::to_string(c.system) + ", SYS, 1, 0)",
+         "chon(" + std::to_string(c.system) + ", \"girl\", 100, 100, 0, 0)",
+         "chon(" + std::to_string(c.normal) + ", \"girl\", 400, 100, 0, 0)"});
+    ComposeScene(0);
+    EXPECT_EQ(Boxes().size() - before, c.boxes);
+    RedrawScene(0);
+    EXPECT_TRUE(Near(ScenePx(120, 130), 0xFF0000)) << std::hex << ScenePx(120, 130);
+    EXPECT_TRUE(Near(ScenePx(420, 130), 0xFF0000)) << std::hex << ScenePx(420, 130);
+    EXPECT_TRUE(Near(ScenePx(300, 130), 0x2040A0)) << std::hex << ScenePx(300, 130);
+  }
 }
 
 TEST_F(SpriteCommands, AnOverlayThatCannotShowIsToldWithoutABox) {
