@@ -64,7 +64,12 @@ int CAppBase::AcquireSingleInstance() {
     return 0;
   }
   HANDLE mutex = CreateMutexA(nullptr, FALSE, "_K_I_V_9_1_M_");
-  if (!mutex) return 0;
+  if (!mutex) {
+    // Not another copy: the lock itself cannot be made (the platform has
+    // said why), and the player is told that the game cannot start.
+    ShowWarning("ミューテックスの作成に失敗しました。");
+    return 0;
+  }
   DWORD r = WaitForSingleObject(mutex, 0);
   if (r == WAIT_OBJECT_0 || r == WAIT_ABANDONED) {
     m_hMutex = mutex;

@@ -82,6 +82,12 @@ BOOL CloseHandle(HANDLE h);
 // GetFileAttributesA: the name is a symbolic link (the other attributes are
 // those of what it points at).
 #define FILE_ATTRIBUTE_REPARSE_POINT 0x00000400u
+// CreateFileA: a file made is open only to those who may change its folder,
+// as an encrypted file is to its maker alone: to its owner, and to the
+// folder's group or to everyone only where they may write the folder too
+// (mode 0600 in a folder that is the user's own). An existing file of the
+// user's own that is open to more is narrowed so.
+#define FILE_ATTRIBUTE_ENCRYPTED 0x00004000u
 #define INVALID_FILE_ATTRIBUTES ((DWORD)-1)
 
 #define FILE_FLAG_WRITE_THROUGH 0x80000000u
@@ -144,9 +150,13 @@ BOOL UnlockFile(HANDLE file, DWORD offsetLow, DWORD offsetHigh, DWORD bytesLow, 
 // An exclusive lock of the range at the OVERLAPPED record's offset, as
 // LockFile takes it; without LOCKFILE_FAIL_IMMEDIATELY a conflict with
 // another handle or process is waited out (a lock ends with its handle, so
-// also with a process that ended). Only exclusive locks are taken
-// (ERROR_NOT_SUPPORTED otherwise); a range this handle holds already fails at
-// once with ERROR_LOCK_VIOLATION.
+// also with a process that ended), but never for long: for at most 3 s of
+// real time (the virtual clock does not move meanwhile), and once the system
+// has asked the program to end (SIGTERM, SIGINT, SIGHUP) for at most 0.3 s;
+// a request that comes during the wait ends it (within 20 ms). A lock not
+// had then fails with ERROR_LOCK_VIOLATION. Only
+// exclusive locks are taken (ERROR_NOT_SUPPORTED otherwise); a range this
+// handle holds already fails at once with ERROR_LOCK_VIOLATION.
 #define LOCKFILE_FAIL_IMMEDIATELY 0x00000001u
 #define LOCKFILE_EXCLUSIVE_LOCK 0x00000002u
 BOOL LockFileEx(HANDLE file, DWORD flags, DWORD reserved, DWORD bytesLow, DWORD bytesHigh, LPOVERLAPPED overlapped);

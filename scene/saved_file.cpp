@@ -1,5 +1,7 @@
 #include "scene/saved_file.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <random>
@@ -51,18 +53,22 @@ std::string FolderOf(const std::string& path) {
 
 // The lock that one writer at a time holds on a folder of saved files, among
 // every copy of the program that writes there: an exclusive lock of the
-// first byte of the folder's lock file, waited for when another holds it. The
-// lock belongs to the handle, so it ends with a process that was killed: a
-// lock file left behind locks nothing. A folder whose file system takes no
-// locks is written as if it were held. The lock file itself is never
-// followed through a link, and never anything but a file. Another user's
-// lock file that this one may only read is locked through a handle for
-// reading, which still waits for and excludes its owner's writes.
+// first byte of the folder's lock file, waited for when another holds it,
+// but only for a few seconds: a holder that never lets go (another copy
+// stopped in the middle of a save) fails the write instead. The lock belongs
+// to the handle, so it ends with a process that was killed: a lock file left
+// behind locks nothing. A folder whose file system takes no locks is written
+// as if it were held. The lock file itself is never followed through a
+// link, and never anything but a file; it is open only to those who may
+// write the folder (to the user alone in a folder of the user's own), so
+// that nobody else can hold it. Another user's lock file that this one may
+// only read is locked through a handle for reading, which still waits for
+// and excludes its owner's writes.
 class FolderLock {
  public:
   explicit FolderLock(const std::string& folder) {
     const std::string path = folder + kLockFileName;
-    const DWORD flags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT;
+    const DWORD flags = FILE_ATTRIBUTE_ENCRYPTED | FILE_FLAG_OPEN_REPARSE_POINT;
     const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE;
     file_ = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr, OPEN_ALWAYS, flags, nullptr);
     if (file_ == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED)
@@ -89,19 +95,94 @@ class FolderLock {
   bool held_ = false;
 };
 
-// Removes the new and old files of `path` that writers killed at work left
-// (every writer's, since the folder's lock is held: no writer is at work).
-void RemoveLeftovers(const std::string& path) {
-  const std::string folder = FolderOf(path);
-  for (const char* suffix : {".new", ".old"}) {
-    const std::string pattern = path + "." + std::string(ProcessTag().size() - 1, '?') + suffix;
-    WIN32_FIND_DATAA found;
-    HANDLE find = FindFirstFileA(pattern.c_str(), &found);
-    if (find == INVALID_HANDLE_VALUE) continue;
-    // (A link is removed itself, also one to a folder; a folder stays.)
-    do DeleteFileA((folder + found.cFileName).c_str());
-    while (FindNextFileA(find, &found));
-    FindClose(find);
+// ---- what writers killed at work left -------------------------------------------------------
+// A writer's new file is "NAME.<tag>.new"; writers before this one also kept
+// an old file aside as "NAME.<tag>.old" while they replaced a set. What a
+// writer left tells how far it came: the first file of a set takes its name
+// only once every new file is whole, so while the first file's new file is
+// there the set was never complete and is undone (an old file kept aside
+// goes back, the new files go); once it is gone the set was complete and is
+// finished (the later files' new files take their names, old ones go).
+
+bool IsThere(const std::string& name) {
+  WIN32_FIND_DATAA found;
+  HANDLE find = FindFirstFileA(name.c_str(), &found);
+  if (find == INVALID_HANDLE_VALUE) return false;
+  FindClose(find);
+  return true;
+}
+
+bool IsPlainFile(const std::string& name) {
+  const DWORD attributes = GetFileAttributesA(name.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES &&
+         !(attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
+}
+
+// The tags (".<16 figures>") of the writers that left a new or old file
+// beside one of the paths.
+std::vector<std::string> LeftoverTags(std::span<const std::string> paths) {
+  std::vector<std::string> tags;
+  const size_t tagLength = ProcessTag().size();
+  for (const std::string& path : paths) {
+    for (const char* suffix : {".new", ".old"}) {
+      const std::string pattern = path + "." + std::string(tagLength - 1, '?') + suffix;
+      WIN32_FIND_DATAA found;
+      HANDLE find = FindFirstFileA(pattern.c_str(), &found);
+      if (find == INVALID_HANDLE_VALUE) continue;
+      do {
+        const std::string name = found.cFileName;
+        if (name.size() < tagLength + 4) continue;
+        std::string tag = name.substr(name.size() - 4 - tagLength, tagLength);
+        // Only a writer's tag: names of any other form are not its files.
+        if (!std::all_of(tag.begin() + 1, tag.end(), [](char c) { return isxdigit((unsigned char)c); })) continue;
+        if (std::find(tags.begin(), tags.end(), tag) == tags.end()) tags.push_back(std::move(tag));
+      } while (FindNextFileA(find, &found));
+      FindClose(find);
+    }
+  }
+  return tags;
+}
+
+// Puts back what a writer's set replaced: each old file kept aside takes its
+// name again and the new files go, the later files' first and the first
+// file's last, so that a kill meanwhile leaves a set that is undone again.
+bool UndoSet(std::span<const std::string> paths, const std::string& tag) {
+  for (size_t i = paths.size(); i-- > 0;) {
+    const std::string old = paths[i] + tag + ".old", next = paths[i] + tag + ".new";
+    if (IsThere(old) && !MoveFileExA(old.c_str(), paths[i].c_str(), kReplace)) return false;
+    // (What is no file there, a folder in the way, is never put in place.)
+    if (!DeleteFileA(next.c_str()) && IsPlainFile(next)) return false;
+  }
+  return true;
+}
+
+// Completes a writer's set whose first file has its new content: the later
+// files' new files take their names, and the old files kept aside go.
+bool FinishSet(std::span<const std::string> paths, const std::string& tag) {
+  bool ok = true;
+  for (size_t i = 0; i < paths.size(); i++) {
+    const std::string old = paths[i] + tag + ".old", next = paths[i] + tag + ".new";
+    if (IsThere(next)) {
+      // A link there was never a writer's new file: it goes, never followed.
+      const bool placed = IsPlainFile(next) ? MoveFileExA(next.c_str(), paths[i].c_str(), kReplace)
+                                            : DeleteFileA(next.c_str());
+      if (!placed) {
+        ok = false;
+        continue;  // its old file, if any, is all there is of it
+      }
+    }
+    if (IsThere(old)) ok = DeleteFileA(old.c_str()) && ok;
+  }
+  return ok;
+}
+
+// Finishes or undoes, by what their files show, the sets of these paths
+// (the first file first) that writers killed at work left. The folder's
+// lock is held, so no writer is at work.
+void CompleteSet(std::span<const std::string> paths) {
+  for (const std::string& tag : LeftoverTags(paths)) {
+    if (IsThere(paths[0] + tag + ".new")) UndoSet(paths, tag);
+    else FinishSet(paths, tag);
   }
 }
 
@@ -133,7 +214,6 @@ Written WriteNewFile(const SavedFileImage& image) {
 }  // namespace
 
 std::string NewSavedFileName(const std::string& path) { return BesideName(path, ".new"); }
-std::string OldSavedFileName(const std::string& path) { return BesideName(path, ".old"); }
 
 bool WriteSavedFile(const std::string& path, const void* data, size_t size) {
   const SavedFileImage image{path, data, size};
@@ -142,48 +222,59 @@ bool WriteSavedFile(const std::string& path, const void* data, size_t size) {
 
 bool WriteSavedFiles(std::span<const SavedFileImage> files) {
   if (files.empty()) return true;
+  std::vector<std::string> paths;
+  paths.reserve(files.size());
+  for (const SavedFileImage& file : files) paths.push_back(file.path);
   // One writer at a time replaces files of the folder.
-  const FolderLock lock(FolderOf(files[0].path));
+  const FolderLock lock(FolderOf(paths[0]));
   if (!lock.Held()) return false;
-  for (const SavedFileImage& file : files) RemoveLeftovers(file.path);
-  // Nothing takes a name before every new file is whole on the disk.
-  size_t written = 0;
-  while (written < files.size() && WriteNewFile(files[written]) == Written::kYes) written++;
-  bool ok = written == files.size();
-  // The later files take their names, each old one kept aside until the
-  // set is complete.
-  std::vector<char> kept(files.size(), 0), placed(files.size(), 0);
-  for (size_t i = files.size() - 1; ok && i > 0; i--) {
-    const std::string& path = files[i].path;
-    if (MoveFileExA(path.c_str(), OldSavedFileName(path).c_str(), kReplace))
-      kept[i] = 1;
-    else
-      ok = GetLastError() == ERROR_FILE_NOT_FOUND;  // a file that had no old content
-    ok = ok && MoveFileExA(NewSavedFileName(path).c_str(), path.c_str(), kReplace);
-    placed[i] = ok;
+  CompleteSet(paths);
+  const std::string& tag = ProcessTag();
+  // Nothing takes a name before every new file is whole on the disk, and
+  // the later files' old contents are put aside.
+  bool ok = true;
+  for (size_t i = 0; ok && i < files.size(); i++) ok = WriteNewFile(files[i]) == Written::kYes;
+  for (size_t i = 1; ok && i < files.size(); i++) {
+    ok = MoveFileExA(paths[i].c_str(), (paths[i] + tag + ".old").c_str(), kReplace) ||
+         GetLastError() == ERROR_FILE_NOT_FOUND;  // a file that had no old content
   }
   // The first file's rename completes the set.
-  ok = ok && MoveFileExA(NewSavedFileName(files[0].path).c_str(), files[0].path.c_str(), kReplace);
-  for (size_t i = 0; i < files.size(); i++) {
-    const std::string& path = files[i].path;
-    if (ok) {
-      if (kept[i]) DeleteFileA(OldSavedFileName(path).c_str());
-      continue;
-    }
-    // The old content back in place, or no file where there was none.
-    if (kept[i])
-      MoveFileExA(OldSavedFileName(path).c_str(), path.c_str(), kReplace);
-    else if (placed[i])
-      DeleteFileA(path.c_str());
-    if (i < written && !placed[i]) DeleteFileA(NewSavedFileName(path).c_str());
+  ok = ok && MoveFileExA(NewSavedFileName(paths[0]).c_str(), paths[0].c_str(), kReplace);
+  if (!ok) {
+    UndoSet(paths, tag);
+    return false;
   }
-  return ok;
+  // The later files follow it (a file that cannot is put in place when the
+  // set is completed next), and the old ones go.
+  return FinishSet(paths, tag);
+}
+
+void CompleteSavedFileSets(std::span<const std::vector<std::string>> sets) {
+  if (sets.empty() || sets[0].empty()) return;
+  // A look without the lock first: only a folder where something was left
+  // (or a writer is at work) is worth the wait for it.
+  const std::string folder = FolderOf(sets[0][0]);
+  const size_t tagLength = ProcessTag().size();
+  bool left = false;
+  for (const char* suffix : {".new", ".old"}) {
+    const std::string pattern = folder + "*." + std::string(tagLength - 1, '?') + suffix;
+    WIN32_FIND_DATAA found;
+    HANDLE find = FindFirstFileA(pattern.c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE) continue;
+    FindClose(find);
+    left = true;
+  }
+  if (!left) return;
+  const FolderLock lock(folder);
+  if (!lock.Held()) return;
+  for (const std::vector<std::string>& set : sets)
+    if (!set.empty()) CompleteSet(set);
 }
 
 NewSavedFile WriteNewSavedFile(const std::string& path, const void* data, size_t size, const std::string& lockFolder) {
   const FolderLock lock(lockFolder);
   if (!lock.Held()) return NewSavedFile::kNotCreated;
-  RemoveLeftovers(path);
+  CompleteSet({&path, 1});
   const SavedFileImage image{path, data, size};
   const Written written = WriteNewFile(image);
   if (written != Written::kYes) return written == Written::kNotCreated ? NewSavedFile::kNotCreated

@@ -344,9 +344,17 @@ int SaveGame(int slot, const void* pixels, int width, int height) {
   return 1;
 }
 
+void CompleteSavedGames() {
+  std::vector<std::vector<std::string>> sets(kQuickSaveSlot + 1, std::vector<std::string>(2));
+  for (int slot = 0; slot <= kQuickSaveSlot; slot++) SavedGamePaths(slot, &sets[slot][0], &sets[slot][1]);
+  CompleteSavedFileSets(sets);
+}
+
 void ScanSaveSlots() {
-  // A pass over the slot files that keeps nothing; then the persistent
-  // globals are read once more.
+  // The saves that a kill cut short are completed first. Then a pass over
+  // the slot files that keeps nothing; then the persistent globals are read
+  // once more.
+  CompleteSavedGames();
   for (int slot = 0; slot < kQuickSaveSlot; slot++) {
     std::string mainFile, thumbnail;
     if (!SavedGamePaths(slot, &mainFile, &thumbnail)) continue;

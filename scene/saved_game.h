@@ -36,6 +36,11 @@ bool SavedGamePaths(int slot, std::string* mainFile, std::string* thumbnail);
 // with its NUL; false, with out untouched, for any other slot.
 bool SavedGamePath(int slot, int thumbnail, char* out, size_t size);
 
+// Completes the saves that a writer killed at work left of every slot, so
+// that each slot holds its old game and thumbnail or its new ones, whole
+// (see CompleteSavedFileSets): at start and whenever the slots are listed.
+void CompleteSavedGames();
+
 // The image of the running game as SaveGame writes it.
 std::vector<uint8_t> BuildSavedGameImage();
 

@@ -209,6 +209,9 @@ void CSaveMode::Load() {
   m_nHovered = m_nLastDrawn = m_nNewest = kNoButton;
   m_nPanelHovered = m_nPanelLastDrawn = kNoButton;
   m_nPanelAnswer = 0;
+  // A save that another copy's kill cut short is completed before the
+  // slots are shown.
+  CompleteSavedGames();
   FindNewestSave();
   ReadPageHeaders();
 

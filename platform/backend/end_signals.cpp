@@ -5,16 +5,12 @@
 // shutdown runs and writes its files before the system's patience ends.
 #include <signal.h>
 
-#include <atomic>
-
 #include "platform/backend/backends.h"
+#include "platform/internal/end_request.h"
 #include "platform/internal/log.h"
 
 namespace plat {
 namespace {
-
-std::atomic<int> g_endRequested{0};
-static_assert(std::atomic<int>::is_always_lock_free);
 
 void OnEndSignal(int) { RequestSessionEnd(); }
 
@@ -41,13 +37,13 @@ void CatchEndSignals(const EndSignals& noted) {
   }
 }
 
-void RequestSessionEnd() { g_endRequested.store(1, std::memory_order_relaxed); }
+void RequestSessionEnd() { NoteEndRequest(); }
 
 void EndSessionOnRequest(EventSink* sink) {
-  if (!g_endRequested.load(std::memory_order_relaxed)) return;
+  if (!EndRequestPending()) return;
   // Before the main window exists (or after it is gone) the request waits.
   if (!sink->OnSessionEnd()) return;
-  g_endRequested.store(0, std::memory_order_relaxed);
+  EndRequestServed();
   LogEvent("session end");
 }
 

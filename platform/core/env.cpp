@@ -76,6 +76,15 @@ DriverSettings Parse() {
     if (end > start) s.cdromFolders.push_back(cd.substr(start, end - start));
     start = end + 1;
   }
+  std::string killAt = Get("KIV_KILL_AT");
+  if (!killAt.empty()) {
+    char* end = nullptr;
+    long n = strtol(killAt.c_str(), &end, 10);
+    if (*end == 0 && n >= 0)
+      s.killAtFileChange = n;
+    else
+      fprintf(stderr, "kiv: KIV_KILL_AT=%s is not a number of changes; ignored\n", killAt.c_str());
+  }
   s.runtimeDir = Get("XDG_RUNTIME_DIR");
   if (s.runtimeDir.empty() || s.runtimeDir[0] != '/') s.runtimeDir = "/tmp/kiv-" + std::to_string(getuid());
   return s;

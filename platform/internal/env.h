@@ -30,6 +30,10 @@ struct DriverSettings {
   // $XDG_RUNTIME_DIR, else /tmp/kiv-<uid>: where the lock files of named
   // mutexes live.
   std::string runtimeDir;
+  // KIV_KILL_AT, for tests of what a kill leaves: N > 0 kills the process
+  // (SIGKILL) just before its Nth change to a file; 0 only logs each change;
+  // -1 (unset) neither.
+  long killAtFileChange = -1;
 };
 
 // Parsed once, at first use.

@@ -2,19 +2,43 @@
 // handles, reads and writes (positioned with an OVERLAPPED record), the file
 // pointer, byte-range locks, and deleting and inspecting files.
 #include <fcntl.h>
+#include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <thread>
 #include <ctime>
 #include <climits>
 #include <cstdio>
 #include <map>
 #include <set>
 
+#include "platform/internal/end_request.h"
+#include "platform/internal/env.h"
+#include "platform/internal/log.h"
 #include "platform/kernel/internal.h"
 
 namespace plat::kern {
 namespace {
+
+// ---- the changes to files, counted for tests of what a kill leaves ----------
+// Every change this process makes to a file (one made, written, flushed,
+// cut, renamed or deleted, or a folder made) is counted; with KIV_KILL_AT
+// set, each is logged ("file N CALL NAME", the last component of the path)
+// and the Nth is never made: the process is killed just before it.
+void NoteFileChange(const char* call, std::string_view path) {
+  const long kill = Settings().killAtFileChange;
+  if (kill < 0) return;
+  static std::atomic<long> changes{0};
+  const long n = ++changes;
+  const size_t slash = path.rfind('/');
+  const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  LogEvent("file " + std::to_string(n) + " " + call + " " + std::string(name));
+  if (n == kill) raise(SIGKILL);
+}
 
 struct FileObj;
 
@@ -80,6 +104,7 @@ struct FileObj : Object {
   bool canWrite = false;
   DWORD share = 0;
   std::pair<dev_t, ino_t> key{};
+  std::string path;  // as opened, for the count of changes
 };
 
 // Only opens that read or write take part in sharing.
@@ -99,6 +124,19 @@ uint64_t RangeEnd(uint64_t offset, uint64_t length) {
 bool Overlaps(const LockRange& r, uint64_t offset, uint64_t length) {
   if (r.length == 0 || length == 0) return false;
   return offset < RangeEnd(r.offset, r.length) && r.offset < RangeEnd(offset, length);
+}
+
+// The permission bits of a file that only those who may change its folder
+// may open: its owner, and the folder's group or everyone where they may
+// write the folder too. (A folder that cannot be looked at: the owner alone.)
+mode_t OpenTo(const std::string& folder) {
+  struct stat st;
+  mode_t bits = 0600;
+  if (stat(folder.empty() ? "." : folder.c_str(), &st) == 0) {
+    if (st.st_mode & S_IWGRP) bits |= 0060;
+    if (st.st_mode & S_IWOTH) bits |= 0006;
+  }
+  return bits;
 }
 
 // Names that Windows refuses for a new file or folder.
@@ -258,6 +296,8 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES
       return refused();
     }
     mode_t mode = (flagsAndAttributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
+    if (flagsAndAttributes & FILE_ATTRIBUTE_ENCRYPTED) mode &= OpenTo(rp.Parent());
+    if (creating && !rp.exists) NoteFileChange("CreateFileA", rp.path);
     for (int attempt = 0; attempt < 8 && fd < 0; attempt++) {
       if (creating) {
         fd = OpenRegularFile(rp.path.c_str(), oflags | O_CREAT | O_EXCL, mode, &st, &notAFile);
@@ -283,12 +323,20 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES
   }
   // The file's path: as spelt when it was opened at once.
   const std::string& path = rp.path.empty() ? p.path : rp.path;
+  if (flagsAndAttributes & FILE_ATTRIBUTE_ENCRYPTED) {
+    // Made: exactly as open as the folder allows (the process's umask may
+    // have taken the group's share). There: narrowed when it is the user's.
+    const mode_t allowed = OpenTo(path.substr(0, path.rfind('/') + 1));
+    if (!existed) fchmod(fd, allowed & ((flagsAndAttributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666));
+    else if (st.st_uid == geteuid() && (st.st_mode & 0777 & ~allowed)) fchmod(fd, st.st_mode & 0777 & allowed);
+  }
 
   auto f = std::make_shared<FileObj>();
   f->canRead = read;
   f->canWrite = write;
   f->share = share;
   f->key = {st.st_dev, st.st_ino};
+  if (write && plat::Settings().killAtFileChange >= 0) f->path = path;
   {
     FileTable& t = Files();
     std::lock_guard<std::mutex> lock(t.mutex);
@@ -308,6 +356,7 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES
   }
   // Truncation only once the share check has let the open through.
   if (existed && (disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING)) {
+    NoteFileChange("CreateFileA", path);
     int r;
     if (write) {
       r = ftruncate(fd, 0);
@@ -398,6 +447,7 @@ BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD toWrite, LPDWORD written, LPOV
       return FALSE;
     }
   }
+  NoteFileChange("WriteFile", f->path);
   size_t total = 0;
   while (total < toWrite) {
     ssize_t n = overlapped ? pwrite(f->fd, (const char*)buffer + total, toWrite - total, offset + (int64_t)total)
@@ -480,8 +530,68 @@ DWORD GetFileSize(HANDLE file, LPDWORD sizeHigh) {
 
 namespace {
 
+// The wait for a lock that another handle or process holds: the kernel's
+// own (its waiters take the lock in turn), in real time (a holder outside
+// the program keeps no virtual time), but bounded and cut short by the
+// system's requests to end, so that a holder that never lets go (another
+// copy stopped in the middle of a write, a hung network share, anyone who
+// may read the file) holds no one for ever. A timer of the waiting thread's
+// interrupts the wait every 20 ms with a signal of its own (whose handler
+// does nothing and restarts nothing) to look at the time and the requests.
+// The result of the last try, with its errno.
+void OnLockTick(int) {}
+
+int LockTickSignal() {
+  static const int signal = [] {
+    const int s = SIGRTMIN + 4;
+    struct sigaction old {};
+    if (sigaction(s, nullptr, &old) != 0) return -1;
+    if (old.sa_handler != SIG_DFL || (old.sa_flags & SA_SIGINFO)) return old.sa_handler == OnLockTick ? s : -1;
+    struct sigaction sa {};
+    sa.sa_handler = OnLockTick;
+    sigemptyset(&sa.sa_mask);
+    return sigaction(s, &sa, nullptr) == 0 ? s : -1;
+  }();
+  return signal;
+}
+
+int WaitForLock(int fd, struct flock* fl) {
+  const unsigned endsBefore = plat::EndRequestsMade();
+  const auto limit = std::chrono::milliseconds(endsBefore ? 300 : 3000);
+  const auto start = std::chrono::steady_clock::now();
+  const int tick = LockTickSignal();
+  timer_t timer{};
+  sigevent event{};
+  event.sigev_notify = SIGEV_THREAD_ID;
+  event.sigev_signo = tick;
+  event._sigev_un._tid = (pid_t)gettid();
+  bool timed = tick > 0 && timer_create(CLOCK_MONOTONIC, &event, &timer) == 0;
+  if (timed) {
+    const itimerspec every{{0, 20 * 1000000}, {0, 20 * 1000000}};
+    if (timer_settime(timer, 0, &every, nullptr) != 0) {
+      timer_delete(timer);
+      timed = false;
+    }
+  }
+  int r;
+  for (;;) {
+    // Without a timer: tries, 20 ms apart.
+    r = fcntl(fd, timed ? F_OFD_SETLKW : F_OFD_SETLK, fl);
+    if (r == 0 || (errno != EINTR && (timed || (errno != EAGAIN && errno != EACCES)))) break;
+    if (std::chrono::steady_clock::now() - start >= limit || plat::EndRequestsMade() != endsBefore) {
+      errno = EAGAIN;
+      break;
+    }
+    if (!timed) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  const int e = errno;
+  if (timed) timer_delete(timer);  // (a tick due meanwhile has been taken by the handler when this returns)
+  errno = e;
+  return r;
+}
+
 // The lock of LockFile and LockFileEx; `wait`: a conflict with another
-// handle or process is waited out.
+// handle or process is waited out, as long as WaitForLock waits.
 BOOL LockRangeOf(HANDLE file, uint64_t offset, uint64_t length, bool wait) {
   auto f = GetFile(file);
   if (!f) return FALSE;
@@ -518,8 +628,7 @@ BOOL LockRangeOf(HANDLE file, uint64_t offset, uint64_t length, bool wait) {
     if (wait) {
       // Waited for without the table's lock, which the holder needs to let go.
       lock.unlock();
-      while ((r = fcntl(f->fd, F_OFD_SETLKW, &fl)) != 0 && errno == EINTR) {
-      }
+      r = WaitForLock(f->fd, &fl);
       const int e = errno;
       lock.lock();
       of = &t.Entry(f->key);
@@ -609,6 +718,7 @@ BOOL FlushFileBuffers(HANDLE file) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
+  NoteFileChange("FlushFileBuffers", f->path);
   if (fsync(f->fd) != 0) {
     SetLastError(ErrnoToWin(errno, ERROR_WRITE_FAULT));
     return FALSE;
@@ -623,6 +733,7 @@ BOOL SetEndOfFile(HANDLE file) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
+  NoteFileChange("SetEndOfFile", f->path);
   off_t pos = lseek(f->fd, 0, SEEK_CUR);
   if (pos < 0 || ftruncate(f->fd, pos) != 0) {
     SetLastErrno(errno);
@@ -657,6 +768,7 @@ BOOL DeleteFileA(LPCSTR name) {
   // it points at anything: what it points at stays as it is.
   struct stat link;
   if (!rp.isRoot && !rp.trailingSeparator && lstat(rp.path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+    NoteFileChange("DeleteFileA", rp.path);
     if (unlink(rp.path.c_str()) != 0) {
       SetLastErrno(errno);
       return FALSE;
@@ -674,6 +786,7 @@ BOOL DeleteFileA(LPCSTR name) {
   FileTable& t = Files();
   std::lock_guard<std::mutex> lock(t.mutex);
   if (!DeletableLocked(t, rp.st)) return FALSE;
+  NoteFileChange("DeleteFileA", rp.path);
   if (unlink(rp.path.c_str()) != 0) {
     SetLastErrno(errno);
     return FALSE;
@@ -718,6 +831,7 @@ BOOL MoveFileExA(LPCSTR existingName, LPCSTR newName, DWORD flags) {
     // rename() replaces the old name's file in one step. Without leave to
     // replace, the new name is taken only while it is free, also of a file
     // made since it was looked at (or of a link to nothing).
+    NoteFileChange("MoveFileExA", from.path + " -> " + to.name);
     int r = -1;
     if (!(flags & MOVEFILE_REPLACE_EXISTING)) {
       r = renameat2(AT_FDCWD, from.path.c_str(), AT_FDCWD, to.path.c_str(), RENAME_NOREPLACE);
@@ -768,6 +882,7 @@ BOOL CreateDirectoryA(LPCSTR name, LPSECURITY_ATTRIBUTES) {
     SetLastError(ERROR_INVALID_NAME);
     return FALSE;
   }
+  NoteFileChange("CreateDirectoryA", rp.path);
   if (mkdir(rp.path.c_str(), 0777) != 0) {
     SetLastError(errno == EEXIST ? ERROR_ALREADY_EXISTS : ErrnoToWin(errno));
     return FALSE;

@@ -19,11 +19,20 @@
 // whenever a value is set and the text changes. A key that was created but
 // holds no value is written only with its first value.
 //
+// The store is read and written only where it is the user's own and
+// private: the file, and the folder that holds it, owned by the user and
+// writable by no one else. Another user's store, or one that others may
+// change (as in a shared /tmp, where a process with no home of its own
+// would keep it), is never read: its Path and Exe would make the game start
+// another user's program. The store then lives in memory for the session,
+// and one line on the standard error stream says so.
+//
 // Key paths and value names are kept in UTF-8, as Windows keeps them in
 // Unicode: a name is the text the program's CP932 bytes stand for, so bytes
 // that are no CP932 character name what U+FFFD names, and the store reads
 // back every name it wrote.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -59,6 +68,8 @@ struct Store {
   std::string text;
   bool parsed = false;
   std::string scratch;  // the file as read now, or as being written
+  // The file is not the user's own and private: keys live here alone.
+  bool inMemory = false;
 };
 Store& TheStore() {
   static Store* s = new Store;
@@ -378,22 +389,61 @@ void Parse(std::string_view text, std::vector<Key>* keys) {
   });
 }
 
+// ---- where the store lies --------------------------------------------------------------
+bool OwnAndPrivate(const struct stat& st) { return st.st_uid == geteuid() && !(st.st_mode & 022); }
+
+std::string FolderOfFile(const std::string& file) {
+  size_t slash = file.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : file.substr(0, slash);
+}
+
+// From here on the store lives in memory; the line that says why.
+void KeepInMemory(Store& s, const std::string& path, const struct stat& st) {
+  if (s.inMemory) return;
+  s.inMemory = true;
+  fprintf(stderr,
+          "kiv: the registry store %s is not used: %s %s is not the user's own and private (owner uid %u, mode "
+          "%04o); the store is kept in memory for this session\n",
+          Settings().registryFile.c_str(), S_ISDIR(st.st_mode) ? "its folder" : "the file", path.c_str(),
+          (unsigned)st.st_uid, (unsigned)(st.st_mode & 07777));
+}
+
+// Whether the folder of the store, when it is there, may hold it; when it
+// may not, the store is kept in memory from now on.
+bool FolderMayHoldTheStore(Store& s, const std::string& file) {
+  const std::string folder = FolderOfFile(file);
+  struct stat st;
+  if (stat(folder.c_str(), &st) != 0) return true;  // nothing there to read
+  if (S_ISDIR(st.st_mode) && OwnAndPrivate(st)) return true;
+  KeepInMemory(s, folder, st);
+  return false;
+}
+
 // Reads the store into s.keys; a missing file is an empty store. False (with
 // the error set) when the file exists but cannot be read.
 // Called with s.mutex held, which also guards the read buffer.
 bool Load(Store& s) {
   static char buf[65536];
+  if (s.inMemory) return true;
   const std::string& file = Settings().registryFile;
+  if (!file.empty() && !FolderMayHoldTheStore(s, file)) return true;
   std::string& text = s.scratch;
   text.clear();
   // Only a regular file is read: a FIFO, a device or a folder there fails
   // the store.
-  int fd = file.empty() ? -1 : OpenRegularFile(file.c_str(), O_RDONLY);
+  struct stat st;
+  int fd = file.empty() ? -1 : OpenRegularFile(file.c_str(), O_RDONLY, 0, &st);
   if (fd < 0 && !file.empty() && errno != ENOENT && errno != ENOTDIR) {
     SetLastErrno(errno);
     s.keys.clear();
     s.parsed = false;
     return false;
+  }
+  if (fd >= 0 && !OwnAndPrivate(st)) {
+    close(fd);
+    KeepInMemory(s, file, st);
+    return true;
   }
   if (fd >= 0) {
     for (;;) {
@@ -433,6 +483,7 @@ bool MakeFolders(const std::string& file) {
 // Writes the whole store, unless `current`, the file's bytes as just read,
 // are already its text; false with the error set.
 bool Save(Store& s, std::string_view current) {
+  if (s.inMemory) return true;
   const std::string& file = Settings().registryFile;
   if (file.empty()) {
     SetLastError(ERROR_ACCESS_DENIED);
@@ -453,14 +504,14 @@ bool Save(Store& s, std::string_view current) {
   static std::atomic<unsigned> counter{0};
   std::string temp = file + ".tmp." + std::to_string(getpid()) + "." + std::to_string(counter++);
   const int flags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
-  int fd = open(temp.c_str(), flags, 0600);
-  if (fd < 0) {  // the folders may be missing
-    if (!MakeFolders(file)) {
-      SetLastError(ERROR_ACCESS_DENIED);
-      return false;
-    }
-    fd = open(temp.c_str(), flags, 0600);
+  // The folders made for the store are the user's own and private; one
+  // that was there is looked at again, as it may have come meanwhile.
+  if (!MakeFolders(file)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return false;
   }
+  if (!FolderMayHoldTheStore(s, file)) return true;
+  int fd = open(temp.c_str(), flags, 0600);
   if (fd < 0) {
     SetLastErrno(errno);
     return false;
@@ -541,6 +592,7 @@ void ForgetRegistryState() {
   s.text = {};
   s.scratch = {};
   s.parsed = false;
+  s.inMemory = false;
 }
 
 }  // namespace plat::kern

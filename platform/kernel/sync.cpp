@@ -17,8 +17,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <set>
 
@@ -189,19 +191,37 @@ struct MutexObj : Waitable {
 };
 
 // The folder of the lock files: one private to the user (the runtime
-// folder, else /tmp/kiv-<uid>).
-bool PrivateFolder(const std::string& dir) {
+// folder, else /tmp/kiv-<uid>). Another user's folder, or one that others
+// may write, is never used. False with what is wrong with it in *why.
+bool PrivateFolder(const std::string& dir, std::string* why) {
   mkdir(dir.c_str(), 0700);
   struct stat st;
-  return lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid() && !(st.st_mode & 022);
+  if (lstat(dir.c_str(), &st) != 0) {
+    *why = dir + " cannot be made (" + strerror(errno) + ")";
+    return false;
+  }
+  if (S_ISDIR(st.st_mode) && st.st_uid == getuid() && !(st.st_mode & 022)) return true;
+  char detail[64];
+  snprintf(detail, sizeof detail, " (owner uid %u, mode %04o)", (unsigned)st.st_uid, (unsigned)(st.st_mode & 07777));
+  *why = dir + (S_ISDIR(st.st_mode) ? " is not the user's own and private folder" : " is not a folder") + detail;
+  return false;
 }
 
 bool LockFolder(std::string* dir) {
   std::string fallback = "/tmp/kiv-" + std::to_string(getuid());
+  std::string why, fallbackWhy;
   *dir = Settings().runtimeDir;
-  if (!dir->empty() && PrivateFolder(*dir)) return true;
-  *dir = fallback;
-  if (PrivateFolder(*dir)) return true;
+  if (!dir->empty() && PrivateFolder(*dir, &why)) return true;
+  if (*dir != fallback && PrivateFolder(fallback, &fallbackWhy)) {
+    *dir = fallback;
+    return true;
+  }
+  // Said once: without such a folder no named mutex can be made.
+  static std::atomic<bool> said{false};
+  if (!said.exchange(true)) {
+    if (!fallbackWhy.empty()) why += "; " + fallbackWhy;
+    fprintf(stderr, "kiv: no folder of the user's own for the locks of named mutexes: %s\n", why.c_str());
+  }
   SetLastError(ERROR_ACCESS_DENIED);
   return false;
 }

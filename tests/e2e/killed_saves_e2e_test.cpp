@@ -15,6 +15,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
+#include <memory>
 #include <map>
 #include <set>
 #include <string>
@@ -23,49 +25,11 @@
 
 #include "e2e/capture.h"
 #include "e2e/run_kiv.h"
+#include "e2e/two_sides.h"
 
 namespace {
 
 using Bytes = std::string;
-
-const Bytes kShort = "a";
-const Bytes kLong(200, 'b');
-
-// The game alternates two sides that differ in every file a save writes,
-// in content and in length: side "A" (a short text in a variable and in
-// the global "pad", a blue screen) and side "B" (a long text, a red
-// screen), each named by the memo and each opening the save screen. The
-// fourth line opens the load screen in the run that loads (the other runs
-// have a line that does nothing there, so that the line numbers stay the
-// same).
-std::string Start(bool loadFirst) {
-  std::string s = "::START\nsaveenable\nloadenable\n";
-  s += loadFirst ? "float(2)\n" : "float(0)\n";
-  s += "var$pad\n^wh(1 == 1)\n";
-  const struct {
-    const char* memo;
-    Bytes text;
-    const char* fill;
-  } sides[] = {{"A", kShort, "0, 0, 160"}, {"B", kLong, "160, 0, 0"}};
-  for (const auto& side : sides) {
-    s += "$pad = \"" + side.text + "\"\nglobal($pad, \"" + side.text + "\")\n";
-    // "global" leaves the old value in reg: reg is made the same each time.
-    s += "str(0)\nmemo(\"" + std::string(side.memo) + "\")\nfill(" + side.fill + ")\nud(0)\nfloat(1)\n";
-  }
-  return s + "^endw\n";
-}
-
-// The brand logo, cut short by the right button; then one save into the
-// slot of row `row` of the first page: the slot, yes, and the right button
-// leaves the screen.
-const char kAfterLogo[] = "wait 200\nclick right\nwait 300\n";
-std::string SaveIn(int row) {
-  return "click left 201 " + std::to_string(389 + 44 * row) + "\nwait 300\nclick left 324 338\nwait 300\n" +
-         "click right\nwait 300\n";
-}
-
-// The read marks of the one block the game runs, at line `line`.
-Bytes Marks(int32_t line) { return Bytes("START,START,\0\0\0\0", 16) + Word(37) + Word(line) + Word(0); }
 
 // The file a writer's new or old file ("NAME.<16 hexadecimal figures of
 // the writer>.new" or ".old") stands beside, or the name itself.
@@ -129,7 +93,7 @@ struct Sides {
   Bytes gameA, gameB, thumbA, thumbB;
 };
 void SaveBothSides(const std::string& name, KivOptions* o, Sides* sides) {
-  o->gameDir = GameWithStart(name, Start(false));
+  o->gameDir = GameWithStart(name, TwoSidesStart(false));
   ASSERT_FALSE(::testing::Test::HasFailure());
   KivRun reference = RunKiv(name + "-reference", kAfterLogo + SaveIn(0) + SaveIn(1) + "end\n", *o);
   ASSERT_EQ(reference.exitCode, 0) << reference.log;
@@ -159,12 +123,13 @@ TEST(KilledSaves, EveryFileIsOneWholeVersionAfterAKillAtAnyMoment) {
       {"file01c.dat", {thumbA, thumbB}},
       // Made at the first start, then with the content flag, then with
       // each side's text.
-      {"global.dat", {end, mode + end, mode + TextGlobal("pad", kShort) + end, mode + TextGlobal("pad", kLong) + end}},
+      {"global.dat",
+       {end, mode + end, mode + TextGlobal("pad", kShortSide) + end, mode + TextGlobal("pad", kLongSide) + end}},
       // Made empty at the first start; then the furthest line reached.
       {"readal.dat", {""}},
       {"system.dat", {DefaultSettings()}},
   };
-  for (int line = 1; line <= 30; line++) versions["readal.dat"].insert(Marks(line));
+  for (int line = 1; line <= 30; line++) versions["readal.dat"].insert(TwoSidesMarks(line));
 
   // The runs that are killed, one after the other in the same copy of the
   // game, from an empty folder "save".
@@ -202,7 +167,7 @@ TEST(KilledSaves, EveryFileIsOneWholeVersionAfterAKillAtAnyMoment) {
   // proof of which side loaded: a run over either side logs the same ones.)
   const Bytes last = ReadFile(save + "/file01.dat");
   ASSERT_TRUE(last == gameA || last == gameB);
-  ASSERT_TRUE(WriteScript(o.gameDir + "/txt/START.TXT", Start(true)));
+  ASSERT_TRUE(WriteScript(o.gameDir + "/txt/START.TXT", TwoSidesStart(true)));
   KivRun loaded = RunKiv("killed-saves-load",
                          std::string(kAfterLogo) + "click left 201 389\nwait 300\nclick left 324 338\nwait 1000\n" +
                              "click right\nwait 300\nend\n",
@@ -299,6 +264,86 @@ TEST(SharedSaveFolder, TwoCopiesSavingIntoOneSlotLeaveItWholeAfterEverySave) {
   closedir(dir);
   EXPECT_EQ(names, (std::set<std::string>{"file01.dat", "file01c.dat", "global.dat", "readal.dat", "save.lock",
                                           "system.dat"}));
+}
+
+// Whether a process waits for the lock of the file with this inode (a
+// blocked waiter's line in /proc/locks).
+bool SomeoneWaitsFor(ino_t inode) {
+  const std::string needle = ":" + std::to_string(inode) + " ";
+  for (const std::string& line : Lines(ReadFile("/proc/locks")))
+    if (line.find("->") != std::string::npos && line.find(needle) != std::string::npos) return true;
+  return false;
+}
+
+// Another process holds the writers' lock of the save folder and never lets
+// go (a second copy stopped in the middle of a save): the save waits a few
+// seconds, then fails with its box and leaves the slot whole; the game goes
+// on. A request of the system to end the program during such a wait is
+// served at once: the save fails, the session ends, and the writes of the
+// shutdown, which cannot have the lock either, are not waited for long.
+TEST(SharedSaveFolder, ALockThatAnotherNeverLetsGoFailsTheSaveInSecondsAndTheEndIsServed) {
+  // A game that writes nothing but its saves (no globals): the save screen
+  // over and over.
+  KivOptions o;
+  o.gameDir = GameWithStart("held-lock", "::START\nsaveenable\nloadenable\nfloat(0)\nmemo(\"held\")\n"
+                                         "fill(0, 160, 0)\nud(0)\n^wh(1 == 1)\nfloat(1)\n^endw\n");
+  const std::string saves = std::string(kAfterLogo) + SaveIn(0);
+  KivRun first = RunKiv("held-lock-first", saves + "end\n", o);
+  ASSERT_EQ(first.exitCode, 0) << first.log;
+  const std::string save = o.gameDir + "/save";
+  const FileStamp game = Stamp(save + "/file01.dat"), thumb = Stamp(save + "/file01c.dat");
+  ASSERT_TRUE(game.exists && thumb.exists);
+  struct stat st {};
+  ASSERT_EQ(stat((save + "/save.lock").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);  // (only its user could hold it)
+  const std::string failed = "box 確認 | セーブに失敗しました。 -> IDOK";
+  using Clock = std::chrono::steady_clock;
+  const auto seconds = [](Clock::time_point since) {
+    return std::chrono::duration<double>(Clock::now() - since).count();
+  };
+  auto waitFor = [](const std::function<bool()>& done, double limit) {
+    const auto start = Clock::now();
+    while (!done() && std::chrono::duration<double>(Clock::now() - start).count() < limit)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return done();
+  };
+  // The lock is taken once the start has written the globals (the content
+  // flag is one), with a second of real time to spare before the save.
+  o.env["KIV_CLOCK"] = "real";
+  for (const bool ended : {false, true}) {
+    SCOPED_TRACE(ended ? "ended while it waits" : "let go after the save failed");
+    const FileStamp globals = Stamp(save + "/global.dat");
+    KivProcess p = StartKiv(ended ? "held-lock-ended" : "held-lock",
+                            std::string(kAfterLogo) + "wait 1500\n" + SaveIn(0) + "wait 60000\nend\n", o);
+    ASSERT_TRUE(waitFor([&] { return Stamp(save + "/global.dat") != globals; }, 60)) << "no globals written";
+    auto lock = std::make_unique<SaveFolderLock>(save);
+    ASSERT_TRUE(lock->Held());
+    ASSERT_TRUE(waitFor([&] { return SomeoneWaitsFor(st.st_ino); }, 60)) << "the save never waited for the lock";
+    const auto waiting = Clock::now();
+    if (ended) {
+      kill(p.pid, SIGTERM);
+      KivRun r = WaitKiv(p, 60);
+      EXPECT_LT(seconds(waiting), 3.0);
+      EXPECT_EQ(r.exitCode, 0) << r.log;
+      EXPECT_EQ(Boxes(r.log),
+                (std::vector<std::string>{failed, "box 確認 | 既読情報のセーブに失敗しました。 -> IDOK",
+                                          "box 確認 | システム情報のセーブに失敗しました。 -> IDOK"}))
+          << r.log;
+      EXPECT_TRUE(Has(r.log, "session end")) << r.log;
+    } else {
+      ASSERT_TRUE(waitFor([&] { return Has(ReadFile(p.logPath), failed); }, 60)) << ReadFile(p.logPath);
+      EXPECT_GT(seconds(waiting), 2.0);
+      EXPECT_LT(seconds(waiting), 8.0);
+      lock.reset();
+      kill(p.pid, SIGTERM);
+      KivRun r = WaitKiv(p, 60);
+      EXPECT_EQ(r.exitCode, 0) << r.log;
+      // The shutdown's writes, once the lock was let go, were made.
+      EXPECT_EQ(Boxes(r.log), std::vector<std::string>{failed}) << r.log;
+    }
+    EXPECT_FALSE(Stamp(save + "/file01.dat") != game);
+    EXPECT_FALSE(Stamp(save + "/file01c.dat") != thumb);
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "e2e/run_kiv.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -130,6 +131,9 @@ KivProcess StartKiv(const std::string& name, const std::string& scenario, const 
     int errors = open(p.errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (errors < 0 || dup2(errors, 2) < 0) _exit(126);
     close(errors);
+    if (options.uid >= 0 && (chown(p.workDir.c_str(), options.uid, options.uid) != 0 || setgroups(0, nullptr) != 0 ||
+                             setgid(options.uid) != 0 || setuid(options.uid) != 0))
+      _exit(126);
     std::string exe = p.gameDir + "/kiv";
     execl(exe.c_str(), exe.c_str(), (char*)nullptr);
     _exit(127);

@@ -23,6 +23,9 @@ struct KivOptions {
   // others of SIGHUP, SIGINT, SIGQUIT and SIGTERM at their defaults, however
   // the tests themselves were started.
   std::vector<int> ignored = {};
+  // Another user to run the program as (root tests only), who is given the
+  // run's own folder; -1: the tests' own user.
+  int uid = -1;
 };
 
 // A fresh copy of the sample game (files hard-linked where possible) in a

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -13,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <random>
 #include <set>
 #include <string>
@@ -169,6 +171,25 @@ struct HeldLock {
   int fd = -1;
 };
 
+// A process that holds the folder's lock until it is killed; -1 when it
+// could not take it.
+pid_t HoldLockInAnotherProcess(const std::string& folder) {
+  int ready[2];
+  if (pipe(ready) != 0) return -1;
+  pid_t holder = fork();
+  if (holder == 0) {
+    HeldLock lock(folder);
+    if (write(ready[1], "x", 1) != 1) _exit(2);
+    pause();
+    _exit(0);
+  }
+  char c;
+  const bool held = holder > 0 && read(ready[0], &c, 1) == 1;
+  close(ready[0]);
+  close(ready[1]);
+  return held ? holder : -1;
+}
+
 // Two writers replace the same set of two files (a saved game and its
 // thumbnail) over and over, each with its own content. Whenever the folder's
 // lock can be had, the two files are one writer's set, whole; and at the end
@@ -243,25 +264,52 @@ TEST(SavedFile, AWriterWaitsItsTurnAndADeadHolderHoldsNoOne) {
     writer.join();
     EXPECT_EQ(ReadAll(path), "settings");
   }
-  int ready[2];
-  ASSERT_EQ(pipe(ready), 0);
-  pid_t holder = fork();
-  ASSERT_GE(holder, 0);
-  if (holder == 0) {
-    HeldLock lock(dir.path);
-    if (write(ready[1], "x", 1) != 1) _exit(2);
-    pause();
-    _exit(0);
-  }
-  char c;
-  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  const pid_t holder = HoldLockInAnotherProcess(dir.path);
+  ASSERT_GT(holder, 0);
   kill(holder, SIGKILL);
   waitpid(holder, nullptr, 0);
-  close(ready[0]);
-  close(ready[1]);
   EXPECT_TRUE(fs::exists(dir.path + "/save.lock"));
   EXPECT_TRUE(WriteSavedFile(path, "again", 5));
   EXPECT_EQ(ReadAll(path), "again");
+}
+
+// The monotonic clock in seconds.
+double Seconds() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return (double)now.tv_sec + (double)now.tv_nsec / 1e9;
+}
+
+// A holder of the folder's lock that never lets go (a copy stopped in the
+// middle of a save; anyone who could read an older lock file) holds a
+// writer for a few seconds, not for ever: the write then fails, the old
+// file is whole and nothing is left beside it. The lock file a writer makes
+// is open to the user alone in a folder of the user's own, and one of the
+// user's that was open to more is narrowed so.
+TEST(SavedFile, ALockThatIsNeverLetGoFailsTheWriteInAFewSeconds) {
+  TempFolder dir;
+  ASSERT_EQ(chmod(dir.path.c_str(), 0755), 0);
+  const std::string path = dir.path + "/system.dat", lock = dir.path + "/save.lock";
+  ASSERT_TRUE(WriteSavedFile(path, "old", 3));
+  struct stat st {};
+  ASSERT_EQ(stat(lock.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  ASSERT_EQ(chmod(lock.c_str(), 0644), 0);
+  const pid_t holder = HoldLockInAnotherProcess(dir.path);
+  ASSERT_GT(holder, 0);
+  const double start = Seconds();
+  EXPECT_FALSE(WriteSavedFile(path, "new", 3));
+  const double waited = Seconds() - start;
+  EXPECT_GE(waited, 2.5);
+  EXPECT_LE(waited, 6.0);
+  kill(holder, SIGKILL);
+  waitpid(holder, nullptr, 0);
+  EXPECT_EQ(ReadAll(path), "old");
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir.path)) names.insert(e.path().filename().string());
+  EXPECT_EQ(names, (std::set<std::string>{"save.lock", "system.dat"}));
+  ASSERT_EQ(stat(lock.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
 }
 
 // A lock file that is not a file (a link to a file outside, a FIFO, a
@@ -312,6 +360,61 @@ TEST(SavedFile, ANewFileNeverReplacesOneThatIsThere) {
   for (const auto& e : fs::directory_iterator(bmp)) names.insert(e.path().filename().string());
   EXPECT_EQ(names, (std::set<std::string>{"link.bmp", "pic.bmp"}));
   EXPECT_TRUE(fs::exists(dir.path + "/save.lock"));
+}
+
+// What a writer killed at each step of a set's replacement leaves (the
+// writers before this one, which put the thumbnail in place before the game,
+// among them) is finished or undone by what its files show: the slot is
+// then its old game and thumbnail or its new ones, and nothing is left
+// beside them. Whether the set was complete shows in the game's new file:
+// while it is there, the game never took its name.
+TEST(SavedFile, WhatAKilledWriterLeftIsFinishedOrUndoneWhole) {
+  TempFolder dir;
+  const std::string game = dir.path + "/file01.dat", thumb = dir.path + "/file01c.dat";
+  const std::string settings = dir.path + "/system.dat";
+  const std::string tag = ".0123456789abcdef";
+  const std::string oldGame = "old game", oldThumb(4000, 'o'), newGame = "new game!", newThumb(4000, 'n');
+  using Files = std::map<std::string, std::string>;
+  const Files oldPair = {{"file01.dat", oldGame}, {"file01c.dat", oldThumb}};
+  const Files newPair = {{"file01.dat", newGame}, {"file01c.dat", newThumb}};
+  const struct {
+    const char* step;
+    Files left;
+    Files whole;
+  } cases[] = {
+      {"the game's new file half written", {{"file01.dat", oldGame}, {"file01c.dat", oldThumb},
+                                            {"file01.dat" + tag + ".new", "new"}}, oldPair},
+      {"the thumbnail's new file half written", {{"file01.dat", oldGame}, {"file01c.dat", oldThumb},
+                                                 {"file01.dat" + tag + ".new", newGame},
+                                                 {"file01c.dat" + tag + ".new", "nnn"}}, oldPair},
+      {"the old thumbnail put aside", {{"file01.dat", oldGame}, {"file01c.dat" + tag + ".old", oldThumb},
+                                       {"file01.dat" + tag + ".new", newGame},
+                                       {"file01c.dat" + tag + ".new", newThumb}}, oldPair},
+      {"the game in place", {{"file01.dat", newGame}, {"file01c.dat" + tag + ".old", oldThumb},
+                             {"file01c.dat" + tag + ".new", newThumb}}, newPair},
+      {"the thumbnail in place", {{"file01.dat", newGame}, {"file01c.dat", newThumb},
+                                  {"file01c.dat" + tag + ".old", oldThumb}}, newPair},
+      {"an older writer's thumbnail in place before its game",
+       {{"file01.dat", oldGame}, {"file01c.dat", newThumb}, {"file01c.dat" + tag + ".old", oldThumb},
+        {"file01.dat" + tag + ".new", newGame}}, oldPair},
+      {"an empty slot's new files written", {{"file01.dat" + tag + ".new", newGame},
+                                             {"file01c.dat" + tag + ".new", newThumb}}, {}},
+      {"an empty slot's game in place", {{"file01.dat", newGame}, {"file01c.dat" + tag + ".new", newThumb}},
+       newPair},
+      {"a file of its own half written", {{"system.dat", "settings"}, {"system.dat" + tag + ".new", "set"}},
+       {{"system.dat", "settings"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.step);
+    for (const auto& e : fs::directory_iterator(dir.path)) fs::remove_all(e.path());
+    for (const auto& [name, bytes] : c.left) std::ofstream(dir.path + "/" + name, std::ios::binary) << bytes;
+    const std::vector<std::vector<std::string>> sets = {{game, thumb}, {settings}};
+    CompleteSavedFileSets(sets);
+    Files now;
+    for (const auto& e : fs::directory_iterator(dir.path))
+      if (e.path().filename() != "save.lock") now[e.path().filename().string()] = ReadAll(e.path().string());
+    EXPECT_EQ(now, c.whole);
+  }
 }
 
 }  // namespace

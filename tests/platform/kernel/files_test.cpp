@@ -1,6 +1,8 @@
 // Files: the path resolver, dispositions, share modes, byte-range locks,
 // the file pointer, reads and writes, and folder listings.
+#include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +17,7 @@
 #include <thread>
 
 #include "kernel_test_util.h"
+#include "platform/internal/end_request.h"
 #include "platform/internal/program_folder.h"
 #include "platform/kernel/internal.h"
 
@@ -364,23 +367,33 @@ TEST_F(FilesTest, LocksConflictWithAnotherProcess) {
 // LockFileEx: at once or never with LOCKFILE_FAIL_IMMEDIATELY; without it
 // the lock of another process is waited out, also when that process ends
 // holding it.
+// Another process that holds the lock of the file's first byte through a
+// handle with `access`, and ends holding it after `holdUs` microseconds (0:
+// when it is killed). -1 when it could not take it.
+pid_t LockInAnotherProcess(const std::string& name, DWORD access, useconds_t holdUs) {
+  int toParent[2];
+  if (pipe(toParent) != 0) return -1;
+  pid_t pid = fork();
+  if (pid == 0) {
+    HANDLE h = Open(name, access, FILE_SHARE_READ | FILE_SHARE_WRITE);
+    char c = (h != INVALID_HANDLE_VALUE && LockFile(h, 0, 0, 1, 0)) ? 'y' : 'n';
+    if (write(toParent[1], &c, 1) != 1) _exit(2);
+    if (holdUs) usleep(holdUs);
+    else pause();
+    _exit(0);
+  }
+  char c = 0;
+  const bool held = pid > 0 && read(toParent[0], &c, 1) == 1 && c == 'y';
+  close(toParent[0]);
+  close(toParent[1]);
+  return held ? pid : -1;
+}
+
 TEST_F(FilesTest, AnExclusiveLockWaitsForAnotherProcesssLock) {
   const std::string name = root + "\\save.lock";
   WriteText(dir / "save.lock", "");
-  int toParent[2];
-  ASSERT_EQ(pipe(toParent), 0);
-  pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    HANDLE h = Open(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE);
-    char c = (h != INVALID_HANDLE_VALUE && LockFile(h, 0, 0, 1, 0)) ? 'y' : 'n';
-    if (write(toParent[1], &c, 1) != 1) _exit(2);
-    usleep(300000);
-    _exit(0);  // ends holding the lock
-  }
-  char c = 0;
-  ASSERT_EQ(read(toParent[0], &c, 1), 1);
-  ASSERT_EQ(c, 'y');
+  const pid_t pid = LockInAnotherProcess(name, GENERIC_READ | GENERIC_WRITE, 300000);
+  ASSERT_GT(pid, 0);
   HANDLE h = Open(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE);
   ASSERT_NE(h, INVALID_HANDLE_VALUE);
   OVERLAPPED at{};
@@ -394,8 +407,85 @@ TEST_F(FilesTest, AnExclusiveLockWaitsForAnotherProcesssLock) {
   EXPECT_EQ(GetLastError(), (DWORD)ERROR_NOT_SUPPORTED);
   EXPECT_TRUE(UnlockFile(h, 0, 0, 1, 0));
   CloseHandle(h);
-  close(toParent[0]);
-  close(toParent[1]);
+}
+
+// A lock that another process never lets go (a copy stopped in the middle
+// of a save, anyone who may read the file) is waited for a few seconds, not
+// for ever. A request of the system to end the program ends the wait at
+// once, and the waits after one are short. (In a process of its own: the
+// request is the process's for good.)
+TEST_F(FilesTest, TheWaitForAnotherProcesssLockIsBoundedAndEndsWithAnEndRequest) {
+  const std::string name = root + "\\save.lock";
+  WriteText(dir / "save.lock", "");
+  const pid_t holder = LockInAnotherProcess(name, GENERIC_READ, 0);  // a reader's lock
+  ASSERT_GT(holder, 0);
+  using Clock = std::chrono::steady_clock;
+  const auto seconds = [](Clock::time_point since) {
+    return std::chrono::duration<double>(Clock::now() - since).count();
+  };
+  HANDLE h = Open(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  OVERLAPPED at{};
+  auto start = Clock::now();
+  EXPECT_FALSE(LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at));
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_LOCK_VIOLATION);
+  EXPECT_GE(seconds(start), 2.5);
+  EXPECT_LE(seconds(start), 6.0);
+  pid_t asked = fork();
+  ASSERT_GE(asked, 0);
+  if (asked == 0) {
+    std::thread request([] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      plat::NoteEndRequest();
+    });
+    const auto begun = Clock::now();
+    const bool locked = LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at);
+    const double first = seconds(begun);
+    request.join();
+    const auto again = Clock::now();
+    const bool lockedAgain = LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at);
+    const double second = seconds(again);
+    _exit(!locked && first < 1.5 && !lockedAgain && second >= 0.25 && second < 1.5 ? 0 : 1);
+  }
+  int status = -1;
+  waitpid(asked, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the end request did not end the waits";
+  kill(holder, SIGKILL);
+  waitpid(holder, nullptr, 0);
+  EXPECT_TRUE(LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at));  // the holder is gone
+  CloseHandle(h);
+}
+
+// A file made with FILE_ATTRIBUTE_ENCRYPTED is open only to those who may
+// change its folder (whatever the umask); one of the user's own that was
+// open to more is narrowed so.
+TEST_F(FilesTest, AFileForThoseWhoMayChangeItsFolder) {
+  const mode_t umaskBefore = umask(022);
+  // The mode of the file once opened so.
+  const auto opened = [&] {
+    HANDLE h = CreateFileA((root + "/f/lock").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                           FILE_ATTRIBUTE_ENCRYPTED, nullptr);
+    EXPECT_NE(h, INVALID_HANDLE_VALUE);
+    CloseHandle(h);
+    struct stat st {};
+    EXPECT_EQ(stat((dir / "f/lock").c_str(), &st), 0);
+    return st.st_mode & 07777;
+  };
+  const struct {
+    mode_t folder;
+    mode_t made;
+  } cases[] = {{0700, 0600}, {0755, 0600}, {0775, 0660}, {0777, 0666}, {01777, 0666}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder);
+    std::filesystem::remove_all(dir / "f");
+    ASSERT_EQ(mkdir((dir / "f").c_str(), 0700), 0);
+    ASSERT_EQ(chmod((dir / "f").c_str(), c.folder), 0);
+    EXPECT_EQ(opened(), c.made);
+  }
+  ASSERT_EQ(chmod((dir / "f").c_str(), 0755), 0);
+  ASSERT_EQ(chmod((dir / "f/lock").c_str(), 0644), 0);
+  EXPECT_EQ(opened(), 0600u);
+  umask(umaskBefore);
 }
 
 TEST_F(FilesTest, FilePointerSizesAndPositionedTransfers) {

@@ -1,8 +1,12 @@
 // The ini-backed registry store.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <functional>
 
 #include "kernel_test_util.h"
 #include "platform/kernel/internal.h"
@@ -13,6 +17,7 @@ using kiv_test::ReadText;
 using kiv_test::ScopedSettings;
 using kiv_test::Sjis;
 using kiv_test::TempDir;
+using kiv_test::WriteText;
 
 const char* kKey = "Software\\Tavik\\TidewalkLumora";
 
@@ -335,7 +340,10 @@ TEST_F(RegistryTest, AnUnreadableStoreFails) {
   const std::string fifo = dir / "fifo.ini", device = dir / "device.ini";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   ASSERT_EQ(symlink("/dev/zero", device.c_str()), 0);
-  for (const std::string& store : {dir.path(), fifo, device}) {
+  // (A folder of its own: a store right in the shared /tmp is never used.)
+  const std::string folder = dir / "folder.ini";
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  for (const std::string& store : {folder, fifo, device}) {
     SCOPED_TRACE(store);
     ScopedSettings other([&](plat::DriverSettings& s) { s.registryFile = store; });
     Restart();
@@ -345,6 +353,90 @@ TEST_F(RegistryTest, AnUnreadableStoreFails) {
               ERROR_SUCCESS);
     EXPECT_NE(::testing::internal::GetCapturedStderr().find("kiv: " + store + " is "), std::string::npos);
     EXPECT_EQ(k, nullptr);
+  }
+}
+
+// A store that is not the user's own and private (another user's, or one
+// others may change: a shared /tmp with no home to go to) is never read: its
+// Path and Exe would make the game start another user's program. The store
+// then lives in memory for the session: keys and values set are read back,
+// the file stays as it was, and one line on the standard error stream says
+// so. The cases of another user's files are planted as root gives them away.
+TEST_F(RegistryTest, AStoreThatIsNotTheUsersOwnAndPrivateIsNeverRead) {
+  const std::string folder = dir / "config/kiv";
+  const std::string planted = "[HKEY_CURRENT_USER\\Software\\Tavik\\TidewalkLumora]\nPath=sz:/home/other/\nExe=sz:their\n";
+  constexpr uid_t kOther = 65534;
+  const struct {
+    const char* what;
+    bool otherUser;
+    std::function<bool()> plant;
+  } cases[] = {
+      {"a store others may write", false, [&] { return chmod(file.c_str(), 0666) == 0; }},
+      {"a store in a folder others may write", false, [&] { return chmod(folder.c_str(), 0777) == 0; }},
+      {"a store in a shared folder with the sticky bit", false, [&] { return chmod(folder.c_str(), 01777) == 0; }},
+      {"another user's store", true, [&] { return chown(file.c_str(), kOther, kOther) == 0; }},
+      {"a store in another user's folder", true, [&] { return chown(folder.c_str(), kOther, kOther) == 0; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.otherUser && geteuid() != 0) {
+      printf("skipped: %s (only root can give files to another user)\n", c.what);
+      continue;
+    }
+    std::filesystem::remove_all(dir / "config");
+    WriteText(file, planted);
+    ASSERT_EQ(chmod(folder.c_str(), 0700), 0);
+    ASSERT_EQ(chmod(file.c_str(), 0600), 0);
+    if (!c.plant()) {
+      // (A user namespace may have no such user to give files to.)
+      ASSERT_TRUE(c.otherUser) << strerror(errno);
+      printf("skipped: %s (%s)\n", c.what, strerror(errno));
+      continue;
+    }
+    Restart();
+    ::testing::internal::CaptureStderr();
+    HKEY k = nullptr;
+    EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, kKey, 0, KEY_READ, &k), ERROR_FILE_NOT_FOUND);
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr),
+              ERROR_SUCCESS);
+    char buf[261] = {};
+    DWORD size = sizeof buf;
+    EXPECT_EQ(RegQueryValueExA(k, "Path", nullptr, nullptr, (BYTE*)buf, &size), ERROR_FILE_NOT_FOUND);
+    ASSERT_EQ(RegSetValueExA(k, "Exe", 0, REG_SZ, (const BYTE*)"mine", 5), ERROR_SUCCESS);
+    size = sizeof buf;
+    EXPECT_EQ(RegQueryValueExA(k, "Exe", nullptr, nullptr, (BYTE*)buf, &size), ERROR_SUCCESS);
+    EXPECT_STREQ(buf, "mine");
+    RegCloseKey(k);
+    HKEY again = Open(kKey);
+    size = sizeof buf;
+    EXPECT_EQ(RegQueryValueExA(again, "Exe", nullptr, nullptr, (BYTE*)buf, &size), ERROR_SUCCESS);
+    RegCloseKey(again);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(ReadText(file), planted);
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_NE(said.find("kiv: "), std::string::npos) << said;
+    EXPECT_NE(said.find("in memory"), std::string::npos) << said;
+  }
+  // The user's own store in the user's own folder is read and written, as
+  // are folders made for it where none were.
+  for (const bool made : {false, true}) {
+    std::filesystem::remove_all(dir / "config");
+    if (!made) {
+      WriteText(file, planted);
+      ASSERT_EQ(chmod(file.c_str(), 0644), 0);
+    }
+    Restart();
+    ::testing::internal::CaptureStderr();
+    HKEY k = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr),
+              ERROR_SUCCESS);
+    char buf[261] = {};
+    DWORD size = sizeof buf;
+    EXPECT_EQ(RegQueryValueExA(k, "Exe", nullptr, nullptr, (BYTE*)buf, &size), made ? ERROR_FILE_NOT_FOUND : ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueExA(k, "InstType", 0, REG_DWORD, (const BYTE*)"\1\0\0\0", 4), ERROR_SUCCESS);
+    RegCloseKey(k);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_NE(ReadText(file).find("InstType=dword:1"), std::string::npos);
   }
 }
 
