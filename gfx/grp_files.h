@@ -36,6 +36,12 @@ CArc* EngineGrpArchive();
 // "不正なグラフィック指定：<name>" captioned "ファイルオープンエラー"; the
 // report beside it (base/report.h) lists the places tried.
 void ShowGraphicNotFound(const char* name, const std::vector<std::string>& tried = {});
+// The same box for a name longer than a picture record holds (`limit`
+// bytes); its line names the limit.
+void ShowGraphicNameTooLong(const char* name, size_t limit);
+// The same line without the box, for a picture whose absence shows none:
+// `expected` says what was looked for.
+void ReportGraphicNotFound(const char* name, const char* expected, const std::vector<std::string>& tried);
 // The same text followed by the path (or member name), captioned
 // "ファイルリードエラー". The line beside it says what is known of the file
 // (RefusedPicture).

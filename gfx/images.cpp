@@ -53,6 +53,7 @@ HANDLE OpenLoose(const char* path) {
 // Box texts name at most this much of a name or path.
 constexpr size_t kShownMax = 300;
 
+// The line of a picture refused; the box beside it unless caption is null.
 void ShowGraphicBox(const char* what, const char* caption, const char* expected,
                     const std::vector<std::string>& tried = {}) {
   char text[kShownMax + 64];
@@ -61,7 +62,7 @@ void ShowGraphicBox(const char* what, const char* caption, const char* expected,
   char shown[sizeof text];
   snprintf(shown, sizeof shown, "不正なグラフィック指定：%.*s", static_cast<int>(kShownMax), ShownPath(what).c_str());
   ReportFault(FaultTopic::kFile, shown, expected, tried);
-  MessageBoxA(g_hWnd, text, caption, MB_OK);
+  if (caption) MessageBoxA(g_hWnd, text, caption, MB_OK);
 }
 
 // A box about the message windows' pictures.
@@ -123,6 +124,19 @@ void ShowGraphicNotFound(const char* name, const std::vector<std::string>& tried
                  tried);
 }
 
+void ShowGraphicNameTooLong(const char* name, size_t limit) {
+  char expected[200];
+  snprintf(expected, sizeof expected,
+           "a picture name of at most %zu bytes, its extension counted when it is written (this one has %zu): "
+           "rename the file",
+           limit, strlen(name));
+  ShowGraphicBox(name, "ファイルオープンエラー", expected);
+}
+
+void ReportGraphicNotFound(const char* name, const char* expected, const std::vector<std::string>& tried) {
+  ShowGraphicBox(name, nullptr, expected, tried);
+}
+
 void ShowGraphicReadError(const char* path, const RefusedPicture& refused) {
   std::string expected = refused.ruleMask ? "a rule mask: an 8-bit BMP whose indices are the levels 0-255"
                                           : "a picture file the program reads: a BMP or an ABM picture";
@@ -177,16 +191,18 @@ bool ReplaceExtension(char* out, size_t capacity, const char* name, const char* 
   return n > 0 && static_cast<size_t>(n) < capacity;
 }
 
-BYTE* ReadGrp(const char* name, DWORD* sizeOut, bool packed) {
+BYTE* ReadGrp(const char* name, DWORD* sizeOut, bool packed, std::vector<std::string>* tried = nullptr) {
   DWORD size = 0;
   if (!IsPlainFileName(name)) return nullptr;
   bool opened = false;
   std::string place;
   BYTE* block = ReadLooseGrp(name, &size, &opened, &place);
+  if (tried && !place.empty()) tried->push_back(place);
   CArc* archive = EngineGrpArchive();
   if (!block && !opened && archive) {
     block = ReadMemberBlock(archive, name, kFileMax, &size);
     place = ShownMember(*archive, name);
+    if (tried) tried->push_back(place);
   }
   if (!block && !opened && packed && g_pFileBuf) {
     char member[MAX_PATH];
@@ -215,12 +231,12 @@ BYTE* ReadGrpFile(const char* name, DWORD* size) { return ReadGrp(name, size, tr
 
 BYTE* LoadGrpFile(const char* name, DWORD* size) { return ReadGrp(name, size, false); }
 
-BYTE* ReadGrpAbmFile(const char* name, DWORD* size) {
+BYTE* ReadGrpAbmFile(const char* name, DWORD* size, std::vector<std::string>* tried) {
   char full[MAX_PATH];
   if (!name) return nullptr;
   int n = snprintf(full, sizeof full, "%s.abm", name);
   if (n < 0 || static_cast<size_t>(n) >= sizeof full) return nullptr;
-  return ReadGrp(full, size, false);
+  return ReadGrp(full, size, false, tried);
 }
 
 // ---- decoders into buffers ------------------------------------------------------

@@ -8,6 +8,9 @@
 // the caller frees them with EngineFree.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "gfx/buffer.h"
 #include "gfx/image_file.h"
 #include "platform/win.h"
@@ -23,8 +26,9 @@ class CKivBase;
 BYTE* ReadGrpFile(const char* name, DWORD* size = nullptr);
 // The same without the packed form.
 BYTE* LoadGrpFile(const char* name, DWORD* size = nullptr);
-// "<program folder>\grp\<name>.abm", else the member "<name>.abm".
-BYTE* ReadGrpAbmFile(const char* name, DWORD* size = nullptr);
+// "<program folder>\grp\<name>.abm", else the member "<name>.abm". The
+// places looked at are added to *tried when it is given.
+BYTE* ReadGrpAbmFile(const char* name, DWORD* size = nullptr, std::vector<std::string>* tried = nullptr);
 
 // Decodes a kind-32 or kind -8 file into a 32-bit buffer already created
 // (pixels outside it are skipped); other kinds leave the buffer untouched.

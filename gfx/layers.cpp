@@ -4,11 +4,16 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "base/base.h"
+#include "base/report.h"
 #include "gfx/blit.h"
 #include "gfx/buffer.h"
+#include "gfx/grp_files.h"
 #include "gfx/image_file.h"
 #include "gfx/images.h"
 #include "gfx/transitions.h"
@@ -257,6 +262,15 @@ void CWeather::DrawParticle(const WeatherImage& image, const Particle* p, CBuffe
 // ---- overlay ---------------------------------------------------------------------------
 
 int COverlay::Start(const char* name) {
+  // The layer keeps the name whole (a saved game holds it): a longer one is
+  // refused, as a picture record refuses it, without a box.
+  if (name && strlen(name) >= sizeof m_szName) {
+    char expected[160];
+    snprintf(expected, sizeof expected, "an overlay picture's name of at most %zu bytes (this one has %zu)",
+             sizeof m_szName - 1, strlen(name));
+    ReportGraphicNotFound(name, expected, {});
+    name = nullptr;
+  }
   if (!name || !Reload(name)) {
     m_nState = 0;
     m_nLevel = 0;
@@ -276,14 +290,33 @@ int COverlay::Reload(const char* name) {
 }
 
 int COverlay::LoadImage(const char* name) {
+  // A missing picture leaves the layer off without a box; the author is
+  // told, as for a picture that draws nothing.
+  static const char kExpected[] =
+      "the overlay's picture NAME.abm, of at least 800x600 (it repeats across the screen), in GRP/ or the graphics "
+      "archive";
   DWORD size = 0;
-  BYTE* file = name ? ReadGrpAbmFile(name, &size) : nullptr;
-  if (!file) return 0;
+  std::vector<std::string> tried;
+  BYTE* file = name ? ReadGrpAbmFile(name, &size, &tried) : nullptr;
+  if (!file) {
+    ReportGraphicNotFound(name ? name : "", kExpected, tried);
+    return 0;
+  }
   bool failed = false;
   m_pcPixFr = DecodeToBuffer(file, size, &failed);
   EngineFree(file);
   if (failed) ShowWarning("m_pcPixFr の作成に失敗しました。");
-  return m_pcPixFr ? 1 : 0;
+  if (!m_pcPixFr) {
+    if (!failed) ReportGraphicNotFound(name, "an ABM picture: the file found is none the program reads", tried);
+    return 0;
+  }
+  if (m_pcPixFr->Width() < kScreenW || m_pcPixFr->Height() < kScreenH) {
+    char text[200];
+    snprintf(text, sizeof text, "the overlay's picture %.40s is %dx%d, smaller than the screen, so it is not drawn",
+             name, m_pcPixFr->Width(), m_pcPixFr->Height());
+    ReportFault(FaultTopic::kFile, text, kExpected);
+  }
+  return 1;
 }
 
 void COverlay::Release() { DestroyBuffer(m_pcPixFr); }

@@ -358,7 +358,11 @@ int LoadSpriteImage(SpriteRecord* s, const char* name, int mode, CArc* archive, 
   if (!s) return 0;
   if (!name) name = "";
   // The record keeps the name whole: longer names are refused, not cut.
-  if (strlen(name) >= sizeof s->name || !IsPlainFileName(name) || !g_pFileBuf || !g_pPackBuf) {
+  if (strlen(name) >= sizeof s->name) {
+    ShowGraphicNameTooLong(name, sizeof s->name - 1);
+    return 0;
+  }
+  if (!IsPlainFileName(name) || !g_pFileBuf || !g_pPackBuf) {
     ShowGraphicNotFound(name);
     return 0;
   }

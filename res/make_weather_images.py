@@ -57,7 +57,29 @@ def coverage(inside, x, y):
     return hits / (SUB * SUB)
 
 
+def over(top, under):
+    """(r, g, b, a) of a top colour over an under colour, both with alpha 0..1."""
+    (tr, tg, tb, ta), (ur, ug, ub, ua) = top, under
+    a = ta + ua * (1 - ta)
+    if a <= 0:
+        return (0, 0, 0, 0.0)
+    mix = lambda t, u: (t * ta + u * ua * (1 - ta)) / a
+    return (mix(tr, ur), mix(tg, ug), mix(tb, ub), a)
+
+
+def pixel(c):
+    """The (b, g, r, a) bytes of an (r, g, b, a) colour with alpha 0..1."""
+    r, g, b, a = c
+    return (int(round(b)), int(round(g)), int(round(r)), int(round(min(a, 1.0) * 255)))
+
+
+# A light body with a soft dark edge shows over night scenes and pale skies
+# alike: the body over dark pictures, the edge over bright ones.
+EDGE = (70, 84, 104)
+
+
 def snow(size):
+    # White at the heart, blue-grey towards the rim of the halo.
     c = size / 2.0
     core = size * 0.18
     halo = size * 0.45
@@ -67,21 +89,24 @@ def snow(size):
         for x in range(size):
             d = math.hypot(x + 0.5 - c, y + 0.5 - c)
             if d <= core:
-                a = 1.0
+                a, t = 1.0, 0.0
             elif d >= halo:
-                a = 0.0
+                a, t = 0.0, 1.0
             else:
                 t = (d - core) / (halo - core)
-                a = (1 - t) ** 2
-            row.append((255, 250, 245, int(round(a * 255))))
+                a = (1 - t) ** 1.5
+            colour = tuple(w + (e - w) * min(1.0, t * 1.4) for w, e in zip((245, 250, 255), EDGE))
+            row.append(pixel(colour + (a,)))
         rows.append(row)
     return rows
 
 
 def rain(w, h):
-    # A thin streak from the top right to the bottom left, as the drops fall.
+    # A thin streak from the top right to the bottom left, as the drops fall,
+    # with its dark edge on the right.
     x0, y0, x1, y1 = w - 3.0, 1.0, 3.0, h - 1.0
     length = math.hypot(x1 - x0, y1 - y0)
+    nx, ny = (y1 - y0) / length, -(x1 - x0) / length  # the unit normal to the right
     rows = []
     for y in range(h):
         row = []
@@ -89,9 +114,12 @@ def rain(w, h):
             px, py = x + 0.5, y + 0.5
             t = ((px - x0) * (x1 - x0) + (py - y0) * (y1 - y0)) / (length * length)
             t = min(max(t, 0.0), 1.0)
-            d = math.hypot(px - (x0 + t * (x1 - x0)), py - (y0 + t * (y1 - y0)))
-            a = max(0.0, 1.0 - d / 1.2) * (0.35 + 0.65 * t)
-            row.append((255, 235, 215, int(round(min(a, 1.0) * 200))))
+            side = (px - x0) * nx + (py - y0) * ny
+            d = abs(side)
+            taper = 0.35 + 0.65 * t
+            body = max(0.0, 1.0 - d / 1.0) * taper * 0.8
+            edge = max(0.0, 1.0 - abs(side - 1.1) / 0.9) * taper * 0.7
+            row.append(pixel(over((215, 235, 255, body), EDGE + (edge,))))
         rows.append(row)
     return rows
 

@@ -1,6 +1,8 @@
 // Choices, script buttons and the input actions of the scene.
 #include "scene/choices.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -8,6 +10,7 @@
 #include "app/kiv_base.h"
 #include "base/base.h"
 #include "base/globals.h"
+#include "base/report.h"
 #include "gfx/virtual_screen.h"
 #include "scene/effects.h"
 #include "scene/message_text.h"
@@ -125,6 +128,37 @@ void Navigate(bool down) {
 }
 
 }  // namespace
+
+void ReportChoicesBeyondWindow(const MsgWindowRecord* w) {
+  if (!w) return;
+  const int count = g_nChoiceCount < kMaxChoices ? g_nChoiceCount : kMaxChoices;
+  // An item's text ends a line gap above its rectangle's bottom.
+  int first = -1, bottom = 0;
+  for (int i = 0; i < count; i++) {
+    const ChoiceRecord* c = Item(i);
+    if (!c) continue;
+    const int textBottom = c->y + c->h - w->lineGap;
+    bottom = std::max(bottom, textBottom);
+    if (first < 0 && textBottom > w->height) first = i;
+  }
+  if (first < 0) return;
+  const int line = std::max(1, w->lineGap + g_nFontSize);
+  const int lacking = (bottom - w->height + line - 1) / line;
+  char items[64], text[300], expected[300];
+  if (first + 1 == count)
+    snprintf(items, sizeof items, "item %d of the choice's %d reaches", count, count);
+  else
+    snprintf(items, sizeof items, "items %d to %d of the choice's %d reach", first + 1, count, count);
+  snprintf(text, sizeof text,
+           "%s below the window's edge (its height is %d), where nothing of %s shows: the window lacks %d line%s "
+           "of %d pixels",
+           items, w->height, first + 1 == count ? "it" : "them", lacking, lacking == 1 ? "" : "s", line);
+  snprintf(expected, sizeof expected,
+           "a window at least %d pixels high (wnd SIZE), fewer or shorter items, or the choice at the top of a page "
+           "(after an empty line)",
+           bottom);
+  ReportFault(FaultTopic::kScript, text, expected);
+}
 
 void SetResultVariable(int value) {
   NamedValue* reg = ListFind(g_ScriptFrame.variables, "reg");

@@ -19,6 +19,10 @@ constexpr COLORREF kChoiceGrey = 0xC0C0C0;
 void HighlightChoiceItem(MsgWindowRecord* w, int from, int to, RECT* out);
 // Glides the pointer to the first choice when a choice list is pending.
 void MovePointerIfChoice();
+// The items of the list just laid out in window w that reach below the
+// window's edge (where nothing of them shows) are told to the author, with
+// the lines of the window's height they lack.
+void ReportChoicesBeyondWindow(const MsgWindowRecord* w);
 // A script button's cell with its caption (shadow first), presented.
 void RedrawScriptButton(ButtonRecord* b, int cell);
 // A script button's place on the presented screen shows the scene screen

@@ -486,11 +486,17 @@ void DrawSceneLayers(VirtualScreen* target, bool withSystem, bool weather) {
     if (weather) DrawWeatherOverlay(target, 0);
   }
   if (!background) return;
-  for (SpriteRecord** p = g_ppSprites + 1; !IsListEnd(*p); p++) {
-    SpriteRecord* s = *p;
-    if (!s || !s->name[0] || s->spriteClass < 0) continue;
-    if (s->spriteClass > 0 && !withSystem) continue;
-    DrawSprite(s, s->x, s->y, target, s->cell, s->cells, 255, 0, 0);
+  // The normal sprites, then the system sprites over them, as a composition
+  // draws them: the last normal sprite finishes the scene screen with the
+  // composed picture, which would wipe out a system sprite drawn before it
+  // (one set before a normal sprite, a misuse its box tells of).
+  for (int pass = 0; pass < (withSystem ? 2 : 1); pass++) {
+    for (SpriteRecord** p = g_ppSprites + 1; !IsListEnd(*p); p++) {
+      SpriteRecord* s = *p;
+      if (!s || !s->name[0] || s->spriteClass < 0) continue;
+      if ((s->spriteClass > 0) != (pass == 1)) continue;
+      DrawSprite(s, s->x, s->y, target, s->cell, s->cells, 255, 0, 0);
+    }
   }
   if (!withSystem && engine) engine->m_bSystemSpritesPending = 1;
 }

@@ -106,7 +106,11 @@ void OpenWithShell(const char* text) {
 }
 
 // ---- "rand" ----------------------------------------------------------------------------
+// Seeded from the clock once, at the first "rand": reseeding at every call
+// would give one value to every call of the same millisecond (a dice roll in
+// a loop).
 uint32_t g_nRandomState = 0;
+bool g_bRandomSeeded = false;
 
 int NextRandom() {
   g_nRandomState = g_nRandomState * 214013u + 2531011u;
@@ -311,7 +315,10 @@ void CmdRand() {
     ShowDebugBox("randコマンドの引数が不正です。");
     return;
   }
-  g_nRandomState = GetProgramTime();
+  if (!g_bRandomSeeded) {
+    g_nRandomState = GetProgramTime();
+    g_bRandomSeeded = true;
+  }
   SetResultVariable(NextRandom() % n);
 }
 

@@ -12,6 +12,7 @@
 #include "base/report.h"
 #include "gfx/blit.h"
 #include "gfx/virtual_screen.h"
+#include "scene/choices.h"
 #include "scene/effects.h"
 #include "scene/message_text.h"
 #include "scene/message_window.h"
@@ -364,6 +365,7 @@ void RunChoiceLine(ScriptFrame*, const char* text) {
   const bool longer = !complete && g_nChoiceCount == kMaxChoices && *p == '/';
   if (complete || longer) g_nWaitState = PND_SLCT;
 
+  ReportChoicesBeyondWindow(w);
   MarkTextRead();
   g_nCurChoice = -1;
   DrawChoiceItems(w, 1, 1);

@@ -2,6 +2,7 @@
 // argument list "array", queues, stacks and pools, and the persistent global
 // variables of "global". Each reads the raw rest of its line from the output
 // buffer; variables live in the main frame's list.
+#include <cctype>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include "app/kiv_base.h"
 #include "base/base.h"
 #include "base/globals.h"
+#include "base/report.h"
 #include "scene/scene.h"
 #include "script/commands.h"
 #include "script/expression.h"
@@ -415,6 +417,50 @@ bool SameIgnoringCase(const char* a, const char* b) {
   }
 }
 
+// "debug" given none of its forms shows no box: the author is told what the
+// text inside its parenthesis is taken for (a name written without its
+// sign, most likely).
+void ReportDebugShowsNothing(const char* p) {
+  static const char kForms[] = "debug(\"text\"), debug(%name) (a variable with a sign: $, % or !) or debug(12)";
+  char name[kTokenSize];
+  ReadIdentifier(&p, name);
+  std::string text = "debug shows nothing: ";
+  std::string expected = kForms;
+  if (!name[0]) {
+    text += "the text in its parenthesis is none of its forms";
+  } else if (const NamedValue* v = ListFind(g_ScriptFrame.variables, name)) {
+    text += std::string("the variable ") + name + " is written without its sign";
+    if (IsValueTag(v->tag)) expected = std::string("debug(") + v->tag + name + ")";
+  } else if (ListFind(g_ScriptFrame.constants, name)) {
+    text += std::string(name) + " is a named constant, which debug does not show";
+  } else {
+    text += std::string(name) + " is neither a variable nor a named constant";
+  }
+  ReportFault(FaultTopic::kScript, text.c_str(), expected.c_str());
+}
+
+// A number token that reads whole as the value it shows: a sign ("-" or
+// "~"), then figures in decimal (one "." makes a float, not after "~") or,
+// after "0x", in hexadecimal.
+bool IsWholeNumberToken(const char* t) {
+  const char sign = *t == '-' || *t == '~' ? *t++ : 0;
+  int figures = 0, points = 0;
+  if (t[0] == '0' && (t[1] == 'x' || t[1] == 'X')) {
+    for (t += 2; isxdigit(static_cast<uchar>(*t)); t++) figures++;
+  } else {
+    for (; (*t >= '0' && *t <= '9') || *t == '.'; t++) (*t == '.' ? points : figures)++;
+  }
+  return !*t && figures > 0 && points <= 1 && !(points && sign == '~');
+}
+
+// A "def" that declares something other than what its line seems to say.
+void ReportDefMistake(const char* text) {
+  ReportFault(FaultTopic::kScript, text,
+              "def, a name that begins with a two-byte character, then its value: def名\"text\" a string, def名-5 "
+              "an integer, def名.5 or def名-2.5 a float; figures right after the name belong to the name, so a "
+              "positive integer is declared with var and set: var%名 then %名 = 3");
+}
+
 }  // namespace
 
 // ---- the commands ---------------------------------------------------------------------------
@@ -454,6 +500,8 @@ void CmdDebug() {
       Box(kDebugCommand, "%f", static_cast<double>(ParseFloatLiteral(number)));
     else
       Box(kDebugCommand, "%d", ParseIntLiteral(number));
+  } else {
+    ReportDebugShowsNothing(p);
   }
 }
 
@@ -461,7 +509,10 @@ void CmdDef() {
   const char* p = RawText();
   char name[kTokenSize];
   ReadIdentifier(&p, name);
-  if (!name[0]) return;
+  if (!name[0]) {
+    ReportDefMistake("no name follows the word def, so nothing is declared");
+    return;
+  }
   if (ListFind(g_ScriptFrame.variables, name)) {
     Box(kDebug, "定数 %s が再宣言されているか、同じ名前の変数が存在します。", name);
     return;
@@ -470,17 +521,29 @@ void CmdDef() {
     p++;
     char text[kTokenSize];
     ListAppend(name, &g_ScriptFrame.variables, '$', ReadQuotedString(&p, text), nullptr);
+    if (*p) ReportDefMistake((std::string(p) + " after the value of " + name + " is not read").c_str());
     return;
   }
+  const char* value = p;
   char number[kNumberTokenSize];
   ReadNumberToken(&p, number);
-  if (FindDecimalPoint(number) >= 0) {
-    float value = ParseFloatLiteral(number);
-    ListAppend(name, &g_ScriptFrame.variables, '!', &value, nullptr);
+  const bool isFloat = FindDecimalPoint(number) >= 0;
+  char shown[64];
+  if (isFloat) {
+    float f = ParseFloatLiteral(number);
+    ListAppend(name, &g_ScriptFrame.variables, '!', &f, nullptr);
+    snprintf(shown, sizeof shown, "a float of the value %g", static_cast<double>(f));
   } else {
-    int32_t value = ParseIntLiteral(number);
-    ListAppend(name, &g_ScriptFrame.variables, '%', &value, nullptr);
+    int32_t i = ParseIntLiteral(number);
+    ListAppend(name, &g_ScriptFrame.variables, '%', &i, nullptr);
+    snprintf(shown, sizeof shown, "an integer of the value %d", i);
   }
+  // The value the line meant may have joined the name, or be no number.
+  const std::string declared = std::string(name) + " is declared as " + shown;
+  if (!*value)
+    ReportDefMistake(("no value follows the name " + std::string(name) + ", so " + declared).c_str());
+  else if (*p || !IsWholeNumberToken(number))
+    ReportDefMistake((std::string(value) + " after the name " + name + " is no value, so " + declared).c_str());
 }
 
 void CmdVar() {

@@ -36,16 +36,7 @@ void SoundUpdateFades() {
         if (Channel(ch).m_pBuffer) SoundSetChannelVolume(a, ch);
         continue;
       }
-      if (ch == SOUND_BGM) {
-        g_nBgmMode = SPM_NONE;
-        g_szBgmName[0] = 0;
-      } else if (ch == SOUND_ENV) {
-        g_nEnvMode = SPM_NONE;
-        g_szEnvName[0] = 0;
-      } else if (ch == SOUND_SE) {
-        g_nSeMode = SPM_NONE;
-        g_szSeName[0] = 0;
-      }
+      ForgetRememberedSound(ch);
       CancelChannel(ch);
       g_abFadeActive[ch] = 0;
       g_nWaitState = PND_NONE;

@@ -290,6 +290,14 @@ int PlaySoundByCategory(int mode, char* name, const char* category, int slot) {
     if (ch >= SOUND_SE && g_nSeMode == SPM_WAIT && c.m_szName[0]) g_nWaitState = PND_BUSY;
     return 1;
   };
+  // A music or environment sound that does not start leaves its channel
+  // silent, and nothing is remembered: the one it replaced was stopped, and
+  // an end message of that one still on its way (or switching the kind on
+  // again, or a saved game) must not bring it back.
+  auto failed = [&](int result) {
+    if (ch == SOUND_BGM || ch == SOUND_ENV) ForgetRememberedSound(ch);
+    return result;
+  };
   const bool skipping = g_nMessageMode == MM_SKIPHELD || g_nMessageMode == MM_SKIP;
   for (int wave = 0; wave < 2 && loose; wave++) {
     const char* path = wave ? wavePath : oggPath;
@@ -298,7 +306,7 @@ int PlaySoundByCategory(int mode, char* name, const char* category, int slot) {
     if (!(ch >= SOUND_SE && skipping)) {
       c.m_pSourceArc = nullptr;
       c.m_nPlayMode = playMode;
-      if (SoundPlayFile(path, ch) != 1) return 0;
+      if (SoundPlayFile(path, ch) != 1) return failed(0);
     }
     return started(wave ? waveName : oggName);
   }
@@ -317,14 +325,14 @@ int PlaySoundByCategory(int mode, char* name, const char* category, int slot) {
     const CArc* absent = ch == SOUND_VOICE && g_app.m_pEngine ? &g_app.m_pEngine->m_CvArc : nullptr;
     const std::string text = std::string("the sound ") + name + " is found nowhere, so it is not played";
     ReportFault(FaultTopic::kFile, text.c_str(), kSoundExpected, tried(absent));
-    return 1;
+    return failed(1);
   }
   if (arc->GetSize(oggName) != -1) {
     c.m_pSourceArc = arc;
     c.m_nPlayMode = playMode;
     if (SoundPlayFile(oggName, ch) != 1) {
       c.m_pSourceArc = nullptr;
-      return 0;
+      return failed(0);
     }
     return started(oggName);
   }
@@ -333,11 +341,14 @@ int PlaySoundByCategory(int mode, char* name, const char* category, int slot) {
     c.m_pSourceArc = arc;
     SoundPlayFile(waveName, ch);
     c.m_pSourceArc = nullptr;
-    return 0;
+    return failed(0);
   }
+  failed(0);
   char text[600];
   snprintf(text, sizeof text, "「 %s 」　サウンドファイルオープンに失敗しました。", name);
   ReportFault(FaultTopic::kFile, text, kSoundExpected, tried(arc));
+  // The box pumps messages: an end message still on its way is handled
+  // meanwhile, after the music has been forgotten.
   MessageBoxA(g_hWnd, text, "警告", MB_OK);
   return 0;
 }

@@ -37,4 +37,20 @@ void ShowSoundFileBox(const char* text, const char* caption, const char* file, c
 std::string ShownSoundFile(const SoundChannel& c, const char* path);
 
 inline SoundChannel& Channel(int ch) { return g_SoundSystem.m_aChannel[ch]; }
+
+// Nothing is remembered as playing on the channel (music, environment sound
+// or the first sound-effect slot): neither the end of a channel nor a saved
+// game starts it again.
+inline void ForgetRememberedSound(int ch) {
+  if (ch == SOUND_BGM) {
+    g_nBgmMode = SPM_NONE;
+    g_szBgmName[0] = 0;
+  } else if (ch == SOUND_ENV) {
+    g_nEnvMode = SPM_NONE;
+    g_szEnvName[0] = 0;
+  } else if (ch == SOUND_SE) {
+    g_nSeMode = SPM_NONE;
+    g_szSeName[0] = 0;
+  }
+}
 inline bool ValidChannel(int ch) { return ch >= 0 && ch < kSoundChannels; }

@@ -20,5 +20,8 @@ bool OpenClockedAudio(Backend::AudioPull pull, Backend::AudioDue due, void* cont
 void CloseClockedAudio();
 void SyncClockedAudio();
 void ClockedAudioChanged();
+// The scenario starts now: the file begins again, its time 0 the scenario's
+// (once; later calls do nothing).
+void MarkClockedAudioOrigin();
 
 }  // namespace plat

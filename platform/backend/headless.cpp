@@ -131,6 +131,11 @@ class HeadlessBackend : public Backend {
   void Pump() override {
     if (inPump_) return;
     inPump_ = true;
+    // The scenario's time starts with the first pump; so does the sound file's.
+    if (scripted_ && !audioOrigin_) {
+      audioOrigin_ = true;
+      MarkClockedAudioOrigin();
+    }
     while (!pending_.empty()) {
       auto ev = pending_.front();
       pending_.pop_front();
@@ -590,6 +595,7 @@ class HeadlessBackend : public Backend {
   uint64_t holdUntil_ = 0;
   std::function<void()> release_;
   bool scripted_ = false;
+  bool audioOrigin_ = false;  // the sound file told where the scenario starts
   bool ended_ = false;
   bool closeQueued_ = false;
   uint64_t sessionEndAt_ = 0;

@@ -6,7 +6,9 @@
 // plays) and then pulls up to the present, as does every call that reads or
 // changes a buffer's play state first (SyncClockedAudio), so that cursors,
 // notifications and the file are as a device's steady pulls would make them.
-// Everything pulled goes to the WAVE file (KIV_AUDIO_OUT) when there is one.
+// Everything pulled goes to the WAVE file (KIV_AUDIO_OUT) when there is one;
+// a run with a scenario begins the file again as the scenario starts
+// (MarkClockedAudioOrigin), so that the file's time is the scenario's.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -15,6 +17,8 @@
 #include <cstring>
 #include <mutex>
 #include <thread>
+
+#include <unistd.h>
 
 #include "platform/backend/audio_out.h"
 #include "platform/internal/clock.h"
@@ -36,6 +40,7 @@ struct Output {
   FILE* wav = nullptr;
   uint32_t dataBytes = 0;
   uint32_t headerBytes = 0;  // dataBytes when the header was last written
+  uint64_t originMs = 0;     // the scenario's start; 0 without one
   std::thread thread;        // the real-clock puller
   std::condition_variable wake;  // for the puller: a change, or the end
   bool changed = false;
@@ -71,6 +76,23 @@ void WriteHeader(Output& o) {
   o.headerBytes = o.dataBytes;
 }
 
+void WriteFrames(Output& o, const int16_t* frames, int n) {
+  fwrite(frames, kFrameBytes, (size_t)n, o.wav);
+  o.dataBytes += (uint32_t)(n * kFrameBytes);
+  if (o.dataBytes - o.headerBytes >= (uint32_t)(kAudioRate * kFrameBytes)) WriteHeader(o);
+}
+
+// Silence for the milliseconds between the scenario's start and an output
+// that opened after it (o.mutex held).
+void WriteSilence(Output& o, uint64_t ms) {
+  int16_t zeros[kStepFrames * 2] = {};
+  for (uint64_t left = ms * kAudioRate / 1000; left > 0;) {
+    const int n = (int)std::min<uint64_t>(left, kStepFrames);
+    WriteFrames(o, zeros, n);
+    left -= (uint64_t)n;
+  }
+}
+
 // Pulls what the time up to nowMs holds (o.mutex held).
 void PullUpTo(Output& o, uint64_t nowMs) {
   if (!o.pull || nowMs < o.startMs) return;
@@ -80,11 +102,7 @@ void PullUpTo(Output& o, uint64_t nowMs) {
     int n = (int)std::min<uint64_t>(due - o.frames, kStepFrames);
     o.pull(buffer, n, o.context);
     o.frames += (uint64_t)n;
-    if (o.wav) {
-      fwrite(buffer, kFrameBytes, (size_t)n, o.wav);
-      o.dataBytes += (uint32_t)(n * kFrameBytes);
-      if (o.dataBytes - o.headerBytes >= (uint32_t)(kAudioRate * kFrameBytes)) WriteHeader(o);
-    }
+    if (o.wav) WriteFrames(o, buffer, n);
   }
 }
 
@@ -131,6 +149,7 @@ bool OpenClockedAudio(Backend::AudioPull pull, Backend::AudioDue due, void* cont
       o.wav = fopen(path.c_str(), "wb");
       if (o.wav) WriteHeader(o);
       else fprintf(stderr, "kiv: cannot write the sound to %s\n", path.c_str());
+      if (o.wav && o.originMs) WriteSilence(o, o.startMs - o.originMs);
     }
   }
   if (clock::IsVirtual()) {
@@ -178,6 +197,20 @@ void SyncClockedAudio() {
   if (clock::IsVirtual()) return;  // pulled as the clock moves
   std::lock_guard<std::mutex> lock(o.mutex);
   PullUpTo(o, clock::NowMs());
+}
+
+void MarkClockedAudioOrigin() {
+  Output& o = Out();
+  std::lock_guard<std::mutex> lock(o.mutex);
+  if (o.originMs) return;
+  o.originMs = clock::NowMs();
+  if (!o.wav) return;
+  // What start-up pulled is left out.
+  PullUpTo(o, o.originMs);
+  fflush(o.wav);
+  if (ftruncate(fileno(o.wav), 0) != 0) return;
+  o.dataBytes = 0;
+  WriteHeader(o);
 }
 
 void ClockedAudioChanged() {

@@ -27,7 +27,8 @@ void SleepMs(uint32_t ms);
 // time has come and calls the advance hook. With the virtual clock a wait
 // with a time-out on the main thread moves time on itself, at about real
 // speed and never past its time-out; an unlimited wait there lets time run
-// at real speed, so that other threads' sleeps end.
+// at real speed while another thread sleeps or waits with a time-out, so
+// that its sleep ends, and stands still otherwise.
 void Advance(uint64_t ms);
 
 // Called on the main thread after virtual time moved (the headless mixer

@@ -355,9 +355,14 @@ DWORD WaitLoop(const std::vector<std::shared_ptr<Waitable>>& objs, bool all, DWO
       else cv.wait(lk);
     } else {
       // The main thread moves virtual time on at real speed while it waits,
-      // in steps of about a millisecond, never past its own time-out.
+      // in steps of about a millisecond, never past its own time-out. An
+      // unlimited wait moves it only while another thread waits on the
+      // clock: what the main thread waits for then comes after the same
+      // virtual time however slowly the machine runs the other threads.
       cv.wait_for(lk, milliseconds(1));
+      if (TryAcquire(objs, all, self->id, &r)) break;
       uint64_t realMs = (uint64_t)std::chrono::duration_cast<milliseconds>(steady_clock::now() - realStart).count();
+      if (ms == INFINITE && ClockWaiters().empty()) realAdvanced = realMs;
       if (realMs > realAdvanced) {
         uint64_t step = realMs - realAdvanced;
         realAdvanced = realMs;

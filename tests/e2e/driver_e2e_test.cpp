@@ -1,7 +1,8 @@
 // The headless driver's own tools show what a player sees and end every
 // run: the whole client area captured in the full-screen scaled mode is the
 // picture as presented, scaled into its rectangle between the bars; a run
-// whose program lets no time pass is cut off after the set real time.
+// whose program lets no time pass is cut off after the set real time; the
+// sound file's time is the scenario's.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -174,6 +175,29 @@ TEST(Driver, ARunThatLetsNoTimePassIsCutOff) {
       EXPECT_TRUE(r.exitCode == 0 || r.exitCode == 3) << r.log;
     }
   }
+}
+
+// The sound file (KIV_AUDIO_OUT) begins with the scenario, whatever the
+// program's start-up took: a sound the click starts is heard in the file
+// from about the click's time on.
+TEST(Driver, TheSoundFileKeepsTheScenariosTime) {
+  KivOptions o;
+  o.gameDir = GameWithStart("driver-sound-time", std::string("::START\n") + kMessageWindowLines +
+                                                     "あいうえお\n"
+                                                     "seon(\"se01\", 0, 0)\n"
+                                                     "wait(60000)\n"
+                                                     "::END\n");
+  const std::string wav = WorkDir("driver-sound-time") + "/sound.wav";
+  o.env["KIV_AUDIO_OUT"] = wav;
+  KivRun r = RunKiv("driver-sound-time", "wait 4500\nclick left 400 300\nwait 2000\nend\n", o);
+  ASSERT_EQ(r.exitCode, 0) << r.log;
+  const std::vector<int16_t> samples = WavSamples(ReadFile(wav));
+  size_t first = 0;
+  while (first < samples.size() && samples[first] > -300 && samples[first] < 300) first++;
+  ASSERT_LT(first, samples.size()) << "the sound is in the file";
+  const long ms = (long)(first / 2 * 1000 / 44100);
+  EXPECT_GE(ms, 4500);  // the click comes 4.5 s into the scenario, after the logo
+  EXPECT_LT(ms, 4800);
 }
 
 // The sdl driver with no display a person can see (no DISPLAY, no

@@ -136,9 +136,9 @@ const std::vector<Entry>& Table() {
                 "debug(12)\n")
                .Boxes({Text("dbgText", "abc"), Int("dbgNumber", 3), Debug("波の音"), Debug("12")}),
            Case("debug: nothing while dbg is 0", "%dbg = 0\n{1}\n%dbg = 1\n"),
-           Case("debug: a name without its sign", "debug(reg)\ndebug(foo)\n")
-               .Loose()
-               .Lines({"line: debug(reg)", "line: debug(foo)"}),
+           Case("debug: none of its forms", "debug(reg)\ndebug(foo)\ndebug(CENTER)\n")
+               .Lines({"the variable reg is written without its sign", "foo is neither a variable nor a named constant",
+                       "CENTER is a named constant"}),
        }},
       {Run::Values,
        "Example: `var %route, %shells, $gift`. A name in use: \"変数 route が再宣言されました。\" (it keeps its "
@@ -222,9 +222,13 @@ const std::vector<Entry>& Table() {
            Case("def: a string variable", "{1}\ndebug($灯の名)\n").Boxes({Text("灯の名", "灯")}),
            Case("def: a name in use", "def灯の名-3\ndebug($灯の名)\n")
                .Boxes({Fault("定数 灯の名 が再宣言されているか、同じ名前の変数が存在します。"), Text("灯の名", "灯")}),
-           Case("def: a value that is no value", "def数２3\ndef数=3\n")
-               .Loose()
-               .Lines({"line: def数２3", "line: def数=3"}),
+           Case("def: a value that is no value", "def数２3\ndef数=3\ndebug(%数)\n")
+               .Boxes({Int("数", 0)})
+               .Lines({"no value follows the name 数２3", "=3 after the name 数 is no value"}),
+           // The forms of the reference's table.
+           Case("def: an integer and floats", "def残り-3\ndef速さ.5\ndef傾き-2.5\ndebug(%残り)\ndebug(!速さ)\ndebug(!傾き)\n")
+               .Boxes({Int("残り", -3), Debug("整数変数 速さ の値は 0.500000 です。"),
+                       Debug("整数変数 傾き の値は -2.500000 です。")}),
        }},
       {Run::Values,
        "Example: `que(\"bag\", \"桜貝\")`. A name in use: \"キュー変数 bag が再宣言されました。\" (and the like for "
@@ -585,7 +589,8 @@ const std::vector<Entry>& Table() {
            Case("filter: faded out", "filter(0)\n").Player("wait 3000\ncapture gone\n").Check([](const Seen& s) {
              EXPECT_EQ(Changed(s.Shot("gone"), Sea()), 0);
            }),
-           Case("filter: a missing picture", "filter(1, \"nosuchfog\", 1, 0)\n").Boxes({NoPicture("nosuchfog")}),
+           // No box: a line only.
+           Case("filter: a missing picture", "filter(1, \"nosuchfog\", 1, 0)\n").Lines({"不正なグラフィック指定：nosuchfog"}),
        }},
       // The picture file as it is, into save/bmp; a packed picture (.dat) is
       // not among those it copies.
@@ -713,6 +718,20 @@ const std::vector<Entry>& Table() {
                  const Capture block = s.Shot("block");
                  EXPECT_GT(TextOn(block, 0), 50);
                  EXPECT_EQ(WindowDiffers(block, s.Shot("written")), 0);
+               }),
+       }},
+      // Ctrl pressed at the locked page's prompt does not pass it; the
+      // click does, and skipenable lifts what is left of the lock.
+      {Run::Windows,
+       "skipdisable\nこれは飛ばせない。\\f",
+       {
+           Case("skipdisable: Ctrl does not pass the page", "{block}\ndebug(\"飛ばせない行の後\")\nskipenable\n")
+               .Player("wait 300\nkey Ctrl down\nwait 1500\ncapture held\nkey Ctrl up\nwait 300\nclick left 2 2\nwait 500\n")
+               .Boxes({Debug("飛ばせない行の後")})
+               .Check([](const Seen& s) {
+                 EXPECT_GT(TextOn(s.Shot("held"), 0), 50);
+                 EXPECT_TRUE(
+                     Before(s, "capture " + s.shotPrefix + "held.bmp", "box " + Debug("飛ばせない行の後") + " -> IDOK"));
                }),
        }},
       {Run::Windows,
@@ -1074,13 +1093,6 @@ const std::vector<Entry>& Table() {
 // it fails the test only once it passes: then its line must go.
 const std::map<std::string, std::string>& KnownMismatches() {
   static const std::map<std::string, std::string> known = {
-      {"debug: a name without its sign", "debug of a name without its sign says nothing; i42a"},
-      {"def: a value that is no value", "a def without a value declares silently; i42a"},
-      {"rand: calls in a row go on", "rand is seeded at every call; i42a"},
-      {"fall: rain over a bright background", "rain is nearly invisible over a bright background; i42a"},
-      {"filter: a missing picture", "filter of a missing picture says nothing; i42a"},
-      {"choices: items that do not fit", "choice items beyond the window are drawn unseen, unsaid; i42a"},
-      {"bgmon: a missing music after one that ended", "the music that ended comes back; i42a"},
       {"message text: each line its own in mode 2", "mode 2 joins text lines into one message; i39b"},
   };
   return known;

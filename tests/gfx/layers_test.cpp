@@ -2,9 +2,11 @@
 // the kinds, the fade-out with a queued start, each particle move with its
 // wrap and return, the cut of a particle at the screen's edges, the
 // overlay's fade-in, its four tiles and the wrap of its scroll, and the
-// effect-cut setting freezing both.
+// effect-cut setting freezing both; each particle kind shows over bright
+// and dark scenes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -221,6 +223,31 @@ TEST_F(Layers, WeatherDrawsAtItsLevelAndFreezesOnEffectCut) {
   EXPECT_EQ(ps[0]->y, 103);
   for (int y = 0; y < 600; y += 7)
     for (int x = 0; x < 800; x += 7) ASSERT_EQ(screen.Px(x, y), 0u);
+}
+
+TEST_F(Layers, EveryKindShowsOverABrightAndADarkScene) {
+  // Particles drawn over a pale sky and over a night scene: each kind must
+  // change some pixels clearly, whatever the scene's brightness.
+  const char* kinds[] = {"snow", "rain", "petals"};
+  const uint32_t scenes[] = {0xE8EEF4, 0x202830};
+  auto change = [](uint32_t a, uint32_t b) {
+    int most = 0;
+    for (int shift = 0; shift < 24; shift += 8)
+      most = std::max(most, std::abs((int)((a >> shift) & 0xFF) - (int)((b >> shift) & 0xFF)));
+    return most;
+  };
+  for (int kind = 0; kind < 3; kind++)
+    for (uint32_t scene : scenes) {
+      weather.SwitchOff();
+      weather.Start(kind);
+      for (Particle* p : Particles(weather)) p->y = 100;
+      screen.Fill(scene);
+      weather.Update(&screen.buf, 0);
+      int strongest = 0;
+      for (int y = 0; y < 600; y++)
+        for (int x = 0; x < 800; x++) strongest = std::max(strongest, change(screen.Px(x, y), scene));
+      EXPECT_GE(strongest, 48) << kinds[kind] << " over " << std::hex << scene;
+    }
 }
 
 class OverlayTiles : public Layers {

@@ -296,6 +296,24 @@ TEST_F(Sprites, FailuresShowTheirBoxAndKeepTheOldPicture) {
                      }));
 }
 
+// A record holds a name of 15 bytes: a longer one is refused, not cut, and
+// the line beside its box names the limit (the file is there).
+TEST_F(Sprites, ANameLongerThanARecordHoldsIsRefusedNamingTheLimit) {
+  WriteGrp("fifteen_chars_x.abm", imagegen::WriteAbm32(SmallPicture()));
+  WriteGrp("sixteen_chars_xx.abm", imagegen::WriteAbm32(SmallPicture()));
+  Sprite sp;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(Load(sp, "fifteen_chars_x"), 1);
+  EXPECT_EQ(Load(sp, "sixteen_chars_xx"), 0);
+  const std::string lines = testing::internal::GetCapturedStderr();
+  EXPECT_STREQ(sp.s->name, "fifteen_chars_x");
+  EXPECT_EQ(Boxes(), std::vector<std::string>{U8(u8"ファイルオープンエラー | 不正なグラフィック指定：sixteen_chars_xx")});
+  EXPECT_NE(lines.find(U8(u8"不正なグラフィック指定：sixteen_chars_xx | expected: a picture name of at most 15 bytes, "
+                          u8"its extension counted when it is written (this one has 16)")),
+            std::string::npos)
+      << lines;
+}
+
 // A run-length packed 8-bit BMP (what image programs write of palette
 // pictures by default) was read as plain indices and drawn as streaks. It is
 // an unreadable picture, as a rule mask and as a picture, and the line beside

@@ -101,6 +101,39 @@ TEST_F(Choices, MoreThanFifteenItemsShowFifteenAndStillWait) {
   EXPECT_EQ(g_nWaitState, PND_SLCT);
 }
 
+TEST_F(Choices, ItemsBelowTheWindowsEdgeAreToldWithTheLinesTheWindowLacks) {
+  // The window is 200 high, its text starts at 72 and a line takes 26:
+  // five items from the origin fit (the last text ends at 196).
+  const struct {
+    int cursorY;
+    const char* line;
+    const char* told;  // empty: no line
+  } cases[] = {
+      {kOriginY, "/あ/い/う/え/お//", ""},
+      {kOriginY, "/あ/い/う/え/お/か//",
+       "item 6 of the choice's 6 reaches below the window's edge (its height is 200), where nothing of it shows: "
+       "the window lacks 1 line of 26 pixels"},
+      {kOriginY + 26, "/あ/い/う/え/お/か/き//",
+       "items 5 to 7 of the choice's 7 reach below the window's edge (its height is 200), where nothing of them "
+       "shows: the window lacks 3 lines of 26 pixels | expected: a window at least 274 pixels high"},
+  };
+  ASSERT_EQ(g_nFontSize + kLineGap, 26);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    window()->cursorY = (int16_t)c.cursorY;
+    testing::internal::CaptureStderr();
+    Choose(c.line);
+    const std::string lines = testing::internal::GetCapturedStderr();
+    if (c.told[0]) {
+      EXPECT_NE(lines.find(c.told), std::string::npos) << lines;
+    } else {
+      EXPECT_EQ(lines, "");
+    }
+    EXPECT_EQ(g_nWaitState, PND_SLCT);  // the list waits as it always did
+    g_nWaitState = PND_NONE;
+  }
+}
+
 TEST_F(Choices, UpAndDownMoveTheHighlightWithoutWrapping) {
   Choose("/はい/いいえ/たぶん//");
   // Down without a highlight goes to the first item; the pointer follows.

@@ -40,6 +40,7 @@ namespace {
 namespace fs = std::filesystem;
 using scene_test::SceneTest;
 using scene_test::U8;
+using scene_test::Near;
 
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
   fs::create_directories(fs::path(path).parent_path());
@@ -348,6 +349,68 @@ TEST_F(SpriteCommands, LayerMotionsAndPathMoves) {
   EXPECT_EQ(Slot(1).code, 69) << "the queued moves stay";
   EXPECT_EQ(g_nWaitState, (uint32_t)PND_BUSY);
   EXPECT_EQ(window()->shown, kWindowHiddenForEffect);
+}
+
+TEST_F(SpriteCommands, ASystemSpriteShowsOverTheLayersWhereverItStandsInTheTable) {
+  // The scene is composed without the system sprites (no window shown), then
+  // rebuilt with them when a window shows. A system sprite set before a
+  // normal one is a misuse its box tells of; it still shows.
+  const struct {
+    int system, normal;
+    size_t boxes;
+  } cases[] = {{2, 1, 0}, {1, 2, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.system);
+    FreeSpriteList(g_ppSprites);
+    const size_t before = Boxes().size();
+    Run({"spr(3)", "bgon(\"bg\", 0, 0)", "ch(" + std::to_string(c.system) + ", SYS, 1, 0)",
+         "chon(" + std::to_string(c.system) + ", \"girl\", 100, 100, 0, 0)",
+         "chon(" + std::to_string(c.normal) + ", \"girl\", 400, 100, 0, 0)"});
+    ComposeScene(0);
+    EXPECT_EQ(Boxes().size() - before, c.boxes);
+    RedrawScene(0);
+    EXPECT_TRUE(Near(ScenePx(120, 130), 0xFF0000)) << std::hex << ScenePx(120, 130);
+    EXPECT_TRUE(Near(ScenePx(420, 130), 0xFF0000)) << std::hex << ScenePx(420, 130);
+    EXPECT_TRUE(Near(ScenePx(300, 130), 0x2040A0)) << std::hex << ScenePx(300, 130);
+  }
+}
+
+TEST_F(SpriteCommands, AnOverlayThatCannotShowIsToldWithoutABox) {
+  // The overlay reads NAME.abm only and draws a picture of at least the
+  // screen's size; a missing one leaves the layer off without a box.
+  WriteBytes(dir_ + "/GRP/fog.abm", imagegen::WriteAbm32(imagegen::Picture(800, 600, 0x80FFFFFF)));
+  WriteBytes(dir_ + "/GRP/mist.abm", imagegen::WriteAbm32(imagegen::Picture(640, 600, 0x80FFFFFF)));
+  WriteBytes(dir_ + "/GRP/haze.bmp", imagegen::WriteBmp24(imagegen::Picture(800, 600, 0xFFFFFFFF)));
+  WriteBytes(dir_ + "/GRP/sixteen_chars_xx.abm", imagegen::WriteAbm32(imagegen::Picture(800, 600, 0x80FFFFFF)));
+  const struct {
+    const char* line;
+    int state;
+    const char8_t* told;  // a part of the line on standard error; empty: none
+  } cases[] = {
+      {"filter(1, \"fog\", 1, 0)", 1, u8""},
+      {"filter(1, \"mist\", 1, 0)", 1,
+       u8"the overlay's picture mist is 640x600, smaller than the screen, so it is not drawn"},
+      {"filter(1, \"nosuch\", 1, 0)", 0, u8"不正なグラフィック指定：nosuch | expected: the overlay's picture NAME.abm"},
+      {"filter(1, \"haze\", 1, 0)", 0, u8"不正なグラフィック指定：haze | expected: the overlay's picture NAME.abm"},
+      {"filter(1, \"sixteen_chars_xx\", 1, 0)", 0,
+       u8"不正なグラフィック指定：sixteen_chars_xx | expected: an overlay picture's name of at most 15 bytes (this one "
+       u8"has 16)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    engine->m_Overlay.SwitchOff();
+    testing::internal::CaptureStderr();
+    Run({c.line});
+    const std::string lines = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(engine->m_Overlay.m_nState, c.state);
+    if (c.told[0]) {
+      EXPECT_NE(lines.find(U8(c.told)), std::string::npos) << lines;
+    } else {
+      EXPECT_EQ(lines, "");
+    }
+  }
+  EXPECT_EQ(Boxes(), std::vector<std::string>{});
+  engine->m_Overlay.SwitchOff();
 }
 
 TEST_F(SpriteCommands, RasterWeatherOverlayReadColourAndAnimationSwitch) {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -268,13 +269,41 @@ TEST_F(SystemCommands, ValueCommandsAnswerInReg) {
   EXPECT_TRUE(Boxes().empty());
 }
 
-TEST_F(SystemCommands, RandFollowsTheClockAndRefusesBadArguments) {
-  Run("rand(6)\r\n%dbg = %reg\r\nrand(6)\r\n");
-  // Seeded with the clock: within one millisecond the same value.
-  uint32_t state = GetProgramTime() * 214013u + 2531011u;
-  const int expected = static_cast<int>((state >> 16) & 0x7FFF) % 6;
-  EXPECT_EQ(NodeInt(Reg()), expected);
-  EXPECT_EQ(NodeInt(ListFind(g_ScriptFrame.variables, "dbg")), expected);
+// The 15-bit values a generator state gives, one after the other.
+int NextValue(uint32_t* state) {
+  *state = *state * 214013u + 2531011u;
+  return static_cast<int>((*state >> 16) & 0x7FFF);
+}
+
+TEST_F(SystemCommands, RandGoesOnFromOneGeneratorAndRefusesBadArguments) {
+  // Many calls within one millisecond of the clock (a loop that does not
+  // wait): each goes on from the state the one before left.
+  std::string body = "var%v0,%v1,%v2,%v3,%v4,%v5,%v6,%v7\r\n";
+  for (int i = 0; i < 8; i++) body += "rand(32768)\r\n%v" + std::to_string(i) + " = %reg\r\n";
+  Run(body);
+  std::vector<int> values;
+  for (int i = 0; i < 8; i++)
+    values.push_back(NodeInt(ListFind(g_ScriptFrame.variables, ("v" + std::to_string(i)).c_str())));
+  // Some state of the generator gives exactly these values in this order
+  // (its bits 16 to 30 are the first value; the others are tried).
+  int states = 0;
+  for (uint32_t rest = 0; rest < (1u << 17); rest++) {
+    uint32_t state = (static_cast<uint32_t>(values[0]) << 16) | (rest & 0xFFFF) | ((rest >> 16) << 31);
+    bool all = true;
+    for (size_t i = 1; i < values.size() && all; i++) all = NextValue(&state) == values[i];
+    states += all;
+  }
+  EXPECT_GE(states, 1) << "the values do not follow one another from one generator";
+  EXPECT_NE(std::set<int>(values.begin(), values.end()).size(), 1u);
+
+  // A small range in a loop gets every value.
+  Run("var%seen0,%seen1,%seen2,%i\r\n"
+      "^wh(%i < 60)\r\n"
+      "rand(3)\r\n"
+      "^sw(%reg)\r\n^case(0)\r\n%seen0 = 1\r\n^case(1)\r\n%seen1 = 1\r\n^case(2)\r\n%seen2 = 1\r\n^ends\r\n"
+      "%i += 1\r\n"
+      "^endw\r\n");
+  for (const char* seen : {"seen0", "seen1", "seen2"}) EXPECT_EQ(NodeInt(ListFind(g_ScriptFrame.variables, seen)), 1) << seen;
   EXPECT_TRUE(Boxes().empty());
 
   Run("%reg = 7\r\nrand(\"6\")\r\n");

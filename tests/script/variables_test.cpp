@@ -86,6 +86,78 @@ TEST_F(Variables, DebugShowsEachFormOnlyWhileDbgIsSet) {
                      Box(u8"-2.500000")}));
 }
 
+TEST_F(Variables, DebugGivenNoneOfItsFormsTellsWhatItTookTheTextFor) {
+  const struct {
+    const char* line;
+    const char* told;
+    const char* expected;
+  } cases[] = {
+      {"debug(reg)", "the variable reg is written without its sign", "debug($reg)"},
+      {"debug(dbg)", "the variable dbg is written without its sign", "debug(%dbg)"},
+      {"debug(foo)", "foo is neither a variable nor a named constant", nullptr},
+      {"debug(CENTER)", "CENTER is a named constant, which debug does not show", nullptr},
+      {"debug()", "the text in its parenthesis is none of its forms", nullptr},
+  };
+  const std::string forms = "debug(\"text\"), debug(%name) (a variable with a sign: $, % or !) or debug(12)";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Run(std::string(c.line) + "\r\n"), BoxList{});
+    const std::string lines = testing::internal::GetCapturedStderr();
+    const std::string line = std::string("debug shows nothing: ") + c.told + " | line: " + c.line +
+                             " | expected: " + (c.expected ? c.expected : forms) + "\n";
+    EXPECT_NE(lines.find(line), std::string::npos) << lines;
+  }
+  // With dbg 0 the command reads nothing.
+  testing::internal::CaptureStderr();
+  Run("%dbg=0\r\ndebug(reg)\r\n", false);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+TEST_F(Variables, DefTellsWhatALineWithoutAWholeValueDeclares) {
+  // The name runs to the first byte that is no name byte: figures written
+  // after it join it, and what follows must be the whole value.
+  const struct {
+    const char* line;
+    const char* name;  // declared; null: nothing
+    char tag;
+    int value;
+    const char8_t* told;  // empty: no line
+  } cases[] = {
+      {"def甲-5", "甲", '%', -5, u8""},
+      {"def乙~0", "乙", '%', -1, u8""},
+      {"def丙~0xFFFFFFFA", "丙", '%', 5, u8""},
+      {"def丁.5", "丁", '!', 0, u8""},
+      {"def戊\"3\"", "戊", '$', 0, u8""},
+      {"def数3 5", "数35", '%', 0, u8"no value follows the name 数35, so 数35 is declared as an integer of the value 0"},
+      {"def数２3", "数２3", '%', 0, u8"no value follows the name 数２3, so 数２3 is declared as an integer of the value 0"},
+      {"def値=3", "値", '%', 0, u8"=3 after the name 値 is no value, so 値 is declared as an integer of the value 0"},
+      {"def誤-5abc", "誤", '%', -5, u8"-5abc after the name 誤 is no value, so 誤 is declared as an integer of the value -5"},
+      {"def点-1.2.3", "点", '!', 0, u8"-1.2.3 after the name 点 is no value, so 点 is declared as a float of the value -1.2"},
+      {"def句\"y\"z", "句", '$', 0, u8"z after the value of 句 is not read"},
+      {"def", nullptr, 0, 0, u8"no name follows the word def, so nothing is declared"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Run(std::string(c.line) + "\r\n"), BoxList{});
+    const std::string lines = testing::internal::GetCapturedStderr();
+    if (c.told[0]) {
+      EXPECT_NE(lines.find(U8(c.told) + " | line: "), std::string::npos) << lines;
+      EXPECT_NE(lines.find(" | expected: def, a name that begins with a two-byte character"), std::string::npos);
+    } else {
+      EXPECT_EQ(lines, "");
+    }
+    if (!c.name) continue;
+    const NamedValue* v = Var(c.name);
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->tag, c.tag);
+    if (c.tag == '%') EXPECT_EQ(NodeInt(v), c.value);
+  }
+  EXPECT_EQ(NodeFloat(Var("丁")), 0.5f);
+  EXPECT_STREQ(NodeText(Var("戊")), "3");
+}
+
 TEST_F(Variables, VarAndDefDeclareWithTheirValuesAndRefuseRedeclarations) {
   EXPECT_EQ(Run("var%a,$b,!c\r\n"
                 "%a=5\r\n"

@@ -53,8 +53,9 @@ TEST_F(Requests, LooseFilesComeBeforeTheArchive) {
     EXPECT_STREQ(Ch(c.channel).m_szName, c.file) << c.name;
     EXPECT_EQ(Ch(c.channel).m_pSourceArc, c.source) << c.name;
   }
-  EXPECT_STREQ(g_szBgmName, "arconly.ogg");  // the last music that started
-  EXPECT_EQ(g_nBgmMode, SPM_LOOP);            // the last music asked for
+  // The last music asked for did not start: none is remembered.
+  EXPECT_STREQ(g_szBgmName, "");
+  EXPECT_EQ(g_nBgmMode, SPM_NONE);
   EXPECT_STREQ(g_szEnvName, "env.ogg");
   EXPECT_EQ(g_nEnvMode, SPM_LOOP);
   EXPECT_STREQ(g_szSeName, "s1.ogg");
@@ -254,6 +255,39 @@ TEST_F(Requests, EndOfAChannel) {
   EXPECT_STREQ(Ch(0).m_szName, "loop.ogg");
   EXPECT_EQ(Ch(0).m_nDecodedFrames, 44100);
   OnSoundChannelEnd(99);  // no such channel: nothing
+}
+
+TEST_F(Requests, AFailedRequestLeavesItsChannelSilentWhateverEndArrivesAfterIt) {
+  // A music or environment sound played once has played out; its end
+  // message is still on its way when a request for a sound found nowhere
+  // (or a wave entry of an archive, which does not play) stops it. When the
+  // message arrives, nothing starts again, and nothing is remembered that
+  // switching the kind on again or a saved game would bring back.
+  const struct {
+    const char* category;
+    const char* first;
+    const char* failing;
+    int channel;
+  } cases[] = {
+      {"bgm", "loose", "nosuchmusic", SOUND_BGM},
+      {"bgm", "loose", "wavonly", SOUND_BGM},
+      {"env", "half", "nosuchenv", SOUND_ENV},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.failing);
+    g_ends.clear();
+    g_handleEnds = false;
+    ASSERT_EQ(Play(1, c.first, c.category), 1);
+    Run(2500);
+    ASSERT_EQ(g_ends.size(), 1u);
+    EXPECT_EQ(Play(0, c.failing, c.category), 0);
+    g_handleEnds = true;
+    OnSoundChannelEnd(c.channel);
+    Run(500);
+    EXPECT_EQ(Ch(c.channel).m_szName[0], 0) << Ch(c.channel).m_szName;
+    EXPECT_EQ(c.channel == SOUND_BGM ? g_nBgmMode : g_nEnvMode, SPM_NONE);
+    EXPECT_STREQ(c.channel == SOUND_BGM ? g_szBgmName : g_szEnvName, "");
+  }
 }
 
 TEST(Lookups, LoopPointsCharactersAndTheMusicVariable) {

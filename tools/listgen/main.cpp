@@ -8,6 +8,9 @@
 // 48-byte entries {name[32], seen 0, group, 0, 0} followed by the entry
 // count and the item count; a scene list its entries {name[32], unlocked 0,
 // 0, 0, scene} followed by the entry count. Words are 32-bit little-endian.
+// A list that holds more than the screens show is written whole, with a
+// warning: a screen reaches 10 pages of 9 thumbnails (90 items or scenes),
+// and the scene replay reads only the lowest byte of its count.
 // Exit code 0 on success, 1 on failure, 2 on wrong usage.
 #include <cstdint>
 #include <cstdio>
@@ -66,6 +69,19 @@ int main(int argc, char** argv) {
   }
   Word(out, entries);
   if (cg) Word(out, items);
+  constexpr int kShown = 90;  // 10 pages of 9
+  if (cg && items > kShown)
+    fprintf(stderr, "listgen: warning: %s: %d items; the CG gallery shows at most %d (10 pages of 9), so item %d and "
+            "those after it cannot be reached\n", argv[2], items, kShown, kShown + 1);
+  if (!cg) {
+    const int read = entries & 0xFF;
+    if (read != entries)
+      fprintf(stderr, "listgen: warning: %s: %d scenes; the scene replay reads only the lowest byte of the count, "
+              "so it takes %d of them\n", argv[2], entries, read);
+    if (read > kShown)
+      fprintf(stderr, "listgen: warning: %s: %d scenes; the scene replay shows at most %d (10 pages of 9), so scene "
+              "%d and those after it cannot be reached\n", argv[2], read, kShown, kShown + 1);
+  }
   std::ofstream file(argv[3], std::ios::binary | std::ios::trunc);
   file.write(out.data(), static_cast<std::streamsize>(out.size()));
   if (!file.good()) {

@@ -89,6 +89,29 @@ TEST_F(VirtualClockTest, AWorkersTimeOutEndsWhenTheMainThreadHasMovedTimeOn) {
   CloseHandle(never);
 }
 
+TEST_F(VirtualClockTest, AMainThreadsUnlimitedWaitForABusyWorkerLetsNoTimePass) {
+  // The worker works (real time passes) without waiting on the clock: what
+  // the main thread waits for takes no virtual time however slow the
+  // machine is.
+  HANDLE done = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  HANDLE worker = CreateThread(
+      nullptr, 0,
+      [](LPVOID ev) -> DWORD {
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        SetEvent(static_cast<HANDLE>(ev));
+        return 0;
+      },
+      done, 0, nullptr);
+  const uint64_t v0 = clk::NowMs();
+  ASSERT_EQ(WaitForSingleObject(done, INFINITE), WAIT_OBJECT_0);
+  EXPECT_EQ(clk::NowMs(), v0);
+  EXPECT_EQ(g_hookCalls.load(), 0);
+  ASSERT_EQ(WaitForSingleObject(worker, INFINITE), WAIT_OBJECT_0);
+  EXPECT_EQ(clk::NowMs(), v0);
+  CloseHandle(worker);
+  CloseHandle(done);
+}
+
 TEST_F(VirtualClockTest, AMainThreadTimeOutAdvancesTimeStepByStep) {
   HANDLE never = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   uint64_t v0 = clk::NowMs();
