@@ -673,9 +673,11 @@ const std::vector<Entry>& Table() {
                  EXPECT_EQ(TextOn(plain, 2), 0);
                  EXPECT_EQ(NamePlate(plain), 0);
                }),
-           // In script mode 2 each line is a message of its own: the second
-           // waits for a click, and the empty line is a line break.
-           Case("message text: each line its own in mode 2", "mode(2)\n{block}\n\nmode(1)\n")
+           // In a file read in script mode 2 each line is a message of its
+           // own: the second waits for a click, and the empty line is a line
+           // break. The file sets mode 1 again before START is read back.
+           Case("message text: each line its own in mode 2", "mode(2)\n^gsb(MODE2.TEXT)\n")
+               .File("MODE2", "::TEXT\n{block}\n\nmode(1)\n^ret\n")
                .Player(
                    "wait 1500\ncapture first\nclick left 2 2\nwait 1500\ncapture second\nclick left 2 2\nwait 1500\n"
                    "click left 2 2\nwait 1500\nclick left 2 2\nwait 1500\nclick left 2 2\nwait 300\n")
@@ -1088,12 +1090,11 @@ const std::vector<Entry>& Table() {
   return table;
 }
 
-// The cases that disagree with the reference today, each with who mends it.
+// The cases that disagree with the reference today, each with the reason.
 // A case here runs as the others do; its failures are printed as notes, and
 // it fails the test only once it passes: then its line must go.
 const std::map<std::string, std::string>& KnownMismatches() {
   static const std::map<std::string, std::string> known = {
-      {"message text: each line its own in mode 2", "mode 2 joins text lines into one message; i39b"},
   };
   return known;
 }

@@ -101,23 +101,6 @@ const Case kCases[] = {
     {"choice", "一行目の文です。\n二行目の文です。\n/はい/いいえ//\n", 1, 0, -1},
 };
 
-// A case's paths known to differ, with the reason: their differences are
-// shown, not counted.
-struct Known {
-  const char* name;  // case/shot
-  const char* reason;
-};
-const Known kKnown[] = {
-    {"choice/quick-load", "a load draws the choice's items twice over"},
-    {"choice/new-run", "a load draws the choice's items twice over"},
-};
-
-const char* KnownReason(const std::string& name) {
-  for (const Known& k : kKnown)
-    if (name == k.name) return k.reason;
-  return nullptr;
-}
-
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 class Reprint : public ::testing::TestWithParam<Case> {};
@@ -194,10 +177,6 @@ TEST_P(Reprint, EveryWayBackShowsWhatStraightPlayShowed) {
     const Capture a = LoadCapture(shot), b = LoadCapture(straight);
     if (!a.ok || !b.ok) continue;
     const int n = Differences(a, b, c);
-    if (const char* reason = KnownReason(std::string(c.name) + "/" + check.shot)) {
-      if (n) printf("known: %s differs from %s in %d pixels (%s)\n", shot.c_str(), straight.c_str(), n, reason);
-      continue;
-    }
     EXPECT_EQ(n, 0) << shot << "\n  differs from " << straight;
   }
 }
