@@ -47,20 +47,26 @@ server=""
 pa() { PULSE_SERVER=unix:$socket "$@"; }
 answers() { pa pactl info >/dev/null 2>&1; }
 # start_server: a server on the socket, with no configuration of the
-# machine's, no session bus and no realtime scheduling; as root it needs only
-# to be told where its socket and its cookie are. A machine where it cannot
-# run at all skips the test.
+# machine's, no realtime scheduling and no display (where it would start a
+# session bus of its own); as root it needs only to be told where its socket
+# and its cookie are. A machine where the first one cannot run at all skips
+# the test.
 start_server() {
   servers=$((servers + 1))
   local log=$work/pulseaudio$servers.log
-  HOME=$work/pa-home XDG_RUNTIME_DIR=$work/pa-home XDG_CONFIG_HOME=$work/pa-home \
+  env -u DISPLAY HOME=$work/pa-home XDG_RUNTIME_DIR=$work/pa-home XDG_CONFIG_HOME=$work/pa-home \
     pulseaudio -n --daemonize=no --use-pid-file=no --exit-idle-time=-1 --realtime=no --high-priority=no --disable-shm \
     --log-target=stderr -L "module-null-sink sink_name=null" \
     -L "module-native-protocol-unix socket=$socket auth-anonymous=1" >"$log" 2>&1 &
   server=$!
   xvfbs+=("$server")
-  if ! until_true answers; then
-    kill -0 "$server" 2>/dev/null || { echo "SKIP: pulseaudio does not run here: $(tail -1 "$log")"; exit 77; }
+  answers_or_ended() { answers || ! kill -0 "$server" 2>/dev/null; }
+  until_true answers_or_ended
+  if ! answers; then
+    if [ "$servers" = 1 ] && ! kill -0 "$server" 2>/dev/null; then
+      echo "SKIP: pulseaudio does not run here: $(tail -1 "$log")"
+      exit 77
+    fi
     fail "the sound server takes no client ($(tail -1 "$log"))"
   fi
 }
