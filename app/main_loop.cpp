@@ -67,16 +67,26 @@ constexpr DWORD kUpdateMs = 33;
 // The longest idle wait planned at once.
 constexpr DWORD kLongestIdleMs = 1000;
 
+// Every pass does the frame work while the typewriter's effect is in slot 0
+// and no prompt is pending: its step re-arms the flag, also once the message
+// is typed and a choice, buttons or a pause that came after it wait.
+bool EveryPassActive() {
+  return g_EffectQueue[0].code == kEffectMessageOutput && g_nWaitState != PND_PPROMPT &&
+         g_nWaitState != PND_FPROMPT && g_nWaitState != PND_LOG;
+}
+
 // The frame updates that the passes of the next `passes` milliseconds (a
 // pass a millisecond, from `now`) would make after the one at `lastUpdate`:
-// passes alternate between frame work and re-arming the flag, and an update
-// comes with the first frame work kUpdateMs after the one before. visit(at)
-// is called for each in turn while it returns true; the result is the pass
-// (1 the next) of the one it declined, 0 when none.
+// passes alternate between frame work and re-arming the flag (or all do the
+// frame work after the first has re-armed it, see EveryPassActive), and an
+// update comes with the first frame work kUpdateMs after the one before.
+// visit(at) is called for each in turn while it returns true; the result is
+// the pass (1 the next) of the one it declined, 0 when none.
 template <class Visit>
 DWORD ForEachUpdate(DWORD now, DWORD lastUpdate, DWORD passes, Visit visit) {
+  const bool everyPass = EveryPassActive();
   for (DWORD k = 1; k <= passes; k++) {
-    const bool frameWork = (k % 2 == 1) == (g_bRunFrameProc == 1);
+    const bool frameWork = everyPass ? k > 1 || g_bRunFrameProc == 1 : (k % 2 == 1) == (g_bRunFrameProc == 1);
     if (!frameWork || now + k - lastUpdate < kUpdateMs) continue;
     if (!visit(now + k)) return k;
     lastUpdate = now + k;
@@ -101,7 +111,9 @@ DWORD MainLoopIdleMs() {
   if (g_nMessageMode == MM_SKIP || g_nMessageMode == MM_SKIPHELD) return 0;
   const bool prompt = g_nWaitState == PND_PPROMPT || g_nWaitState == PND_FPROMPT;
   if (!prompt && g_nWaitState != PND_SLCT && g_nWaitState != PND_BTN && g_nWaitState != PND_PAUSE) return 0;
-  if (g_EffectQueue[0].code == kEffectMessageOutput && !prompt) return 0;
+  // A message still typing needs every pass; one typed to its end leaves its
+  // effect in slot 0 while a choice, buttons or a pause after it wait.
+  if (TypewriterMidMessage() && !prompt) return 0;
   const DWORD now = GetProgramTime();
   if (now - engine->m_dwLastUpdate >= kUpdateMs) return 0;
   // Waited milliseconds count as passes (PumpMainLoop): the wait ends where
@@ -137,7 +149,11 @@ int PumpMainLoop(CKivBase* engine) {
       engine->m_dwLastUpdate = at;
       return true;
     });
-    if (waited % 2 == 0) g_bRunFrameProc = g_bRunFrameProc == 1 ? 0 : 1;
+    if (EveryPassActive()) {
+      if (waited > 1) g_bRunFrameProc = 1;
+    } else if (waited % 2 == 0) {
+      g_bRunFrameProc = g_bRunFrameProc == 1 ? 0 : 1;
+    }
   }
   return engine->m_bQuit ? 0 : 1;
 }
@@ -188,8 +204,7 @@ void CKivBase::ProcessFrame() {
     m_dwLastUpdate = GetProgramTime();
     UpdateFrame();
   }
-  if (g_EffectQueue[0].code == kEffectMessageOutput && g_nWaitState != PND_PPROMPT && g_nWaitState != PND_FPROMPT &&
-      g_nWaitState != PND_LOG) {
+  if (EveryPassActive()) {
     g_bRunFrameProc = 1;
     StepMessageText();
   }

@@ -6,6 +6,8 @@
 #
 # Places measured (the sdl driver under Xvfb; the prompt also headless):
 #   prompt         at a message prompt of the sample game, the pointer still
+#   choice         at a choice of two items after a line of the sample
+#                  game's message window, the pointer off the items
 #   auto           the same pages read in auto mode (its window button)
 #   auto-held      auto mode with the pointer left on that button, which
 #                  holds the advance at the prompt
@@ -29,7 +31,7 @@ core=${2:-1}
 seconds=${3:-20}
 shift $(($# < 3 ? $# : 3))
 places=("$@")
-[ ${#places[@]} -gt 0 ] || places=(prompt auto auto-held auto-title music music-playing gallery)
+[ ${#places[@]} -gt 0 ] || places=(prompt choice auto auto-held auto-title music music-playing gallery)
 work=$(mktemp -d /tmp/kiv-idle.XXXXXX)
 hz=$(getconf CLK_TCK)
 pids=()
@@ -164,6 +166,10 @@ sdl_place() {  # label, place
   case $place in
     music | music-playing) start_script "$d/game" 'float(5)' ;;
     gallery) start_script "$d/game" 'float(3)' ;;
+    choice)
+      start_script "$d/game" 'mode(1)' 'fnt(20, 0xFFFFFF, 2, 0x402010)' '^gsb(SETUP)' '[灯]' \
+        '「ほら、あそこ。何か光ってる」' '/近づいてみる/やめておく//'
+      ;;
   esac
   start_sdl "$d"
   if [ -z "$win" ]; then
@@ -183,6 +189,11 @@ sdl_place() {  # label, place
       [ "$place" = auto-title ] && sleep 45
       ;;
     music | gallery) sleep 8 ;;
+    choice)
+      # The line's prompt; a click shows the choice.
+      sleep 8
+      click 400 300
+      ;;
     music-playing)
       sleep 8
       # The first track's button.
@@ -202,6 +213,7 @@ sdl_place() {  # label, place
 }
 
 wants prompt && sdl_place "prompt, sdl driver under Xvfb" prompt
+wants choice && sdl_place "choice, sdl driver under Xvfb" choice
 wants auto && sdl_place "auto mode, sdl driver under Xvfb" auto
 wants auto-held && sdl_place "auto mode held by its button, sdl" auto-held
 wants auto-title && sdl_place "auto mode at the title, sdl driver" auto-title

@@ -34,8 +34,11 @@ constexpr int kFontNameCount = 1024;
 // Lead bytes of the glyph renderer.
 bool IsLeadByte(BYTE b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFE); }
 
-// The byte count of the character at text (1 or 2), at most the bytes left.
-int CharLength(const BYTE* text, int left) { return (IsLeadByte(text[0]) || text[0] == '@') && left >= 2 ? 2 : 1; }
+// The byte count of the character at text (1 or 2), at most the bytes left;
+// without escapes "@" is one character.
+int CharLength(const BYTE* text, int left, bool escapes = true) {
+  return (IsLeadByte(text[0]) || (escapes && text[0] == '@')) && left >= 2 ? 2 : 1;
+}
 
 int CodeOf(const BYTE* text, int length) { return length == 2 ? (text[0] << 8) | text[1] : text[0]; }
 
@@ -396,10 +399,18 @@ void BlendGlyph(BYTE* frame, COLORREF colour, int x, int y, const BYTE* map, int
 }
 
 void CAntiFont::DrawText(BYTE* frame, COLORREF colour, int x, int y, const char* text, int count) {
+  Draw(frame, colour, x, y, text, count, true);
+}
+
+void CAntiFont::DrawPlainText(BYTE* frame, COLORREF colour, int x, int y, const char* text, int count) {
+  Draw(frame, colour, x, y, text, count, false);
+}
+
+void CAntiFont::Draw(BYTE* frame, COLORREF colour, int x, int y, const char* text, int count, bool escapes) {
   if (!text) return;
   const BYTE* s = (const BYTE*)text;
   for (int i = 0; i < count;) {
-    int n = CharLength(s + i, count - i);
+    int n = CharLength(s + i, count - i, escapes);
     // A glyph cached under another cell width keeps its own row length.
     if (const GlyphNode* g = Glyph(CodeOf(s + i, n), s + i))
       BlendGlyph(frame, colour, x, y, g->map, g->columns, m_nSize);

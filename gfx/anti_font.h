@@ -56,6 +56,9 @@ class CAntiFont {
   // Draws count bytes of CP932 text into an 800x600 32-bit frame from (x, y)
   // in colour (a COLORREF).
   void DrawText(BYTE* frame, COLORREF colour, int x, int y, const char* text, int count);
+  // The same for text as the player typed it: "@" is a character of its own
+  // there, not the start of a special glyph's escape.
+  void DrawPlainText(BYTE* frame, COLORREF colour, int x, int y, const char* text, int count);
 
   // The map of the current font: rows = size and columns = cell width, each
   // raised to a multiple of 8 (columns at most 64, the render area's width).
@@ -91,6 +94,7 @@ class CAntiFont {
 
  private:
   void FlushCache();
+  void Draw(BYTE* frame, COLORREF colour, int x, int y, const char* text, int count, bool escapes);
 };
 
 extern CAntiFont g_AntiFont;

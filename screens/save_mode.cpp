@@ -352,7 +352,8 @@ void CSaveMode::DrawSlotText(int row) {
   bool dated = true;
   for (int i = 6; i <= 9; i++)
     if (text->caption[i] == '-') dated = false;
-  if (dated) g_AntiFont.DrawText(frame, 0xFFFFFF, b.x + 63, b.y + 22, text->comment, (int)strlen(text->comment));
+  // The comment is what the player typed: an "@" in it is no escape.
+  if (dated) g_AntiFont.DrawPlainText(frame, 0xFFFFFF, b.x + 63, b.y + 22, text->comment, (int)strlen(text->comment));
   if (!quick && m_nPage * 10 + row == m_nNewest) {
     const ButtonInfo& mark = g_aSaveModeButtons[21];
     AlphaBlend32(&m_Chips, &m_DisplayView, b.x + mark.x, b.y + mark.y, mark.w, mark.h, mark.normalX, mark.normalY);

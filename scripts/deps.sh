@@ -23,11 +23,13 @@ PACKAGES=(
 # The tests: GoogleTest, Google Benchmark and pixman (the benchmarks'
 # baseline), the Latin font of the tests' own font configuration (beside the
 # Japanese one above), the X server and the tools of the real-window test,
+# the sound server and its tools for the test of a server that goes away,
 # clang and its sanitizer runtimes for the fuzz targets.
 TEST_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev
   fonts-dejavu-core
   imagemagick xvfb xauth xdotool x11-utils openbox
+  pulseaudio pulseaudio-utils
   clang libclang-rt-14-dev
 )
 

@@ -12,6 +12,11 @@ namespace plat {
 
 bool OpenSdlAudio(Backend::AudioPull pull, Backend::AudioDue due, void* context);
 void CloseSdlAudio();
+// Main thread, from the sdl backend's pump: SDL_AUDIODEVICEREMOVED for the
+// device `which`, and the pass that opens a device gone away again when its
+// time to try has come.
+void SdlAudioDeviceRemoved(uint32_t which);
+void RetrySdlAudio();
 void SyncSdlAudio();
 void SdlAudioChanged();
 

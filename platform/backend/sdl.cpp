@@ -204,6 +204,9 @@ class SdlBackend : public Backend {
         case SDL_SYSWMEVENT:
           if (KeyboardGrabbedAway(e.syswm.msg, window_)) sink_->OnKeyboardTaken();
           break;
+        case SDL_AUDIODEVICEREMOVED:
+          if (!e.adevice.iscapture) SdlAudioDeviceRemoved(e.adevice.which);
+          break;
         case SDL_TEXTINPUT:
           sink_->OnTextInput(e.text.text);
           break;
@@ -250,6 +253,7 @@ class SdlBackend : public Backend {
       }
     }
     WatchAwaitedPresses();
+    RetrySdlAudio();
     EndSessionOnRequest(sink_);
     if (repaint_.exchange(false)) RepaintAll();
     if (showDue_ && clock::NowMs() - lastShow_ >= refreshMs_) Show();

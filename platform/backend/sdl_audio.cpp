@@ -4,12 +4,18 @@
 // plays nothing and moves the sound on with the clock, so that the
 // program's sound runs the same way either way (it pulls only when
 // something in the mix comes due, where a device would be fed all along).
+// A device that goes away (its sound server ended) is said once and handed
+// over to the clocked output, so that the sound keeps time while nobody
+// hears it; the device of the same driver is opened again, tried once a
+// second, and takes the mix over where the clock has brought it.
 #include <SDL.h>
 
 #include <atomic>
 #include <cstdio>
+#include <string>
 
 #include "platform/backend/audio_out.h"
+#include "platform/internal/clock.h"
 
 namespace plat {
 namespace {
@@ -17,7 +23,13 @@ namespace {
 SDL_AudioDeviceID g_device = 0;
 std::atomic<bool> g_clocked{false};  // the clocked output instead of a device
 Backend::AudioPull g_pull = nullptr;
+Backend::AudioDue g_due = nullptr;
 void* g_context = nullptr;
+// The driver whose device went away, while it is tried again ("" otherwise),
+// and when it is tried next (main thread).
+std::string g_lostDriver;
+uint64_t g_nextTryMs = 0;
+constexpr uint64_t kRetryMs = 1000;
 
 void Callback(void*, Uint8* stream, int len) { g_pull((int16_t*)stream, len / 4, g_context); }
 
@@ -40,6 +52,7 @@ SDL_AudioDeviceID OpenDevice(const char* driver) {
 bool OpenSdlAudio(Backend::AudioPull pull, Backend::AudioDue due, void* context) {
   if (g_device || g_clocked || !pull) return false;
   g_pull = pull;
+  g_due = due;
   g_context = context;
   g_device = OpenDevice(nullptr);
   if (!g_device) {
@@ -52,6 +65,35 @@ bool OpenSdlAudio(Backend::AudioPull pull, Backend::AudioDue due, void* context)
   return true;
 }
 
+void SdlAudioDeviceRemoved(SDL_AudioDeviceID which) {
+  if (!g_device || which != g_device) return;
+  const char* driver = SDL_GetCurrentAudioDriver();
+  g_lostDriver = driver ? driver : "";
+  fprintf(stderr, "kiv: the sound device went away (%s); the sound plays silently until it is back\n",
+          g_lostDriver.c_str());
+  SDL_CloseAudioDevice(g_device);
+  SDL_AudioQuit();  // the driver's connection is as dead as its device
+  g_device = 0;
+  g_clocked = OpenClockedAudio(g_pull, g_due, g_context, "");
+  g_nextTryMs = clock::NowMs() + kRetryMs;
+}
+
+void RetrySdlAudio() {
+  if (g_lostDriver.empty()) return;
+  const uint64_t now = clock::NowMs();
+  if (now < g_nextTryMs) return;
+  g_nextTryMs = now + kRetryMs;
+  const SDL_AudioDeviceID id = OpenDevice(g_lostDriver.c_str());
+  if (!id) return;
+  g_lostDriver.clear();
+  // The clocked output has pulled up to now as it closes; the device goes
+  // on from there.
+  if (g_clocked) CloseClockedAudio();
+  g_clocked = false;
+  g_device = id;
+  SDL_PauseAudioDevice(g_device, 0);
+}
+
 void SyncSdlAudio() {
   if (g_clocked) SyncClockedAudio();
 }
@@ -61,6 +103,7 @@ void SdlAudioChanged() {
 }
 
 void CloseSdlAudio() {
+  g_lostDriver.clear();
   if (g_clocked) {
     CloseClockedAudio();
     g_clocked = false;

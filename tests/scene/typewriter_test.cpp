@@ -19,6 +19,7 @@
 #include "scene_fixture.h"
 #include "screens/config.h"
 #include "script/frame.h"
+#include "script/line_step.h"
 #include "script/lists.h"
 #include "script/script.h"
 #include "sound/sound.h"
@@ -178,6 +179,37 @@ TEST_F(Typewriter, AQuietFrameUpdateIsOneThatDrawsNothing) {
   EXPECT_FALSE(QuietFrameUpdate(now, &start));
   g_EffectQueue[0].code = code;
   EXPECT_TRUE(QuietFrameUpdate(now, &start));
+}
+
+// A message typed to its end leaves its effect in slot 0 while what comes
+// after it waits for the player: a choice, buttons, a pause. The main loop
+// waits for input there as it does with no message before them; it spun a
+// pass a millisecond.
+TEST_F(Typewriter, TheMainLoopWaitsForInputAtWhatWaitsAfterATypedMessage) {
+  struct Case {
+    const char* what;
+    std::function<void()> wait;
+  } cases[] = {
+      {"choice", [] { RunChoiceLine(&g_ScriptFrame, "/はい/いいえ//"); }},
+      {"buttons", [] { g_nWaitState = PND_BTN; }},
+      {"pause", [] { g_nWaitState = PND_PAUSE; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    OpenedWindow();
+    g_nTextSpeed = 3;
+    StartMessage("あいうえお");
+    Pass();
+    ASSERT_EQ(g_nWaitState, PND_PPROMPT);
+    OnClick(1);
+    ASSERT_EQ(g_nWaitState, PND_NONE);
+    c.wait();
+    ASSERT_EQ(g_EffectQueue[0].code, kEffectMessageOutput);
+    engine->m_dwLastUpdate = GetProgramTime();
+    EXPECT_GT(MainLoopIdleMs(), 0u);
+  }
 }
 
 TEST_F(Typewriter, PageEndWaitsAtThePagePromptAndTheClickClearsThePage) {

@@ -18,6 +18,8 @@
 #include "app/child_wnd.h"
 #include "app/display.h"
 #include "app/key_manager.h"
+#include "gfx/anti_font.h"
+#include "gfx/sprites.h"
 #include "gfx/virtual_screen.h"
 #include "scene/scene_entries.h"
 #include "screens/save_mode.h"
@@ -279,6 +281,49 @@ TEST_F(SaveMode, CaptionsComeFromTheSlotFilesAndTheNewestPageOpens) {
   EXPECT_STREQ(screen().m_aSlots[9].memo, "last");
   EXPECT_EQ(screen().m_Quick.caption, Caption("QSave:", t0 + 7200));
   EXPECT_EQ(screen().m_nNewest, 14);
+}
+
+// A comment shows as the player typed it: "@" and the character after it
+// are two characters there, not the escape of a picture glyph ("@[" showed
+// a heart), and an "@" before a two-byte character leaves it whole.
+TEST_F(SaveMode, ACommentShowsAsTyped) {
+  const time_t t0 = 1700000000;
+  const char typed[] = "@[@\x82\xa0";  // "@[@" and a hiragana
+  PutSlot(1, "m", typed, t0);
+  PutSlot(2, "m", "", t0);
+  if (!g_AntiFont.m_bInit) InitAntiFont(g_hdcWindow, mainWindow->m_hWnd);
+  int differing = -1;
+  Open(0, Join({{{200,
+                  [&] {
+                    // Row 0's comment as its characters one by one (a single-
+                    // byte one 1 + half a cell wide, a two-byte one a cell) over
+                    // the look of row 1, which has no comment; up to where the
+                    // newest slot's mark lies.
+                    const ButtonInfo& row0 = g_aSaveModeButtons[0];
+                    const ButtonInfo& row1 = g_aSaveModeButtons[1];
+                    const int left = row0.x + 63, top = row0.y + 22, width = 328 - 63;
+                    const int rows = g_AntiFont.m_nSize;
+                    std::vector<BYTE> expected(g_pPixScreen, g_pPixScreen + 800 * 600 * 4);
+                    for (int y = 0; y < rows; y++)
+                      memcpy(&expected[((size_t)(top + y) * 800 + left) * 4],
+                             g_pPixScreen + ((size_t)(row1.y + 22 + y) * 800 + left) * 4, (size_t)width * 4);
+                    int x = left;
+                    for (int i = 0; typed[i];) {
+                      const int n = (BYTE)typed[i] >= 0x80 ? 2 : 1;
+                      g_AntiFont.DrawText(expected.data(), 0xFFFFFF, x, top, typed + i, n);
+                      x += n == 2 ? g_AntiFont.m_nCellWidth : 1 + g_AntiFont.m_nCellWidth / 2;
+                      i += n;
+                    }
+                    differing = 0;
+                    for (int y = top; y < top + rows; y++)
+                      for (int x = left; x < left + width; x++) {
+                        uint32_t want;
+                        memcpy(&want, &expected[((size_t)y * 800 + x) * 4], 4);
+                        if (!Near(DisplayPx(x, y), want & 0xFFFFFF)) differing++;
+                      }
+                  }}},
+                ClickAt(300, Centre(20))}));
+  EXPECT_EQ(differing, 0);
 }
 
 TEST_F(SaveMode, HoverShowsTheLooksAndTheThumbnail) {
