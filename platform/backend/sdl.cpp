@@ -110,6 +110,10 @@ class SdlBackend : public Backend {
     // X11), not through a 3D context: no graphics driver is loaded, and only
     // the rectangles that changed are sent.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (const char* why = NoDisplayToLookFor()) {
+      fprintf(stderr, "kiv: no display to show the window on (%s)%s\n", why, kWithoutADisplay);
+      return false;
+    }
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
       fprintf(stderr, "kiv: cannot open the display (%s)%s\n", SDL_GetError(), kWithoutADisplay);
       return false;

@@ -104,6 +104,19 @@ bool CoverDisplayWithoutWindowManager(SDL_Window* window) {
   return true;
 }
 
+const char* NoDisplayToLookFor() {
+  auto set = [](const char* name) {
+    const char* v = SDL_getenv(name);
+    return v && *v;
+  };
+  const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+  if ((asked && *asked) || set("DISPLAY") || set("WAYLAND_SOCKET")) return nullptr;
+  const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+  if ((wayland && wayland[0] == '/') || set("XDG_RUNTIME_DIR")) return nullptr;
+  return set("WAYLAND_DISPLAY") ? "DISPLAY is not set, nor XDG_RUNTIME_DIR, the folder of WAYLAND_DISPLAY"
+                                : "neither DISPLAY nor WAYLAND_DISPLAY is set";
+}
+
 const char* UnseenVideoDriver() {
   const char* driver = SDL_GetCurrentVideoDriver();
   if (!driver || (SDL_strcasecmp(driver, "offscreen") != 0 && SDL_strcasecmp(driver, "dummy") != 0)) return nullptr;

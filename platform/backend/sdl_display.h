@@ -22,6 +22,14 @@ void SetPlainWindowName(SDL_Window* window, const char* titleUtf8);
 // window manager looks after it, and outside X11.
 bool CoverDisplayWithoutWindowManager(SDL_Window* window);
 
+// Before SDL's video start: why no display can be looked for, or null when
+// one can. Without a driver asked for by name (SDL_VIDEODRIVER), SDL looks
+// for an X display by DISPLAY and for a Wayland one by WAYLAND_DISPLAY, whose
+// name (wayland-0 when unset) is a socket in XDG_RUNTIME_DIR unless it is a
+// path; the Wayland client library complains on the standard error when it
+// cannot even look.
+const char* NoDisplayToLookFor();
+
 // After SDL's video start: the name of the video driver SDL took when it
 // shows nothing a person can see (its off-screen or dummy driver, which SDL
 // falls back to without a display) and nobody asked for it by name
