@@ -27,7 +27,7 @@ PACKAGES=(
 TEST_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev
   fonts-dejavu-core
-  imagemagick xvfb xauth xdotool x11-utils openbox
+  imagemagick xvfb xauth xdotool x11-utils openbox evilwm
   clang libclang-rt-14-dev
 )
 

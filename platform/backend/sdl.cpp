@@ -545,12 +545,14 @@ class SdlBackend : public Backend {
     sink_->OnFocus(false);
   }
 
-  // With no window manager nobody gives the window the focus when it is
-  // clicked: it takes it itself, and a minimise that nobody could carry out
-  // ends, as a restore from the task bar would.
+  // A window manager that gives the focus for a click has given it before
+  // the press comes. With one that does not (its focus follows the pointer,
+  // and another program took the focus while the pointer rested here), or
+  // with none, the window takes the focus itself; with none, a minimise that
+  // nobody could carry out ends too, as a restore from the task bar would.
   void TakeFocusOnClick() {
-    if (!Live() || (SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS) || WindowManagerRuns(window_)) return;
-    sink_->OnRestored();
+    if (!Live() || (SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS)) return;
+    if (!WindowManagerRuns(window_)) sink_->OnRestored();
     SDL_RaiseWindow(window_);
     SDL_SetWindowInputFocus(window_);
   }
