@@ -13,7 +13,7 @@ set -eu
 # converter reads PNG with), the font its text is drawn in.
 PACKAGES=(
   build-essential cmake ninja-build pkg-config
-  libsdl2-dev libx11-dev
+  libsdl2-dev libx11-dev libxrandr-dev
   libvorbis-dev libogg-dev
   libfreetype-dev libfontconfig-dev fonts-ipafont-gothic
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
@@ -27,7 +27,7 @@ PACKAGES=(
 TEST_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev
   fonts-dejavu-core
-  imagemagick xvfb xauth xdotool x11-utils openbox evilwm
+  imagemagick xvfb xauth xdotool x11-utils x11-xserver-utils openbox evilwm
   clang libclang-rt-14-dev
 )
 

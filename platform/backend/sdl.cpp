@@ -14,6 +14,7 @@
 #include "platform/backend/backends.h"
 #include "platform/backend/sdl_display.h"
 #include "platform/backend/sdl_focus.h"
+#include "platform/backend/sdl_monitors.h"
 #include "platform/internal/clock.h"
 #include "platform/internal/desktop.h"
 
@@ -138,6 +139,7 @@ class SdlBackend : public Backend {
       desktop_.refresh = dm.refresh_rate ? dm.refresh_rate : 60;
     }
     refreshMs_ = 1000 / (uint64_t)(desktop_.refresh > 0 ? desktop_.refresh : 60);
+    monitor_ = SDL_Rect{0, 0, desktop_.width, desktop_.height};
     SetDesktopInfo(desktop_);
     return true;
   }
@@ -162,6 +164,7 @@ class SdlBackend : public Backend {
     }
     SDL_Event e;
     bool closed = false;
+    bool monitorsChanged = false;
     // Reading the display's connection takes system calls, and every input
     // query of a pass pumps: it is read at most once a millisecond, and
     // what is queued is taken every time.
@@ -207,6 +210,10 @@ class SdlBackend : public Backend {
         }
         case SDL_SYSWMEVENT:
           if (KeyboardGrabbedAway(e.syswm.msg, window_)) sink_->OnKeyboardTaken();
+          monitorsChanged |= MonitorsChanged(e.syswm.msg);
+          break;
+        case SDL_DISPLAYEVENT:
+          monitorsChanged = true;
           break;
         case SDL_TEXTINPUT:
           sink_->OnTextInput(e.text.text);
@@ -245,6 +252,11 @@ class SdlBackend : public Backend {
               if (!closed) sink_->OnCloseRequest();
               closed = true;
               break;
+#if SDL_VERSION_ATLEAST(2, 0, 18)
+            case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+              monitorsChanged = true;
+              break;
+#endif
             default:
               break;
           }
@@ -253,6 +265,7 @@ class SdlBackend : public Backend {
           break;
       }
     }
+    if (monitorsChanged) ReadMonitors();
     WatchAwaitedPresses();
     EndSessionOnRequest(sink_);
     if (repaint_.exchange(false)) RepaintAll();
@@ -284,6 +297,11 @@ class SdlBackend : public Backend {
     if (!window_) fprintf(stderr, "kiv: cannot create the window: %s\n", SDL_GetError());
     WatchDisplayConnection(window_);
     SetPlainWindowName(window_, title.c_str());
+    // The window opens on the primary monitor (else the first).
+    if (!Live()) return;
+    WatchMonitors(window_);
+    monitors_ = DisplayMonitors(window_);
+    if (!monitors_.empty()) TakeMonitor(monitors_.front(), false);
   }
 
   void CloseWindow() override {
@@ -298,6 +316,8 @@ class SdlBackend : public Backend {
 
   void SetGeometry(int x, int y, int width, int height, Presentation p) override {
     if (!Live()) return;
+    // The desktop is read again at every change of the window.
+    ReadMonitors();
     Uint32 want = p == Presentation::FullscreenDesktop ? SDL_WINDOW_FULLSCREEN_DESKTOP
                 : p == Presentation::FullscreenMode  ? SDL_WINDOW_FULLSCREEN
                                                      : 0;
@@ -309,7 +329,7 @@ class SdlBackend : public Backend {
       if (have) SDL_SetWindowFullscreen(window_, 0);
       SDL_SetWindowBordered(window_, SDL_TRUE);
       SDL_SetWindowSize(window_, width > 0 ? width : 1, height > 0 ? height : 1);
-      SDL_SetWindowPosition(window_, x, y);
+      SDL_SetWindowPosition(window_, monitor_.x + x, monitor_.y + y);
     } else if (have != want) {
       if (want == SDL_WINDOW_FULLSCREEN && mode_.w) SDL_SetWindowDisplayMode(window_, &mode_);
       SDL_SetWindowFullscreen(window_, want);
@@ -343,7 +363,12 @@ class SdlBackend : public Backend {
   void GetWindowOrigin(int* x, int* y) override {
     if (!Live()) return;
     if (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) return;
-    SDL_GetWindowPosition(window_, x, y);
+    // A window moved onto another monitor has that one as its desktop.
+    SDL_Rect at = WindowRect();
+    const SDL_Rect m = WindowMonitor(at);
+    if (!SDL_RectEquals(&m, &monitor_)) TakeMonitor(m, true);
+    *x = at.x - monitor_.x;
+    *y = at.y - monitor_.y;
   }
 
   bool SetDisplayMode(int width, int height, int bits) override {
@@ -356,7 +381,8 @@ class SdlBackend : public Backend {
       return true;
     }
     SDL_DisplayMode want{0, width, height, 0, nullptr}, got;
-    const int gotBits = SDL_GetClosestDisplayMode(0, &want, &got) ? (int)SDL_BITSPERPIXEL(got.format) : 0;
+    const int gotBits =
+        SDL_GetClosestDisplayMode(DisplayIndex(), &want, &got) ? (int)SDL_BITSPERPIXEL(got.format) : 0;
     const bool sameBits = bits == 0 || gotBits == bits || (bits == 32 && gotBits == 24);
     if (gotBits && got.w == width && got.h == height && sameBits) {
       mode_ = got;
@@ -379,10 +405,11 @@ class SdlBackend : public Backend {
 
   std::vector<Mode> DisplayModes() override {
     std::vector<Mode> modes;
-    int n = SDL_GetNumDisplayModes(0);
+    const int display = DisplayIndex();
+    int n = SDL_GetNumDisplayModes(display);
     for (int i = 0; i < n; i++) {
       SDL_DisplayMode m;
-      if (SDL_GetDisplayMode(0, i, &m) != 0) continue;
+      if (SDL_GetDisplayMode(display, i, &m) != 0) continue;
       int bits = SDL_BITSPERPIXEL(m.format);
       modes.push_back(Mode{m.w, m.h, bits == 24 ? 32 : bits, m.refresh_rate});
     }
@@ -586,6 +613,56 @@ class SdlBackend : public Backend {
     showDue_ = true;
   }
 
+  // ---- the monitors: the one the window is on is the program's desktop ----
+  // The window's rectangle on the display.
+  SDL_Rect WindowRect() const {
+    SDL_Rect r{0, 0, 0, 0};
+    SDL_GetWindowPosition(window_, &r.x, &r.y);
+    SDL_GetWindowSize(window_, &r.w, &r.h);
+    return r;
+  }
+  // Where a window of that rectangle lies; outside X11, where nobody knows
+  // where a window is, SDL's display of the window.
+  SDL_Rect WindowMonitor(const SDL_Rect& at) const {
+    SDL_Rect r;
+    if (!PlacedByTheProgram(window_)) {
+      const int i = SDL_GetWindowDisplayIndex(window_);
+      return i >= 0 && SDL_GetDisplayBounds(i, &r) == 0 ? r : monitor_;
+    }
+    r = MonitorOf(monitors_, at);
+    return r.w > 0 && r.h > 0 ? r : monitor_;
+  }
+  int DisplayIndex() const {
+    const int i = window_ ? SDL_GetWindowDisplayIndex(window_) : 0;
+    return i >= 0 ? i : 0;
+  }
+  // The monitors read again, and the window's among them: the one it lies
+  // on, or while it covers one (and is on its way to or from that), the one
+  // that took the place of that.
+  void ReadMonitors() {
+    if (!Live()) return;
+    monitors_ = DisplayMonitors(window_);
+    const bool full = covering_ || (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP);
+    const SDL_Rect m = full ? MonitorOf(monitors_, monitor_) : WindowMonitor(WindowRect());
+    if (m.w > 0 && !SDL_RectEquals(&m, &monitor_)) TakeMonitor(m, true);
+  }
+  // The window's monitor becomes m. Its size is the desktop's, except while
+  // the display shows a mode of the program's; the program hears of a new
+  // desktop size (report) unless it sees a mode of its own.
+  void TakeMonitor(const SDL_Rect& m, bool report) {
+    if (m.w <= 0 || m.h <= 0) return;
+    const bool resized = m.w != monitor_.w || m.h != monitor_.h;
+    monitor_ = m;
+    if (!resized || mode_.w) return;
+    desktop_.width = m.w;
+    desktop_.height = m.h;
+    KeepCovering();
+    repaint_ = true;
+    if (scaled_.Active()) return;
+    SetDesktopInfo(desktop_);
+    if (report) sink_->OnDisplayChanged();
+  }
+
   // The window is there to be drawn on: made, and its display still there.
   bool Live() const { return window_ && !DisplayLost(); }
 
@@ -671,7 +748,7 @@ class SdlBackend : public Backend {
 
   // A full-screen window covers the display also without a window manager.
   void KeepCovering() {
-    if (covering_ && Live()) CoverDisplayWithoutWindowManager(window_);
+    if (covering_ && Live()) CoverDisplayWithoutWindowManager(window_, monitor_);
   }
 
   // The window's picture (with the scaled picture over it, as the window
@@ -737,6 +814,10 @@ class SdlBackend : public Backend {
   bool pictureShown_ = false;
   SDL_DisplayMode mode_{};  // the display mode the display was switched to
   ScaledMode scaled_;        // the display mode shown scaled instead
+  std::vector<SDL_Rect> monitors_;  // the display's monitors, as last read
+  // The monitor the window is on: the program's desktop, whose top left is
+  // the program's (0, 0).
+  SDL_Rect monitor_{0, 0, 0, 0};
   bool covering_ = false;    // the window is full screen
   std::vector<uint8_t> composed_;  // the window's picture with the scaled picture over it
   DesktopInfo desktop_;

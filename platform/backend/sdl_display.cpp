@@ -87,7 +87,7 @@ void SetPlainWindowName(SDL_Window* window, const char* titleUtf8) {
   }
 }
 
-bool CoverDisplayWithoutWindowManager(SDL_Window* window) {
+bool CoverDisplayWithoutWindowManager(SDL_Window* window, const SDL_Rect& monitor) {
   Display* display;
   Window xwindow;
   if (!X11Window(window, &display, &xwindow) || WindowManagerRuns(window)) return false;
@@ -95,10 +95,8 @@ bool CoverDisplayWithoutWindowManager(SDL_Window* window) {
       reinterpret_cast<int (*)(Display*, Window, int, int, unsigned, unsigned)>(XlibFunction("XMoveResizeWindow"));
   auto raise = reinterpret_cast<int (*)(Display*, Window)>(XlibFunction("XRaiseWindow"));
   auto flush = reinterpret_cast<int (*)(Display*)>(XlibFunction("XFlush"));
-  SDL_Rect bounds;
-  const int index = std::max(SDL_GetWindowDisplayIndex(window), 0);
-  if (!moveResize || !raise || !flush || SDL_GetDisplayBounds(index, &bounds) != 0) return false;
-  moveResize(display, xwindow, bounds.x, bounds.y, (unsigned)bounds.w, (unsigned)bounds.h);
+  if (!moveResize || !raise || !flush || monitor.w <= 0 || monitor.h <= 0) return false;
+  moveResize(display, xwindow, monitor.x, monitor.y, (unsigned)monitor.w, (unsigned)monitor.h);
   raise(display, xwindow);
   flush(display);
   return true;

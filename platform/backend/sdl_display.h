@@ -1,6 +1,8 @@
 // The sdl backend's watch over its display connection (sdl_display.cpp).
 #pragma once
 
+#include <SDL_rect.h>
+
 struct SDL_Window;
 
 namespace plat {
@@ -16,11 +18,11 @@ bool DisplayLost();
 // read WM_NAME show garbled. Nothing outside X11.
 void SetPlainWindowName(SDL_Window* window, const char* titleUtf8);
 
-// A full-screen window is put over the whole display by the desktop's window
-// manager; with none, this puts it there itself (at the display's top left,
-// the display's size, above the other windows) and is true. False where a
-// window manager looks after it, and outside X11.
-bool CoverDisplayWithoutWindowManager(SDL_Window* window);
+// A full-screen window is put over its monitor by the desktop's window
+// manager; with none, this puts it there itself (over the monitor's
+// rectangle, above the other windows) and is true. False where a window
+// manager looks after it, and outside X11.
+bool CoverDisplayWithoutWindowManager(SDL_Window* window, const SDL_Rect& monitor);
 
 // Before SDL's video start: why no display can be looked for, or null when
 // one can. Without a driver asked for by name (SDL_VIDEODRIVER), SDL looks

@@ -44,14 +44,7 @@ new_screen() {
   new_display "${1}x24"
   screen_w=${1%x*}
   screen_h=${1#*x}
-  fw=$screen_w
-  fh=$((fw * 3 / 4))
-  if [ "$fh" -gt "$screen_h" ]; then
-    fh=$screen_h
-    fw=$((fh * 4 / 3))
-  fi
-  fx=$(((screen_w - fw) / 2))
-  fy=$(((screen_h - fh) / 2))
+  fit_rect "$screen_w" "$screen_h"
   if [ "${2:-}" = wm ]; then start_openbox; fi
 }
 
@@ -62,14 +55,6 @@ at() {
 }
 # The window covers the screen.
 covers() { find_window && window_geometry && [ "$x,$y,${width}x$height" = "0,0,${screen_w}x$screen_h" ]; }
-# The picture fills the fitted rectangle: what is not black of the screen
-# (framed in a black pixel of its own) is exactly that rectangle, so the bars
-# around it are black and equal.
-picture_box() {
-  convert "$run/shot.png" -bordercolor black -border 1 -fuzz 4% -trim -format '%w %h %X %Y' info: 2>/dev/null |
-    tr -d +
-}
-filled() { shoot && [ "$(picture_box)" = "$fw $fh $((fx + 1)) $((fy + 1))" ]; }
 # The quit question's panel, its blue at (400, 250) of the game.
 asks() { at 400 250 && shoot && near "$sx" "$sy" 31 54 97; }
 asks_not() { at 400 250 && shoot && ! near "$sx" "$sy" 31 54 97; }

@@ -184,6 +184,28 @@ count_colour() {
     -format '%[fx:int(mean*w*h)]' info: 2>/dev/null
 }
 
+# fit_rect W H: the largest 4:3 rectangle of a W x H area, centred: the
+# place of the scaled picture, in fx, fy, fw, fh.
+fit_rect() {
+  fw=$1
+  fh=$((fw * 3 / 4))
+  if [ "$fh" -gt "$2" ]; then
+    fh=$2
+    fw=$((fh * 4 / 3))
+  fi
+  fx=$((($1 - fw) / 2))
+  fy=$((($2 - fh) / 2))
+}
+# What is not black of shot.png (framed in a black pixel of its own): "W H X
+# Y" of the picture between its bars.
+picture_box() {
+  convert "$run/shot.png" -bordercolor black -border 1 -fuzz 4% -trim -format '%w %h %X %Y' info: 2>/dev/null |
+    tr -d +
+}
+# The window's picture fills the fitted rectangle, the bars around it black
+# and equal.
+filled() { shoot && [ "$(picture_box)" = "$fw $fh $((fx + 1)) $((fy + 1))" ]; }
+
 # A message box: its caption's blue, (60, 90, 150), over a bar of a few
 # thousand pixels.
 box_shown() { shoot && [ "$(count_colour 'rgb(60,90,150)')" -gt 2000 ]; }
