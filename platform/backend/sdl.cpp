@@ -107,10 +107,6 @@ class SdlBackend : public Backend {
     // The system's requests to end are the platform's own (end_signals.cpp),
     // not a close box.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    // The picture goes to the window's own framebuffer (shared memory on
-    // X11), not through a 3D context: no graphics driver is loaded, and only
-    // the rectangles that changed are sent.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (const char* why = NoDisplayToLookFor()) {
       fprintf(stderr, "kiv: no display to show the window on (%s)%s\n", why, kWithoutADisplay);
       return false;
@@ -125,6 +121,14 @@ class SdlBackend : public Backend {
       SDL_Quit();
       return false;
     }
+    // On X11 the picture goes to the window's own framebuffer (shared
+    // memory), not through a 3D context: no graphics driver is loaded, and
+    // only the rectangles that changed are sent. Other drivers (Wayland's)
+    // have no framebuffer of their own: SDL draws it through a renderer.
+    if (SDL_strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // A Wayland compositor keeps its outputs' modes to itself: the modes that
+    // SDL offers there only stretch the window's picture over the output.
+    modesSwitch_ = SDL_strcmp(SDL_GetCurrentVideoDriver(), "wayland") != 0;
     SDL_StopTextInput();
     SDL_DisableScreenSaver();
     // The display's own events, beside SDL's: the desktop taking the keyboard.
@@ -294,7 +298,7 @@ class SdlBackend : public Backend {
     }
     window_ = SDL_CreateWindow(title.c_str(), x, y, width > 0 ? width : 1, height > 0 ? height : 1,
                                SDL_WINDOW_HIDDEN);
-    if (!window_) fprintf(stderr, "kiv: cannot create the window: %s\n", SDL_GetError());
+    if (!window_) CannotShow("create");
     WatchDisplayConnection(window_);
     SetPlainWindowName(window_, title.c_str());
     // The window opens on the primary monitor (else the first).
@@ -333,10 +337,19 @@ class SdlBackend : public Backend {
     } else if (have != want) {
       if (want == SDL_WINDOW_FULLSCREEN && mode_.w) SDL_SetWindowDisplayMode(window_, &mode_);
       SDL_SetWindowFullscreen(window_, want);
+      if (want == SDL_WINDOW_FULLSCREEN && mode_.w && !ModeTaken()) {
+        // The display lists the mode but kept its own (a server that only
+        // pretends to switch): the window covers it in its own mode and
+        // shows the mode scaled, as where the mode is not listed at all.
+        scaled_ = ScaledMode::Fit(mode_.w, mode_.h, desktop_.width, desktop_.height);
+        mode_ = SDL_DisplayMode{};
+        SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+      }
     }
     covering_ = want != 0;
     KeepCovering();
     repaint_ = true;
+    if (have != want) Settle();
   }
 
   void ShowWindow(bool visible) override {
@@ -382,7 +395,7 @@ class SdlBackend : public Backend {
     }
     SDL_DisplayMode want{0, width, height, 0, nullptr}, got;
     const int gotBits =
-        SDL_GetClosestDisplayMode(DisplayIndex(), &want, &got) ? (int)SDL_BITSPERPIXEL(got.format) : 0;
+        modesSwitch_ && SDL_GetClosestDisplayMode(DisplayIndex(), &want, &got) ? (int)SDL_BITSPERPIXEL(got.format) : 0;
     const bool sameBits = bits == 0 || gotBits == bits || (bits == 32 && gotBits == 24);
     if (gotBits && got.w == width && got.h == height && sameBits) {
       mode_ = got;
@@ -405,8 +418,9 @@ class SdlBackend : public Backend {
 
   std::vector<Mode> DisplayModes() override {
     std::vector<Mode> modes;
+    if (!modesSwitch_) modes.push_back(Mode{desktop_.width, desktop_.height, desktop_.bits, desktop_.refresh});
     const int display = DisplayIndex();
-    int n = SDL_GetNumDisplayModes(display);
+    int n = modesSwitch_ ? SDL_GetNumDisplayModes(display) : 0;
     for (int i = 0; i < n; i++) {
       SDL_DisplayMode m;
       if (SDL_GetDisplayMode(display, i, &m) != 0) continue;
@@ -662,6 +676,32 @@ class SdlBackend : public Backend {
     SetDesktopInfo(desktop_);
     if (report) sink_->OnDisplayChanged();
   }
+  // Where the compositor answers a change of the window's state, the window
+  // takes the answer in and shows itself in the new state before anything
+  // else: a compositor asked for the next state before the window showed
+  // the last one may not answer at all.
+  void Settle() {
+    if (PlacedByTheProgram(window_)) return;
+    SettleWithCompositor(window_);
+    RepaintAll();
+    Show();
+    SettleWithCompositor(window_);
+  }
+
+  // After a switch to mode_: whether the monitor really shows it.
+  bool ModeTaken() {
+    ReadMonitors();
+    return monitor_.w == mode_.w && monitor_.h == mode_.h;
+  }
+
+  // Nothing of the program would ever show: it says so once, and the
+  // session ends, as when the display goes away.
+  void CannotShow(const char* what) {
+    if (cannotShow_) return;
+    cannotShow_ = true;
+    fprintf(stderr, "kiv: cannot %s the window (%s)\n", what, SDL_GetError());
+    RequestSessionEnd();
+  }
 
   // The window is there to be drawn on: made, and its display still there.
   bool Live() const { return window_ && !DisplayLost(); }
@@ -673,6 +713,7 @@ class SdlBackend : public Backend {
     showDue_ = false;
     lastShow_ = clock::NowMs();
     SDL_Surface* out = Live() ? SDL_GetWindowSurface(window_) : nullptr;
+    if (!out && Live()) CannotShow("draw on");
     if (!out || last_.empty()) {
       pending_.clear();
       pendingAll_ = false;
@@ -792,6 +833,7 @@ class SdlBackend : public Backend {
   unsigned awaitedPresses_ = 0;  // buttons of the click that brought the focus whose press has not come
   uint64_t lastAwaitedCheck_ = 0;
   bool lostSeen_ = false;  // the loss of the display has been taken in
+  bool cannotShow_ = false;  // the window cannot be made or drawn on
   Uint32 wakeEvent_ = (Uint32)-1;  // an event of our own that only ends a wait
   // The window's picture as last presented, and what of it is still to be shown.
   std::vector<uint8_t> last_;
@@ -814,6 +856,7 @@ class SdlBackend : public Backend {
   bool pictureShown_ = false;
   SDL_DisplayMode mode_{};  // the display mode the display was switched to
   ScaledMode scaled_;        // the display mode shown scaled instead
+  bool modesSwitch_ = true;  // the display modes SDL offers are modes the display switches to
   std::vector<SDL_Rect> monitors_;  // the display's monitors, as last read
   // The monitor the window is on: the program's desktop, whose top left is
   // the program's (0, 0).

@@ -87,6 +87,16 @@ void SetPlainWindowName(SDL_Window* window, const char* titleUtf8) {
   }
 }
 
+void SettleWithCompositor(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_WAYLAND) return;
+  static void* client = dlopen("libwayland-client.so.0", RTLD_LAZY | RTLD_NOLOAD);
+  using Roundtrip = int (*)(struct wl_display*);
+  auto roundtrip = reinterpret_cast<Roundtrip>(client ? dlsym(client, "wl_display_roundtrip") : nullptr);
+  if (roundtrip && info.info.wl.display) roundtrip(info.info.wl.display);
+}
+
 bool CoverDisplayWithoutWindowManager(SDL_Window* window, const SDL_Rect& monitor) {
   Display* display;
   Window xwindow;

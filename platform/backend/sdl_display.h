@@ -24,6 +24,11 @@ void SetPlainWindowName(SDL_Window* window, const char* titleUtf8);
 // manager looks after it, and outside X11.
 bool CoverDisplayWithoutWindowManager(SDL_Window* window, const SDL_Rect& monitor);
 
+// Where a compositor answers the window's changes of state (Wayland's),
+// waits until it has taken the last one in and SDL has heard its answer, so
+// that the next change does not cross it. Nothing elsewhere.
+void SettleWithCompositor(SDL_Window* window);
+
 // Before SDL's video start: why no display can be looked for, or null when
 // one can. Without a driver asked for by name (SDL_VIDEODRIVER), SDL looks
 // for an X display by DISPLAY and for a Wayland one by WAYLAND_DISPLAY, whose

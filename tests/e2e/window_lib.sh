@@ -18,6 +18,8 @@ trap cleanup EXIT
 
 fail() {
   echo "FAIL: $*"
+  # (Before the first run, as when the display does not start, there is none.)
+  [ -n "${run:-}" ] || exit 1
   echo "--- log"; cat "$run/events.log" 2>/dev/null
   echo "--- output"; cat "$run/kiv.out" 2>/dev/null
   exit 1
