@@ -17,47 +17,11 @@ done
 rm -rf "$work" && mkdir -p "$work"
 . "$(dirname "$0")/window_lib.sh"
 
-# The title straight away, without the opening.
-title_start='::START
-mode(1)
-title("TidewalkLumora")
-^gsb(SETUP)
-^go(TITLE)
-'
-
-# Where the game's picture lies in the window: below the menu bar in the
-# window (full=0); in the full screen (full=1) in the largest 4:3 rectangle
-# of the window, centred (fx, fy, fw, fh: window coordinates).
-full=0
+# In the full screen the game's picture lies in the largest 4:3 rectangle of
+# the window, centred.
 fit_window() {
   fit_rect "$width" "$height"
   full=1
-}
-# on GX GY: the window's point that shows the game's point, in ox, oy.
-on() {
-  if [ "$full" = 1 ]; then
-    ox=$((fx + (2 * $1 + 1) * fw / 1600))
-    oy=$((fy + (2 * $2 + 1) * fh / 1200))
-  else
-    ox=$1
-    oy=$(($2 + top))
-  fi
-}
-# The settings with display mode M chosen: its radio's yellow dot at (301,
-# 120), (421, 120) or (598, 120) of the game.
-radio_x=(301 421 598)
-settings_in() { on "${radio_x[$1]}" 120 && shoot && near "$ox" "$oy" 239 205 119; }
-# Clicks the game's point GX GY until the check (the rest of the line) holds.
-click_until() {
-  local gx=$1 gy=$2
-  shift 2
-  local end=$((SECONDS + deadline))
-  while [ "$SECONDS" -lt "$end" ]; do
-    on "$gx" "$gy"
-    click "$ox" "$oy"
-    deadline=3 until_true "$@" && return 0
-  done
-  return 1
 }
 # The window lies at X,Y with the size WxH ("X,Y,WxH").
 covering() { find_window && window_geometry && [ "$x,$y,${width}x$height" = "$1" ]; }

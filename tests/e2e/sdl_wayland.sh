@@ -58,77 +58,60 @@ xdotool mousemove 1350 1080
 sleep 0.3
 xdotool mousemove 640 512
 
-# The output, from the seat's screen, in shot.png: its pixels are the
-# output's coordinates.
-win=root
-shoot() { import -display "$seat" -window root -crop 1280x1024+0+0 +repage "$run/shot.png" 2>/dev/null; }
-
-# Where the game's picture lies on the output: in the window (full=0), below
-# its menu bar, whose top left is x, y; in the full screen (full=1) in the
-# output's largest 4:3 rectangle, centred.
-full=0
+# The output, from the seat's screen, in shot.png; shoot takes the window's
+# part of it. The window's top left on the output is x, y: in the full screen
+# 0, 0 (the picture in the output's largest 4:3 rectangle, centred).
+shoot_output() { import -display "$seat" -window root -crop 1280x1024+0+0 +repage "$run/shot.png" 2>/dev/null; }
+shoot() {
+  if [ "$full" = 1 ]; then
+    shoot_output
+  else
+    import -display "$seat" -window root -crop "800x620+$x+$y" +repage "$run/shot.png" 2>/dev/null
+  fi
+}
 fit_output() {
   fit_rect 1280 1024
   full=1
+  x=0
+  y=0
 }
-on() {
-  if [ "$full" = 1 ]; then
-    ox=$((fx + (2 * $1 + 1) * fw / 1600))
-    oy=$((fy + (2 * $2 + 1) * fh / 1200))
-  else
-    ox=$((x + $1))
-    oy=$((y + top + $2))
-  fi
-}
+# The picture fills the output's 4:3 rectangle between equal bars.
+output_filled() { fit_rect 1280 1024 && shoot_output && [ "$(picture_box)" = "$fw $fh $((fx + 1)) $((fy + 1))" ]; }
 # The seat's pointer: rest in the middle of the output, on the picture and
-# away from the menu bar; tap X Y, a click at that point of the output.
+# away from the menu bar; tap X Y, a click at that point of the window,
+# after which the pointer rests.
 rest() { DISPLAY=$seat xdotool mousemove 640 512; }
 tap() {
-  DISPLAY=$seat xdotool mousemove "$1" "$2"
+  DISPLAY=$seat xdotool mousemove $((x + $1)) $((y + $2))
   sleep 0.2
   DISPLAY=$seat xdotool mousedown 1
   sleep 0.1
   DISPLAY=$seat xdotool mouseup 1
   sleep 0.4
+  rest
 }
-# click_until GX GY CHECK...: clicks the game's point until the check holds,
-# the pointer resting between the clicks.
-click_until() {
-  local gx=$1 gy=$2
-  shift 2
-  local end=$((SECONDS + deadline))
-  while [ "$SECONDS" -lt "$end" ]; do
-    on "$gx" "$gy"
-    tap "$ox" "$oy"
-    rest
-    deadline=3 until_true "$@" && return 0
-  done
-  return 1
-}
-# The window's menu bar (light grey, 800x20): on SDL's Wayland driver, where
-# it is gives the window's place (x, y); through Xwayland the window is an X
-# window of that size (weston's title bar is of the same grey).
+click_with=tap
+# The window's menu bar (light grey, 800x20) on the output: on SDL's Wayland
+# driver, where it is gives the window's place (x, y); through Xwayland the
+# window is an X window of that size (weston's title bar is of the same
+# grey).
 menu_bar() {
   if [ -n "${xwayland_run:-}" ]; then
-    find_window && window_geometry && [ "${width}x$height" = 800x620 ] && shoot && near $((x + 400)) $((y + 10)) 240 240 240
+    find_window && window_geometry && [ "${width}x$height" = 800x620 ] && shoot_output &&
+      near $((x + 400)) $((y + 10)) 240 240 240
     return
   fi
   local bar
-  shoot || return 1
+  shoot_output || return 1
   bar=($(convert "$run/shot.png" -fill black +opaque 'rgb(240,240,240)' -trim -format '%w %h %X %Y' info: 2>/dev/null |
     tr -d +))
   [ "${bar[0]:-}" = 800 ] && [ "${bar[1]:-}" = 20 ] && x=${bar[2]} && y=${bar[3]}
 }
 windowed() { menu_bar && full=0; }
-# The settings with display mode M chosen (the yellow dot of its radio).
-radio_x=(301 421 598)
-settings_in() { on "${radio_x[$1]}" 120 && shoot && near "$ox" "$oy" 239 205 119; }
 settings_from_title() {
   wait_log "caption TidewalkLumora － タイトル"
   click_until 398 244 settings_in 0 || fail "the title's 設定 opens no settings"
 }
-# The picture fills the output's 4:3 rectangle between equal bars.
-output_filled() { fit_rect 1280 1024 && filled; }
 # choose M WHAT: the settings' full-screen mode M: the picture fills the
 # output and shows the settings with M chosen.
 choose() {
