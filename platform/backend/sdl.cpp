@@ -121,14 +121,15 @@ class SdlBackend : public Backend {
       SDL_Quit();
       return false;
     }
-    // On X11 the picture goes to the window's own framebuffer (shared
-    // memory), not through a 3D context: no graphics driver is loaded, and
-    // only the rectangles that changed are sent. Other drivers (Wayland's)
-    // have no framebuffer of their own: SDL draws it through a renderer.
-    if (SDL_strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // The picture goes to the window's own framebuffer (shared memory on
+    // X11), not through a 3D context: no graphics driver is loaded, and only
+    // the rectangles that changed are sent. Wayland's driver has no
+    // framebuffer of its own: SDL draws it through a renderer there.
+    const bool wayland = SDL_strcmp(SDL_GetCurrentVideoDriver(), "wayland") == 0;
+    if (!wayland) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // A Wayland compositor keeps its outputs' modes to itself: the modes that
     // SDL offers there only stretch the window's picture over the output.
-    modesSwitch_ = SDL_strcmp(SDL_GetCurrentVideoDriver(), "wayland") != 0;
+    modesSwitch_ = !wayland;
     SDL_StopTextInput();
     SDL_DisableScreenSaver();
     // The display's own events, beside SDL's: the desktop taking the keyboard.
