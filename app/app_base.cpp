@@ -299,6 +299,9 @@ LRESULT CAppBase::OnMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM) {
       return 0;
     case WM_SYSCOMMAND:
       return OnSysCommand(hWnd, wParam);
+    case WM_DISPLAYCHANGE:
+      OnDisplayChange(hWnd);
+      return 0;
     case WM_EXITMENULOOP:
       // The click that closed the menu does not reach the scene.
       while (PumpMessage() && m_pKeyManager && m_pKeyManager->Check(KEY_DECIDE, nullptr)) {

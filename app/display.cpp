@@ -345,8 +345,22 @@ int CreateScalingPresenter() {
       return 0;
     }
     g_app.m_pPresenter = presenter;
+  } else if (g_nDisplayMode == 1 && g_app.m_pPresenter) {
+    // The desktop may have changed since (another resolution, another
+    // monitor): the picture is fitted to the one read at this style change.
+    g_app.m_pPresenter->Refit(g_nDesktopWidth, g_nDesktopHeight);
   }
   return MoveWindow(MainWindow(), 0, 0, g_nDesktopWidth, g_nDesktopHeight, TRUE);
+}
+
+void OnDisplayChange(HWND hWnd) {
+  g_nDesktopWidth = GetSystemMetrics(SM_CXSCREEN);
+  g_nDesktopHeight = GetSystemMetrics(SM_CYSCREEN);
+  if (g_app.m_pWindow) g_app.m_pWindow->CenterOffsets(g_nDesktopWidth, g_nDesktopHeight);
+  if (g_nDisplayMode != 1) return;
+  CreateScalingPresenter();
+  RestoreDisplayModeRect();
+  InvalidateRect(hWnd, nullptr, TRUE);
 }
 
 // ---- display switching ---------------------------------------------------------------------

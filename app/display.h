@@ -69,6 +69,10 @@ int ApplyDisplayModeStyle(DWORD removeBits, DWORD addBits);
 void RestoreDisplayModeRect();
 int CreateScalingPresenter();
 
+// The desktop changed its size (WM_DISPLAYCHANGE): it is read again, and a
+// window in display mode 1 covers the new one with the picture fitted to it.
+void OnDisplayChange(HWND hWnd);
+
 // Display switching.
 int FindDisplayModeHeight(int width, int height);
 int ChangeDisplayModeIndex(int index);

@@ -69,6 +69,22 @@ int CDirect3D::Init(HWND hWnd, int desktopWidth, int desktopHeight) {
   return 1;
 }
 
+int CDirect3D::Refit(int desktopWidth, int desktopHeight) {
+  FittedRect fit = FitToDesktop(desktopWidth, desktopHeight);
+  if (!m_bReady || fit.width <= 0 || fit.height <= 0) return 0;
+  if (fit.x == m_nOffsetX && fit.y == m_nOffsetY && fit.width == m_nFitW && fit.height == m_nFitH) return 1;
+  CScopedLock lock(&m_Lock);
+  m_Params.BackBufferWidth = (UINT)fit.width;
+  m_Params.BackBufferHeight = (UINT)fit.height;
+  // The managed texture and vertex buffer survive the reset.
+  if (FAILED(m_pDevice->Reset(&m_Params))) return 0;
+  m_nOffsetX = fit.x;
+  m_nOffsetY = fit.y;
+  m_nFitW = fit.width;
+  m_nFitH = fit.height;
+  return SetQuad();
+}
+
 int CDirect3D::SetQuad() {
   const float w = (float)m_nFitW, h = (float)m_nFitH;
   // The picture's last texel column and row (799 and 599) as texture coordinates.

@@ -14,6 +14,9 @@ class CDirect3D {
 
   // 1 on success, 0 on failure.
   int Init(HWND hWnd, int desktopWidth, int desktopHeight);
+  // Fits the picture to a desktop of another size: the back buffer becomes
+  // the new fitted rectangle (the device is reset with it). 1 on success.
+  int Refit(int desktopWidth, int desktopHeight);
   // Uploads the rectangle (of the picture, right and bottom exclusive) from
   // the 800x600 32-bit frame, its source corner at (srcX, srcY), and shows
   // the whole picture. The result of the scene: negative on failure, 0 when

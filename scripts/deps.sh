@@ -13,7 +13,7 @@ set -eu
 # converter reads PNG with), the font its text is drawn in.
 PACKAGES=(
   build-essential cmake ninja-build pkg-config
-  libsdl2-dev libx11-dev
+  libsdl2-dev libx11-dev libxrandr-dev
   libvorbis-dev libogg-dev
   libfreetype-dev libfontconfig-dev fonts-ipafont-gothic
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
@@ -22,13 +22,17 @@ PACKAGES=(
 
 # The tests: GoogleTest, Google Benchmark and pixman (the benchmarks'
 # baseline), the Latin font of the tests' own font configuration (beside the
-# Japanese one above), the X server and the tools of the real-window test,
-# the sound server and its tools for the test of a server that goes away,
-# clang and its sanitizer runtimes for the fuzz targets.
+# Japanese one above), the X server, the window managers and the tools of
+# the real-window tests, the Wayland compositor of one of them with its
+# Xwayland and what SDL draws and decorates its window with there (Mesa's
+# EGL and software renderer, libdecor's plugin), the sound server and its
+# tools for the test of a server that goes away, clang and its sanitizer
+# runtimes for the fuzz targets.
 TEST_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev
   fonts-dejavu-core
-  imagemagick xvfb xauth xdotool x11-utils openbox
+  imagemagick xvfb xauth xdotool x11-utils x11-xserver-utils openbox evilwm
+  weston xwayland libegl-mesa0 libgl1-mesa-dri libdecor-0-plugin-1-cairo
   pulseaudio pulseaudio-utils
   clang libclang-rt-14-dev
 )

@@ -14,6 +14,7 @@
 #include "platform/backend/backends.h"
 #include "platform/backend/sdl_display.h"
 #include "platform/backend/sdl_focus.h"
+#include "platform/backend/sdl_monitors.h"
 #include "platform/internal/clock.h"
 #include "platform/internal/desktop.h"
 
@@ -106,10 +107,10 @@ class SdlBackend : public Backend {
     // The system's requests to end are the platform's own (end_signals.cpp),
     // not a close box.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    // The picture goes to the window's own framebuffer (shared memory on
-    // X11), not through a 3D context: no graphics driver is loaded, and only
-    // the rectangles that changed are sent.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (const char* why = NoDisplayToLookFor()) {
+      fprintf(stderr, "kiv: no display to show the window on (%s)%s\n", why, kWithoutADisplay);
+      return false;
+    }
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
       fprintf(stderr, "kiv: cannot open the display (%s)%s\n", SDL_GetError(), kWithoutADisplay);
       return false;
@@ -120,6 +121,15 @@ class SdlBackend : public Backend {
       SDL_Quit();
       return false;
     }
+    // The picture goes to the window's own framebuffer (shared memory on
+    // X11), not through a 3D context: no graphics driver is loaded, and only
+    // the rectangles that changed are sent. Wayland's driver has no
+    // framebuffer of its own: SDL draws it through a renderer there.
+    const bool wayland = SDL_strcmp(SDL_GetCurrentVideoDriver(), "wayland") == 0;
+    if (!wayland) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // A Wayland compositor keeps its outputs' modes to itself: the modes that
+    // SDL offers there only stretch the window's picture over the output.
+    modesSwitch_ = !wayland;
     SDL_StopTextInput();
     SDL_DisableScreenSaver();
     // The display's own events, beside SDL's: the desktop taking the keyboard.
@@ -134,6 +144,7 @@ class SdlBackend : public Backend {
       desktop_.refresh = dm.refresh_rate ? dm.refresh_rate : 60;
     }
     refreshMs_ = 1000 / (uint64_t)(desktop_.refresh > 0 ? desktop_.refresh : 60);
+    monitor_ = SDL_Rect{0, 0, desktop_.width, desktop_.height};
     SetDesktopInfo(desktop_);
     return true;
   }
@@ -158,6 +169,7 @@ class SdlBackend : public Backend {
     }
     SDL_Event e;
     bool closed = false;
+    bool monitorsChanged = false;
     // Reading the display's connection takes system calls, and every input
     // query of a pass pumps: it is read at most once a millisecond, and
     // what is queued is taken every time.
@@ -203,6 +215,10 @@ class SdlBackend : public Backend {
         }
         case SDL_SYSWMEVENT:
           if (KeyboardGrabbedAway(e.syswm.msg, window_)) sink_->OnKeyboardTaken();
+          monitorsChanged |= MonitorsChanged(e.syswm.msg);
+          break;
+        case SDL_DISPLAYEVENT:
+          monitorsChanged = true;
           break;
         case SDL_AUDIODEVICEREMOVED:
           if (!e.adevice.iscapture) SdlAudioDeviceRemoved(e.adevice.which);
@@ -244,6 +260,11 @@ class SdlBackend : public Backend {
               if (!closed) sink_->OnCloseRequest();
               closed = true;
               break;
+#if SDL_VERSION_ATLEAST(2, 0, 18)
+            case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+              monitorsChanged = true;
+              break;
+#endif
             default:
               break;
           }
@@ -252,6 +273,7 @@ class SdlBackend : public Backend {
           break;
       }
     }
+    if (monitorsChanged) ReadMonitors();
     WatchAwaitedPresses();
     RetrySdlAudio();
     EndSessionOnRequest(sink_);
@@ -281,9 +303,14 @@ class SdlBackend : public Backend {
     }
     window_ = SDL_CreateWindow(title.c_str(), x, y, width > 0 ? width : 1, height > 0 ? height : 1,
                                SDL_WINDOW_HIDDEN);
-    if (!window_) fprintf(stderr, "kiv: cannot create the window: %s\n", SDL_GetError());
+    if (!window_) CannotShow("create");
     WatchDisplayConnection(window_);
     SetPlainWindowName(window_, title.c_str());
+    // The window opens on the primary monitor (else the first).
+    if (!Live()) return;
+    WatchMonitors(window_);
+    monitors_ = DisplayMonitors(window_);
+    if (!monitors_.empty()) TakeMonitor(monitors_.front(), false);
   }
 
   void CloseWindow() override {
@@ -298,6 +325,8 @@ class SdlBackend : public Backend {
 
   void SetGeometry(int x, int y, int width, int height, Presentation p) override {
     if (!Live()) return;
+    // The desktop is read again at every change of the window.
+    ReadMonitors();
     Uint32 want = p == Presentation::FullscreenDesktop ? SDL_WINDOW_FULLSCREEN_DESKTOP
                 : p == Presentation::FullscreenMode  ? SDL_WINDOW_FULLSCREEN
                                                      : 0;
@@ -309,14 +338,23 @@ class SdlBackend : public Backend {
       if (have) SDL_SetWindowFullscreen(window_, 0);
       SDL_SetWindowBordered(window_, SDL_TRUE);
       SDL_SetWindowSize(window_, width > 0 ? width : 1, height > 0 ? height : 1);
-      SDL_SetWindowPosition(window_, x, y);
+      SDL_SetWindowPosition(window_, monitor_.x + x, monitor_.y + y);
     } else if (have != want) {
       if (want == SDL_WINDOW_FULLSCREEN && mode_.w) SDL_SetWindowDisplayMode(window_, &mode_);
       SDL_SetWindowFullscreen(window_, want);
+      if (want == SDL_WINDOW_FULLSCREEN && mode_.w && !ModeTaken()) {
+        // The display lists the mode but kept its own (a server that only
+        // pretends to switch): the window covers it in its own mode and
+        // shows the mode scaled, as where the mode is not listed at all.
+        scaled_ = ScaledMode::Fit(mode_.w, mode_.h, desktop_.width, desktop_.height);
+        mode_ = SDL_DisplayMode{};
+        SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+      }
     }
     covering_ = want != 0;
     KeepCovering();
     repaint_ = true;
+    if (have != want) Settle();
   }
 
   void ShowWindow(bool visible) override {
@@ -343,7 +381,12 @@ class SdlBackend : public Backend {
   void GetWindowOrigin(int* x, int* y) override {
     if (!Live()) return;
     if (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) return;
-    SDL_GetWindowPosition(window_, x, y);
+    // A window moved onto another monitor has that one as its desktop.
+    SDL_Rect at = WindowRect();
+    const SDL_Rect m = WindowMonitor(at);
+    if (!SDL_RectEquals(&m, &monitor_)) TakeMonitor(m, true);
+    *x = at.x - monitor_.x;
+    *y = at.y - monitor_.y;
   }
 
   bool SetDisplayMode(int width, int height, int bits) override {
@@ -356,7 +399,8 @@ class SdlBackend : public Backend {
       return true;
     }
     SDL_DisplayMode want{0, width, height, 0, nullptr}, got;
-    const int gotBits = SDL_GetClosestDisplayMode(0, &want, &got) ? (int)SDL_BITSPERPIXEL(got.format) : 0;
+    const int gotBits =
+        modesSwitch_ && SDL_GetClosestDisplayMode(DisplayIndex(), &want, &got) ? (int)SDL_BITSPERPIXEL(got.format) : 0;
     const bool sameBits = bits == 0 || gotBits == bits || (bits == 32 && gotBits == 24);
     if (gotBits && got.w == width && got.h == height && sameBits) {
       mode_ = got;
@@ -379,10 +423,12 @@ class SdlBackend : public Backend {
 
   std::vector<Mode> DisplayModes() override {
     std::vector<Mode> modes;
-    int n = SDL_GetNumDisplayModes(0);
+    if (!modesSwitch_) modes.push_back(Mode{desktop_.width, desktop_.height, desktop_.bits, desktop_.refresh});
+    const int display = DisplayIndex();
+    int n = modesSwitch_ ? SDL_GetNumDisplayModes(display) : 0;
     for (int i = 0; i < n; i++) {
       SDL_DisplayMode m;
-      if (SDL_GetDisplayMode(0, i, &m) != 0) continue;
+      if (SDL_GetDisplayMode(display, i, &m) != 0) continue;
       int bits = SDL_BITSPERPIXEL(m.format);
       modes.push_back(Mode{m.w, m.h, bits == 24 ? 32 : bits, m.refresh_rate});
     }
@@ -545,12 +591,14 @@ class SdlBackend : public Backend {
     sink_->OnFocus(false);
   }
 
-  // With no window manager nobody gives the window the focus when it is
-  // clicked: it takes it itself, and a minimise that nobody could carry out
-  // ends, as a restore from the task bar would.
+  // A window manager that gives the focus for a click has given it before
+  // the press comes. With one that does not (its focus follows the pointer,
+  // and another program took the focus while the pointer rested here), or
+  // with none, the window takes the focus itself; with none, a minimise that
+  // nobody could carry out ends too, as a restore from the task bar would.
   void TakeFocusOnClick() {
-    if (!Live() || (SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS) || WindowManagerRuns(window_)) return;
-    sink_->OnRestored();
+    if (!Live() || (SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS)) return;
+    if (!WindowManagerRuns(window_)) sink_->OnRestored();
     SDL_RaiseWindow(window_);
     SDL_SetWindowInputFocus(window_);
   }
@@ -584,6 +632,82 @@ class SdlBackend : public Backend {
     showDue_ = true;
   }
 
+  // ---- the monitors: the one the window is on is the program's desktop ----
+  // The window's rectangle on the display.
+  SDL_Rect WindowRect() const {
+    SDL_Rect r{0, 0, 0, 0};
+    SDL_GetWindowPosition(window_, &r.x, &r.y);
+    SDL_GetWindowSize(window_, &r.w, &r.h);
+    return r;
+  }
+  // Where a window of that rectangle lies; outside X11, where nobody knows
+  // where a window is, SDL's display of the window.
+  SDL_Rect WindowMonitor(const SDL_Rect& at) const {
+    SDL_Rect r;
+    if (!PlacedByTheProgram(window_)) {
+      const int i = SDL_GetWindowDisplayIndex(window_);
+      return i >= 0 && SDL_GetDisplayBounds(i, &r) == 0 ? r : monitor_;
+    }
+    r = MonitorOf(monitors_, at);
+    return r.w > 0 && r.h > 0 ? r : monitor_;
+  }
+  int DisplayIndex() const {
+    const int i = window_ ? SDL_GetWindowDisplayIndex(window_) : 0;
+    return i >= 0 ? i : 0;
+  }
+  // The monitors read again, and the window's among them: the one it lies
+  // on, or while it covers one (and is on its way to or from that), the one
+  // that took the place of that.
+  void ReadMonitors() {
+    if (!Live()) return;
+    monitors_ = DisplayMonitors(window_);
+    const bool full = covering_ || (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP);
+    const SDL_Rect m = full ? MonitorOf(monitors_, monitor_) : WindowMonitor(WindowRect());
+    if (m.w > 0 && !SDL_RectEquals(&m, &monitor_)) TakeMonitor(m, true);
+  }
+  // The window's monitor becomes m. Its size is the desktop's, except while
+  // the display shows a mode of the program's; the program hears of a new
+  // desktop size (report) unless it sees a mode of its own.
+  void TakeMonitor(const SDL_Rect& m, bool report) {
+    if (m.w <= 0 || m.h <= 0) return;
+    const bool resized = m.w != monitor_.w || m.h != monitor_.h;
+    monitor_ = m;
+    if (!resized || mode_.w) return;
+    desktop_.width = m.w;
+    desktop_.height = m.h;
+    KeepCovering();
+    repaint_ = true;
+    if (scaled_.Active()) return;
+    SetDesktopInfo(desktop_);
+    if (report) sink_->OnDisplayChanged();
+  }
+  // Where the compositor answers a change of the window's state, the window
+  // takes the answer in and shows itself in the new state before anything
+  // else: a compositor asked for the next state before the window showed
+  // the last one may not answer at all.
+  void Settle() {
+    if (PlacedByTheProgram(window_)) return;
+    SettleWithCompositor(window_);
+    RepaintAll();
+    Show();
+    SettleWithCompositor(window_);
+  }
+
+  // After a switch to mode_: whether the monitor really shows it.
+  bool ModeTaken() {
+    ReadMonitors();
+    return monitor_.w == mode_.w && monitor_.h == mode_.h;
+  }
+
+  // Nothing of the program would ever show: it says so once, and the
+  // session ends, as when the display goes away.
+  void CannotShow(const char* what) {
+    if (cannotShow_) return;
+    cannotShow_ = true;
+    fprintf(stderr, "kiv: cannot %s the window (%s)\n", what, SDL_GetError());
+    RequestSessionEnd();
+  }
+
   // The window is there to be drawn on: made, and its display still there.
   bool Live() const { return window_ && !DisplayLost(); }
 
@@ -594,6 +718,7 @@ class SdlBackend : public Backend {
     showDue_ = false;
     lastShow_ = clock::NowMs();
     SDL_Surface* out = Live() ? SDL_GetWindowSurface(window_) : nullptr;
+    if (!out && Live()) CannotShow("draw on");
     if (!out || last_.empty()) {
       pending_.clear();
       pendingAll_ = false;
@@ -669,7 +794,7 @@ class SdlBackend : public Backend {
 
   // A full-screen window covers the display also without a window manager.
   void KeepCovering() {
-    if (covering_ && Live()) CoverDisplayWithoutWindowManager(window_);
+    if (covering_ && Live()) CoverDisplayWithoutWindowManager(window_, monitor_);
   }
 
   // The window's picture (with the scaled picture over it, as the window
@@ -713,6 +838,7 @@ class SdlBackend : public Backend {
   unsigned awaitedPresses_ = 0;  // buttons of the click that brought the focus whose press has not come
   uint64_t lastAwaitedCheck_ = 0;
   bool lostSeen_ = false;  // the loss of the display has been taken in
+  bool cannotShow_ = false;  // the window cannot be made or drawn on
   Uint32 wakeEvent_ = (Uint32)-1;  // an event of our own that only ends a wait
   // The window's picture as last presented, and what of it is still to be shown.
   std::vector<uint8_t> last_;
@@ -735,6 +861,11 @@ class SdlBackend : public Backend {
   bool pictureShown_ = false;
   SDL_DisplayMode mode_{};  // the display mode the display was switched to
   ScaledMode scaled_;        // the display mode shown scaled instead
+  bool modesSwitch_ = true;  // the display modes SDL offers are modes the display switches to
+  std::vector<SDL_Rect> monitors_;  // the display's monitors, as last read
+  // The monitor the window is on: the program's desktop, whose top left is
+  // the program's (0, 0).
+  SDL_Rect monitor_{0, 0, 0, 0};
   bool covering_ = false;    // the window is full screen
   std::vector<uint8_t> composed_;  // the window's picture with the scaled picture over it
   DesktopInfo desktop_;

@@ -87,7 +87,17 @@ void SetPlainWindowName(SDL_Window* window, const char* titleUtf8) {
   }
 }
 
-bool CoverDisplayWithoutWindowManager(SDL_Window* window) {
+void SettleWithCompositor(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_WAYLAND) return;
+  static void* client = dlopen("libwayland-client.so.0", RTLD_LAZY | RTLD_NOLOAD);
+  using Roundtrip = int (*)(struct wl_display*);
+  auto roundtrip = reinterpret_cast<Roundtrip>(client ? dlsym(client, "wl_display_roundtrip") : nullptr);
+  if (roundtrip && info.info.wl.display) roundtrip(info.info.wl.display);
+}
+
+bool CoverDisplayWithoutWindowManager(SDL_Window* window, const SDL_Rect& monitor) {
   Display* display;
   Window xwindow;
   if (!X11Window(window, &display, &xwindow) || WindowManagerRuns(window)) return false;
@@ -95,13 +105,24 @@ bool CoverDisplayWithoutWindowManager(SDL_Window* window) {
       reinterpret_cast<int (*)(Display*, Window, int, int, unsigned, unsigned)>(XlibFunction("XMoveResizeWindow"));
   auto raise = reinterpret_cast<int (*)(Display*, Window)>(XlibFunction("XRaiseWindow"));
   auto flush = reinterpret_cast<int (*)(Display*)>(XlibFunction("XFlush"));
-  SDL_Rect bounds;
-  const int index = std::max(SDL_GetWindowDisplayIndex(window), 0);
-  if (!moveResize || !raise || !flush || SDL_GetDisplayBounds(index, &bounds) != 0) return false;
-  moveResize(display, xwindow, bounds.x, bounds.y, (unsigned)bounds.w, (unsigned)bounds.h);
+  if (!moveResize || !raise || !flush || monitor.w <= 0 || monitor.h <= 0) return false;
+  moveResize(display, xwindow, monitor.x, monitor.y, (unsigned)monitor.w, (unsigned)monitor.h);
   raise(display, xwindow);
   flush(display);
   return true;
+}
+
+const char* NoDisplayToLookFor() {
+  auto set = [](const char* name) {
+    const char* v = SDL_getenv(name);
+    return v && *v;
+  };
+  const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+  if ((asked && *asked) || set("DISPLAY") || set("WAYLAND_SOCKET")) return nullptr;
+  const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+  if ((wayland && wayland[0] == '/') || set("XDG_RUNTIME_DIR")) return nullptr;
+  return set("WAYLAND_DISPLAY") ? "DISPLAY is not set, nor XDG_RUNTIME_DIR, the folder of WAYLAND_DISPLAY"
+                                : "neither DISPLAY nor WAYLAND_DISPLAY is set";
 }
 
 const char* UnseenVideoDriver() {

@@ -1,6 +1,8 @@
 // The sdl backend's watch over its display connection (sdl_display.cpp).
 #pragma once
 
+#include <SDL_rect.h>
+
 struct SDL_Window;
 
 namespace plat {
@@ -16,11 +18,24 @@ bool DisplayLost();
 // read WM_NAME show garbled. Nothing outside X11.
 void SetPlainWindowName(SDL_Window* window, const char* titleUtf8);
 
-// A full-screen window is put over the whole display by the desktop's window
-// manager; with none, this puts it there itself (at the display's top left,
-// the display's size, above the other windows) and is true. False where a
-// window manager looks after it, and outside X11.
-bool CoverDisplayWithoutWindowManager(SDL_Window* window);
+// A full-screen window is put over its monitor by the desktop's window
+// manager; with none, this puts it there itself (over the monitor's
+// rectangle, above the other windows) and is true. False where a window
+// manager looks after it, and outside X11.
+bool CoverDisplayWithoutWindowManager(SDL_Window* window, const SDL_Rect& monitor);
+
+// Where a compositor answers the window's changes of state (Wayland's),
+// waits until it has taken the last one in and SDL has heard its answer, so
+// that the next change does not cross it. Nothing elsewhere.
+void SettleWithCompositor(SDL_Window* window);
+
+// Before SDL's video start: why no display can be looked for, or null when
+// one can. Without a driver asked for by name (SDL_VIDEODRIVER), SDL looks
+// for an X display by DISPLAY and for a Wayland one by WAYLAND_DISPLAY, whose
+// name (wayland-0 when unset) is a socket in XDG_RUNTIME_DIR unless it is a
+// path; the Wayland client library complains on the standard error when it
+// cannot even look.
+const char* NoDisplayToLookFor();
 
 // After SDL's video start: the name of the video driver SDL took when it
 // shows nothing a person can see (its off-screen or dummy driver, which SDL

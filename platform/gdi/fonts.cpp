@@ -9,8 +9,11 @@
 #include FT_SIZES_H
 #include FT_TRUETYPE_TABLES_H
 
+#include <link.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -127,14 +130,57 @@ FontEngine& Engine() {
   return *e;
 }
 
-// fontconfig keeps parts of its state behind encoded pointers, which leak
-// checkers cannot follow, so all of it is given back at exit: the
-// configuration, and then the library's own process-wide state (its list of
-// loaded caches and that list's lock, the default languages, the names of
-// its objects), which outlives every configuration. Whether a checker sees
-// what is left as lost depends on the way the program ends and on the fonts
-// and caches of the machine. Nothing else in the program calls the library.
-// Faces already open stay usable; lookups made after that find no new faces.
+// Whether an object loaded in the process other than the one holding this
+// code links the font library itself (a drawing library that a display
+// library brought in for its window frames, a decoder's subtitle renderer).
+bool OthersLinkFontLibrary() {
+  struct Search {
+    uintptr_t self;
+    bool found;
+  } search{reinterpret_cast<uintptr_t>(&OthersLinkFontLibrary), false};
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void* data) {
+        Search* s = static_cast<Search*>(data);
+        const ElfW(Dyn)* dynamic = nullptr;
+        bool self = false;
+        for (int i = 0; i < info->dlpi_phnum; i++) {
+          const ElfW(Phdr)& ph = info->dlpi_phdr[i];
+          const uintptr_t start = info->dlpi_addr + ph.p_vaddr;
+          if (ph.p_type == PT_LOAD && s->self >= start && s->self < start + ph.p_memsz) self = true;
+          if (ph.p_type == PT_DYNAMIC) dynamic = reinterpret_cast<const ElfW(Dyn)*>(start);
+        }
+        if (self || !dynamic) return 0;
+        const char* strings = nullptr;
+        for (const ElfW(Dyn)* d = dynamic; d->d_tag != DT_NULL; d++)
+          if (d->d_tag == DT_STRTAB) {
+            // The loader has made it an address, except in objects it
+            // did not relocate (the kernel's own).
+            uintptr_t at = d->d_un.d_ptr;
+            strings = reinterpret_cast<const char*>(at < info->dlpi_addr ? at + info->dlpi_addr : at);
+          }
+        if (!strings) return 0;
+        for (const ElfW(Dyn)* d = dynamic; d->d_tag != DT_NULL; d++)
+          if (d->d_tag == DT_NEEDED && std::strncmp(strings + d->d_un.d_val, "libfontconfig.so", 16) == 0) {
+            s->found = true;
+            return 1;
+          }
+        return 0;
+      },
+      &search);
+  return search.found;
+}
+
+// At exit the program gives back what it holds of fontconfig: its own
+// configuration (and with it the caches it loaded). The library's
+// process-wide state (its list of loaded caches and that list's lock, the
+// default languages, the names of its objects, the user's folders) outlives
+// every configuration; it is the program's alone when nothing else in the
+// process links the library, and then it is given back too, so that leak
+// checkers, which cannot follow the encoded pointers the library keeps,
+// find nothing of it. Otherwise it belongs to the others as well, which may
+// still hold configurations and caches of their own (the library's teardown
+// would end the process on them), and it stays. Faces already open stay
+// usable; lookups made after that find no new faces.
 struct FontConfigRelease {
   ~FontConfigRelease() {
     FontEngine& e = Engine();
@@ -143,7 +189,7 @@ struct FontConfigRelease {
     e.config = nullptr;
     e.initialised = true;
     e.japaneseFamilies.clear();
-    FcFini();
+    if (!OthersLinkFontLibrary()) FcFini();
   }
 } g_fontConfigRelease;
 

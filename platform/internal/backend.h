@@ -70,6 +70,10 @@ class EventSink {
   // False when there is no main window (yet, or any more).
   virtual bool OnSessionEnd() = 0;
   virtual void OnExposed() = 0;
+  // The desktop (the monitor the window is on) changed its size: the
+  // display was set to another resolution, or the window went onto another
+  // monitor.
+  virtual void OnDisplayChanged() = 0;
   // The player chose a menu command (headless: the scenario's "menu ID").
   virtual void OnMenuCommand(UINT id) = 0;
   // Whether messages the events brought (or their handling posted) wait

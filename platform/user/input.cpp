@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "platform/internal/clock.h"
+#include "platform/internal/desktop.h"
 #include "platform/internal/log.h"
 #include "platform/user/user_internal.h"
 
@@ -287,6 +288,13 @@ class Sink : public EventSink {
   }
 
   void OnExposed() override { MarkFrameDirty(); }
+
+  void OnDisplayChanged() override {
+    Wnd* main = MainWindow();
+    if (!main) return;
+    const DesktopInfo d = GetDesktopInfo();
+    Post(main->handle, WM_DISPLAYCHANGE, (WPARAM)d.bits, MAKELPARAM(d.width, d.height));
+  }
 
   void OnMenuCommand(UINT id) override {
     g_inputEvents.fetch_add(1, std::memory_order_relaxed);

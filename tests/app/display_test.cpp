@@ -14,6 +14,7 @@
 #include "gfx/direct_draw.h"
 #include "gfx/virtual_screen.h"
 #include "platform/internal/backend.h"
+#include "platform/internal/desktop.h"
 #include "platform/internal/env.h"
 #include "support/headless.h"
 #include "support/main_window.h"
@@ -205,6 +206,55 @@ TEST_F(DisplayTest, ScreenModeSwitches) {
   EXPECT_EQ(c.right, 800);
   EXPECT_EQ(c.bottom, 600);
   EXPECT_EQ(g_app.m_pKeyManager->m_nClientWidth, 800);
+}
+
+// The desktop changes its size under the program (another resolution, or
+// the window went onto another monitor): a window in full-screen mode 1
+// covers the new desktop with the picture fitted to it, both when the change
+// comes while it is full screen and when full screen comes after it.
+TEST_F(DisplayTest, TheDesktopReadAgainWhenItChanges) {
+  HWND h = window->m_hWnd;
+  const plat::DesktopInfo original = plat::GetDesktopInfo();
+  auto covers = [&](int width, int height, int fitY) {
+    RECT c;
+    GetClientRect(h, &c);
+    EXPECT_EQ(c.right, width);
+    EXPECT_EQ(c.bottom, height);
+    EXPECT_EQ(g_app.m_pKeyManager->m_nClientWidth, width);
+    FittedRect f = GetFittedRect();
+    EXPECT_EQ(f.y, fitY);
+    EXPECT_EQ(f.width, width);
+    // The middle of the desktop is the middle of the picture.
+    POINT p{width / 2, height / 2};
+    ClientToGame(&p);
+    EXPECT_EQ(p.x, 400);
+    EXPECT_EQ(p.y, 300);
+  };
+  auto desktop = [&](int width, int height) {
+    plat::DesktopInfo d = original;
+    d.width = width;
+    d.height = height;
+    plat::SetDesktopInfo(d);
+  };
+  SetScreenMode(1, h);
+  ASSERT_NE(g_app.m_pPresenter, nullptr);
+  covers(1024, 768, 0);
+  desktop(1280, 1024);
+  OnDisplayChange(h);
+  covers(1280, 1024, 32);
+  // Back to the window, where nothing is fitted; the desktop changes again,
+  // and the full screen after it fits the picture to that.
+  SetScreenMode(0, h);
+  desktop(1024, 768);
+  OnDisplayChange(h);
+  RECT c;
+  GetClientRect(h, &c);
+  EXPECT_EQ(c.right, 800);
+  EXPECT_EQ(c.bottom, 600);
+  SetScreenMode(1, h);
+  covers(1024, 768, 0);
+  SetScreenMode(0, h);
+  plat::SetDesktopInfo(original);
 }
 
 TEST_F(DisplayTest, ScreensAndThePresentOntoTheWindow) {

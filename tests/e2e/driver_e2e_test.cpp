@@ -203,22 +203,26 @@ TEST(Driver, TheSoundFileKeepsTheScenariosTime) {
 // The sdl driver with no display a person can see (no DISPLAY, no
 // WAYLAND_DISPLAY: SDL takes its off-screen driver) says so in one line
 // naming the headless driver and ends with an error at once, instead of
-// running for ever with no window. Asked for by name (SDL_VIDEODRIVER), that
-// driver is the user's choice: the program runs, and a request to end ends it.
+// running for ever with no window; that line is the first one, also where
+// the display libraries cannot even look for a display (no XDG_RUNTIME_DIR).
+// Asked for by name (SDL_VIDEODRIVER), that driver is the user's choice: the
+// program runs, and a request to end ends it.
 TEST(Driver, TheSdlDriverWithoutADisplaySaysSoAndEnds) {
   const struct {
     const char* name;
     const char* videoDriver;
-  } cases[] = {{"driver-no-display", nullptr}, {"driver-offscreen-asked", "offscreen"}};
+    bool runtimeDir;
+  } cases[] = {{"driver-no-display", nullptr, true},
+               {"driver-no-display-no-runtime-dir", nullptr, false},
+               {"driver-offscreen-asked", "offscreen", true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     KivOptions o;
     o.env = {{"KIV_DRIVER", "sdl"}};
-    o.unset = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "KIV_SCENARIO"};
-    if (c.videoDriver) {
-      o.env["SDL_VIDEODRIVER"] = c.videoDriver;
-      o.unset = {"DISPLAY", "WAYLAND_DISPLAY", "KIV_SCENARIO"};
-    }
+    o.unset = {"DISPLAY", "WAYLAND_DISPLAY", "KIV_SCENARIO"};
+    if (c.videoDriver) o.env["SDL_VIDEODRIVER"] = c.videoDriver;
+    else o.unset.push_back("SDL_VIDEODRIVER");
+    if (!c.runtimeDir) o.unset.push_back("XDG_RUNTIME_DIR");
     KivProcess p = StartKiv(c.name, "", o);
     if (!c.videoDriver) {
       KivRun r = WaitKiv(p, 30);
@@ -228,6 +232,7 @@ TEST(Driver, TheSdlDriverWithoutADisplaySaysSoAndEnds) {
         if (line.rfind("kiv:", 0) == 0) lines.push_back(line);
       ASSERT_EQ(lines.size(), 1u) << r.errors;
       EXPECT_NE(lines[0].find("KIV_DRIVER=headless"), std::string::npos) << lines[0];
+      EXPECT_EQ(Lines(r.errors).front(), lines[0]) << r.errors;
       continue;
     }
     // Running: its window's caption is set once the window is made.

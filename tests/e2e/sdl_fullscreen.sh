@@ -18,14 +18,6 @@ rm -rf "$work" && mkdir -p "$work"
 # The keys go where the focus is, as a keyboard's do.
 keys_to=focus
 
-# The title straight away, without the opening.
-title_start='::START
-mode(1)
-title("TidewalkLumora")
-^gsb(SETUP)
-^go(TITLE)
-'
-
 # A settings file for each display mode, from the defaults a run writes:
 # the mode is its first word.
 new_game settings "$title_start"
@@ -44,60 +36,24 @@ new_screen() {
   new_display "${1}x24"
   screen_w=${1%x*}
   screen_h=${1#*x}
-  fw=$screen_w
-  fh=$((fw * 3 / 4))
-  if [ "$fh" -gt "$screen_h" ]; then
-    fh=$screen_h
-    fw=$((fh * 4 / 3))
-  fi
-  fx=$(((screen_w - fw) / 2))
-  fy=$(((screen_h - fh) / 2))
+  fit_rect "$screen_w" "$screen_h"
   if [ "${2:-}" = wm ]; then start_openbox; fi
 }
 
-# at GX GY: the point of the screen that shows the game's point, in sx, sy.
-at() {
-  sx=$((fx + (2 * $1 + 1) * fw / 1600))
-  sy=$((fy + (2 * $2 + 1) * fh / 1200))
-}
+# The game's picture is in the full screen's rectangle throughout.
+full=1
 # The window covers the screen.
 covers() { find_window && window_geometry && [ "$x,$y,${width}x$height" = "0,0,${screen_w}x$screen_h" ]; }
-# The picture fills the fitted rectangle: what is not black of the screen
-# (framed in a black pixel of its own) is exactly that rectangle, so the bars
-# around it are black and equal.
-picture_box() {
-  convert "$run/shot.png" -bordercolor black -border 1 -fuzz 4% -trim -format '%w %h %X %Y' info: 2>/dev/null |
-    tr -d +
-}
-filled() { shoot && [ "$(picture_box)" = "$fw $fh $((fx + 1)) $((fy + 1))" ]; }
 # The quit question's panel, its blue at (400, 250) of the game.
-asks() { at 400 250 && shoot && near "$sx" "$sy" 31 54 97; }
-asks_not() { at 400 250 && shoot && ! near "$sx" "$sy" 31 54 97; }
-# The settings, with the radio of display mode M (0, 1, 2) chosen: its dot's
-# yellow at its middle, (301, 120), (421, 120) or (598, 120) of the game.
-radio_x=(301 421 598)
-settings_in() { at "${radio_x[$1]}" 120 && shoot && near "$sx" "$sy" 239 205 119; }
-# Clicks the game's point GX GY until the check (the rest of the line) holds:
-# a button of the title takes clicks once its message has been typed, one of
-# the settings once they have faded in.
-click_until() {
-  local gx=$1 gy=$2
-  shift 2
-  local end=$((SECONDS + deadline))
-  while [ "$SECONDS" -lt "$end" ]; do
-    at "$gx" "$gy"
-    click "$sx" "$sy"
-    deadline=3 until_true "$@" && return 0
-  done
-  return 1
-}
+asks() { on 400 250 && shoot && near "$ox" "$oy" 31 54 97; }
+asks_not() { on 400 250 && shoot && ! near "$ox" "$oy" 31 54 97; }
 # The pointer on the screen lies on the game's point GX GY (give or take a
 # pixel: the scaling rounds).
 pointer_on() {
   local X Y
   eval "$(xdotool getmouselocation --shell 2>/dev/null | grep -E '^[XY]=')"
-  at "$1" "$2"
-  [ $((X - sx)) -ge -1 ] && [ $((X - sx)) -le 1 ] && [ $((Y - sy)) -ge -1 ] && [ $((Y - sy)) -le 1 ]
+  on "$1" "$2"
+  [ $((X - ox)) -ge -1 ] && [ $((X - ox)) -le 1 ] && [ $((Y - oy)) -ge -1 ] && [ $((Y - oy)) -le 1 ]
 }
 
 # full_screen NAME MODE: the program started in that display mode shows the
@@ -145,8 +101,8 @@ round_trip desktop800-alone 2
 # Bars left and right, and a click on the question's Yes where it shows.
 new_screen 1920x1080
 full_screen desktop800-wide 2
-at 324 338
-click "$sx" "$sy"
+on 324 338
+click "$ox" "$oy"
 wait_end "after Yes"
 [ "$code" = 0 ] || fail "exit code $code"
 

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # The program with the sdl backend under Xvfb, with a window manager
-# (openbox) and with none, while another program's window (xmessage) takes
-# the focus: the click that activates the window does only that, with the
-# left and with the right button, on a title button and on the window's
-# frame, in the window and, with no window manager, in both full-screen
-# modes, where it also brings the full screen back. With no window manager
-# a click gives the window the focus. Under the window manager Alt+F4 asks
+# (openbox), with one whose focus follows the pointer (evilwm) and with none,
+# while another program's window (xmessage) takes the focus: the click that
+# activates the window does only that, with the left and with the right
+# button, on a title button and on the window's frame, in the window and,
+# with no window manager, in both full-screen modes, where it also brings the
+# full screen back. Where no window manager gives the focus for a click,
+# the click gives the window the focus. Under the window manager Alt+F4 asks
 # the quit question and opens no menu, nor does Alt held across a switch
 # away.
 # Usage: sdl_window_managers.sh GAME_DIR WORK_DIR SCRIPTCONV
@@ -13,7 +14,7 @@ set -u
 game=$1
 work=$2
 scriptconv=$3
-for tool in Xvfb xdotool xwininfo xdpyinfo xprop import convert compare openbox xmessage; do
+for tool in Xvfb xdotool xwininfo xdpyinfo xprop import convert compare openbox evilwm xmessage; do
   command -v "$tool" >/dev/null 2>&1 || { echo "SKIP: $tool is not installed"; exit 77; }
 done
 rm -rf "$work" && mkdir -p "$work"
@@ -163,6 +164,31 @@ second_click
 wait_screen load "after Alt held across a switch away and a click on つづきから"
 end_kiv
 cp "$run/game/save/system.dat" "$work/system.dat" || fail "no settings written"
+
+# ---- a window manager whose focus follows the pointer -----------------------------------
+# evilwm gives the focus to the window the pointer enters and none for a
+# click. Another program takes the focus while the pointer rests on the
+# game's window: the click on おまけ brings it back and does only that; the
+# one after it, on つづきから, opens the load screen; the keys are the game's
+# again (F10 opens its menu).
+new_display
+# (It names the X server's own font: Xvfb has no others.)
+evilwm -fn fixed >"$work/evilwm.log" 2>&1 &
+xvfbs+=($!)
+until_true window_manager_runs || fail "evilwm does not start"
+wm=evilwm
+open_other
+start_title evilwm
+xdotool mousemove $((x + 400)) $((y + 400 + top))
+xdotool windowfocus "$other"
+until_true focus_is "$other" || fail "the other program does not take the focus (evilwm)"
+click 330 $((300 + top))
+focus_game "after the click on おまけ (evilwm)"
+second_click
+wait_screen load "after the click on おまけ and a click on つづきから (evilwm)"
+keys_to=focus press F10
+until_true title_lit || fail "F10 opens no menu after the focus came back with a click (evilwm)"
+end_kiv
 
 # ---- with no window manager --------------------------------------------------------------
 new_display

@@ -31,6 +31,8 @@ short_link() {
 
 fail() {
   echo "FAIL: $*"
+  # (Before the first run, as when the display does not start, there is none.)
+  [ -n "${run:-}" ] || exit 1
   echo "--- log"; cat "$run/events.log" 2>/dev/null
   echo "--- output"; cat "$run/kiv.out" 2>/dev/null
   exit 1
@@ -199,6 +201,70 @@ count_colour() {
   convert "$run/shot.png" -fill black +opaque "$1" -fill white -opaque "$1" -colorspace gray \
     -format '%[fx:int(mean*w*h)]' info: 2>/dev/null
 }
+
+# The title straight away, without the opening: a start script for new_game.
+title_start='::START
+mode(1)
+title("TidewalkLumora")
+^gsb(SETUP)
+^go(TITLE)
+'
+
+# Where the game's picture lies in the window: below the menu bar in the
+# window (full=0); in the full screen (full=1) in the rectangle fx, fy, fw,
+# fh of the window (fit_rect's).
+full=0
+# on GX GY: the window's point that shows the game's point, in ox, oy.
+on() {
+  if [ "$full" = 1 ]; then
+    ox=$((fx + (2 * $1 + 1) * fw / 1600))
+    oy=$((fy + (2 * $2 + 1) * fh / 1200))
+  else
+    ox=$1
+    oy=$(($2 + top))
+  fi
+}
+# click_until GX GY CHECK...: clicks the game's point GX GY until the check
+# (the rest of the line) holds: a button of the title takes clicks once its
+# message has been typed, one of the settings once they have faded in.
+# click_with (click unless set) clicks the window's point.
+click_until() {
+  local gx=$1 gy=$2
+  shift 2
+  local end=$((SECONDS + deadline))
+  while [ "$SECONDS" -lt "$end" ]; do
+    on "$gx" "$gy"
+    "${click_with:-click}" "$ox" "$oy"
+    deadline=3 until_true "$@" && return 0
+  done
+  return 1
+}
+# The settings, with the radio of display mode M (0, 1, 2) chosen: its dot's
+# yellow at its middle, (301, 120), (421, 120) or (598, 120) of the game.
+radio_x=(301 421 598)
+settings_in() { on "${radio_x[$1]}" 120 && shoot && near "$ox" "$oy" 239 205 119; }
+
+# fit_rect W H: the largest 4:3 rectangle of a W x H area, centred: the
+# place of the scaled picture, in fx, fy, fw, fh.
+fit_rect() {
+  fw=$1
+  fh=$((fw * 3 / 4))
+  if [ "$fh" -gt "$2" ]; then
+    fh=$2
+    fw=$((fh * 4 / 3))
+  fi
+  fx=$((($1 - fw) / 2))
+  fy=$((($2 - fh) / 2))
+}
+# What is not black of shot.png (framed in a black pixel of its own): "W H X
+# Y" of the picture between its bars.
+picture_box() {
+  convert "$run/shot.png" -bordercolor black -border 1 -fuzz 4% -trim -format '%w %h %X %Y' info: 2>/dev/null |
+    tr -d +
+}
+# The window's picture fills the fitted rectangle, the bars around it black
+# and equal.
+filled() { shoot && [ "$(picture_box)" = "$fw $fh $((fx + 1)) $((fy + 1))" ]; }
 
 # A message box: its caption's blue, (60, 90, 150), over a bar of a few
 # thousand pixels.

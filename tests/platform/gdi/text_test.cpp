@@ -2,6 +2,7 @@
 // DrawTextA layout and font enumeration.
 #include <gtest/gtest.h>
 #include <gtest/gtest-spi.h>
+#include <dlfcn.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -13,6 +14,10 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 #include "gdi_test_util.h"
 #include "platform/gdi.h"
@@ -644,6 +649,40 @@ TEST(GdiFontsWithoutAnyFont, DrawAsciiInTheBuiltInFace) {
                                         "<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
                                         "<fontconfig></fontconfig>\n";
   EXPECT_EXIT(ExitAfterChecks(dir + "/fonts.conf", DrawWithoutAnyFont), ::testing::ExitedWithCode(0), "");
+}
+
+// Text drawn, then another library of the process (loaded later, as a
+// display library loads one for its window frames) finds fonts with the font
+// library's default configuration and keeps them.
+void DrawBesideAnotherUser() {
+  Dib d(40, 30, 32, true);
+  d.Fill32(0xFFFFFF);
+  {
+    Selected s(d.dc, -20, kGothic);
+    SetBkMode(d.dc, TRANSPARENT);
+    TextOutA(d.dc, 2, 2, kHiraganaA, 2);
+  }
+  EXPECT_GT(BlackPixels(d), 10);
+  void* other = dlopen(KIV_OTHER_FONT_USER, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(other, nullptr) << dlerror();
+  auto hold = reinterpret_cast<int (*)()>(dlsym(other, "HoldFonts"));
+  ASSERT_NE(hold, nullptr);
+  {
+#if defined(__SANITIZE_ADDRESS__)
+    // What the other library keeps to the end is its own affair.
+    __lsan::ScopedDisabler othersHoldings;
+#endif
+    EXPECT_GT(hold(), 0);
+  }
+}
+
+TEST(GdiFontsBesideAnotherUser, TheProgramsEndLeavesTheLibraryToIt) {
+  // The end of the process is the check: what the program gives back of the
+  // font library at its end must not take what the other still holds.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const char* configuration = getenv("FONTCONFIG_FILE");
+  ASSERT_NE(configuration, nullptr);
+  EXPECT_EXIT(ExitAfterChecks(configuration, DrawBesideAnotherUser), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
