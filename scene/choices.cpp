@@ -178,11 +178,17 @@ void SetResultVariable(int value) {
   memcpy(reg->value, &v, sizeof v);
 }
 
-void DrawChoiceItems(MsgWindowRecord* w, int present, int source) {
+int ChoiceItemsPending() { return g_nWaitState == PND_SLCT || g_nSavedWaitState == PND_SLCT ? 1 : 0; }
+
+// The window comes back from the scene screen, as every re-show draws it,
+// whatever the source.
+void DrawChoiceItems(MsgWindowRecord* w, int present, int /*source*/) {
   if (!w) return;
   if (w->shown == kWindowHiddenByPlayer) {
-    w->shown = kWindowShown;
-    ShowMessageWindow(w, source, present);
+    // Back with its page, whose reprint draws the items of the current
+    // window: they are not drawn a second time.
+    ShowWindowWithPage(w, present);
+    if (w == CurrentWindow() && ChoiceItemsPending()) return;
   }
   w->line = 0;
   for (int i = 0; const ChoiceRecord* c = Item(i); i++) {
@@ -193,10 +199,8 @@ void DrawChoiceItems(MsgWindowRecord* w, int present, int source) {
 
 void HighlightChoiceItem(MsgWindowRecord* w, int from, int to, RECT* out) {
   if (!w) return;
-  if (w->shown == kWindowHiddenByPlayer) {
-    w->shown = kWindowShown;
-    ShowMessageWindow(w, 1, 1);
-  }
+  // Back with its page and the items, as every re-show brings it.
+  if (w->shown == kWindowHiddenByPlayer) ShowWindowWithPage(w, 1);
   RedrawItem(w, from, kChoiceGrey);
   RedrawItem(w, to, g_crText);
   for (int n : {from, to}) {

@@ -17,6 +17,9 @@ constexpr int kEffectLoadResume = 80;
 // saved mid-way and goes on typing; at 0 the message the load put back has
 // ended, and the click at its prompt goes on with the script.
 constexpr int kResumeTypingParam = 8;
+// The one that is 1 when the current window was on the screen when the game
+// was saved: it comes back shown, whether its page holds text or not.
+constexpr int kResumeWindowShownParam = 9;
 constexpr int kFirstQueuedEffect = 68;  // codes 68 to 70 go into slots 1 to 7
 constexpr int kEffectSlots = 8;
 

@@ -863,6 +863,9 @@ void Apply(const SavedGame& g, int slot) {
   // The resume.
   SetEffect(kEffectLoadResume, 0, 0, 800, 600, 500, (int)now, g.waitState, g.newPage);
   g_EffectQueue[0].p[kResumeTypingParam] = typing ? 1 : 0;
+  const size_t current = (size_t)g_nCurWindow;
+  g_EffectQueue[0].p[kResumeWindowShownParam] =
+      g_nCurWindow >= 0 && current < g.windows.size() && (g.windows[current].w[11] & kWindowShownMark) ? 1 : 0;
   g_nWaitState = PND_BUSY;
   char caption[sizeof g_szWindowTitle + kMemoSize + 8];
   MakeWindowCaption(caption, sizeof caption);

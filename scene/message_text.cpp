@@ -363,7 +363,7 @@ void PrintMessageText(const char* text, int present) {
   const bool coloured = g_pageColoursLength == page && strncmp(text, g_pszPageText ? g_pszPageText : "", page) == 0;
   DrawText(text, w, true, g_pageColours, coloured ? page : 0);
   if (w->column >= w->columns) WindowNewLine(w);
-  if (g_nWaitState == PND_SLCT || g_nSavedWaitState == PND_SLCT) DrawChoiceItems(w, 0, 1);
+  if (ChoiceItemsPending()) DrawChoiceItems(w, 0, 1);
   if (present == 1) PresentWindow(w);
 }
 

@@ -446,6 +446,29 @@ void DrawMessageWindow(int source, MsgWindowRecord* w, int destination) {
   DrawNamePlate(w, to->pixels, from->pixels);
 }
 
+RECT WindowDrawnArea(const MsgWindowRecord* w) {
+  RECT area{800, 600, -1, -1};
+  if (!w) return area;
+  auto add = [&](int x, int y, int width, int height) {
+    if (width <= 0 || height <= 0) return;
+    area.left = std::min<LONG>(area.left, x);
+    area.top = std::min<LONG>(area.top, y);
+    area.right = std::max<LONG>(area.right, x + width - 1);
+    area.bottom = std::max<LONG>(area.bottom, y + height - 1);
+  };
+  add(w->x + w->bgX, w->y + w->bgY, w->bgWidth, w->bgHeight);
+  if (ImageLoaded(w->frame)) add(w->x + w->frame.x, w->y + w->frame.y, w->frame.width, ImageCellHeight(w->frame));
+  for (const ButtonRecord* b = w->buttons; b; b = b->next) {
+    if (ImageLoaded(b->image)) add(w->x + b->image.x, w->y + b->image.y, b->image.width, ImageCellHeight(b->image));
+    if (b->hoverImage && ImageLoaded(*b->hoverImage))
+      add(w->x + b->hoverImage->x, w->y + b->hoverImage->y, b->hoverImage->width, ImageCellHeight(*b->hoverImage));
+  }
+  int plateWidth, plateHeight;
+  NamePlateSize(&plateWidth, &plateHeight);
+  add(w->x + 17, w->y + 32, plateWidth, plateHeight);
+  return area;
+}
+
 void ShowMessageWindow(MsgWindowRecord* w, int source, int present) {
   if (!w) return;
   CKivBase* engine = g_app.m_pEngine;

@@ -122,6 +122,10 @@ void PresentWindow(const MsgWindowRecord* w, CDrawRect* acc = nullptr);
 void ShowMessageWindow(MsgWindowRecord* w, int source, int present);
 // Background rectangle from the source, frame image, buttons, name plate.
 void DrawMessageWindow(int source, MsgWindowRecord* w, int destination);
+// The rectangle (inclusive corners) of all that DrawMessageWindow draws of
+// the window: the background rectangle, the frame image, the buttons with
+// their hover images, the name plate.
+RECT WindowDrawnArea(const MsgWindowRecord* w);
 // The name plate at window x + 17, y + 32: restored from src (none: the
 // scene screen while a raster effect runs, else the previous picture), then
 // the name-window image blended there.

@@ -210,7 +210,7 @@ void WriteWindows(SavedGameWriter& out) {
                                w->bgWidth,
                                w->bgHeight,
                                PackColour(w->bgColor[0], w->bgColor[1], w->bgColor[2], 0),
-                               w->opacity,
+                               w->opacity | (w->shown != kWindowHiddenForEffect ? kWindowShownMark : 0),
                                w->originX,
                                w->originY,
                                w->lineGap,

@@ -45,6 +45,14 @@ constexpr int32_t kSwitchedOffButtonMark = 0x10000;
 constexpr int32_t kLayerNotShownYetMark = 0x10000;
 constexpr int32_t kLayerStillShownMark = 0x20000;
 
+// A window's opacity is a percentage stored as a word, which the load does
+// not take (the setting of now counts). A window on the screen when the
+// game is saved (not hidden for an effect or never shown) is marked above
+// it, so that the load shows it again also where its page holds no text (a
+// window cleared by cls and shown empty). A reader that takes the word's
+// low byte reads the opacity.
+constexpr int32_t kWindowShownMark = 0x10000;
+
 // The header's reserved word (B+20) is written as 1, which readers skip,
 // but where the game's script was read with its text lines joined the other
 // way than the saved script mode joins them (the mode changed after the

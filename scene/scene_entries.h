@@ -29,7 +29,12 @@ void RedrawButtonSprite(ButtonRecord* button, int x, int y, int cell, int cellsM
 // ---- choices and script buttons ------------------------------------------------------
 void SelectChoice();
 void HighlightChoiceItem(int item);
+// The items of the pending choice (a window the player hid comes back with
+// its page first, whose reprint brings the items along).
 void DrawChoiceItems(MsgWindowRecord* w, int present, int source);
+// 1 while a choice waits, also under the backlog view: a reprint of the
+// page draws its items.
+int ChoiceItemsPending();
 // 1 when a script button was hit (pressOnly: only its pressed look).
 int HandleBtnsetClick(int pressOnly);
 // reg := value as an integer.

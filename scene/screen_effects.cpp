@@ -313,9 +313,11 @@ int ResumeLoadedGame(const EffectSlot& slot, CBuffer* screen, CBuffer* prev, CBu
   // items along: they are not drawn a second time over themselves.
   if (g_nWaitState == PND_SLCT) g_nCurChoice = -1;
   bool itemsDrawn = false;
-  // A page of nothing but line breaks is a window cleared for an effect:
+  // The window comes back where it was on the screen, or where its page
+  // holds text (a game saved without the window's mark). A page of nothing
+  // but line breaks in a window hidden then is one cleared for an effect:
   // it stays hidden until the next message.
-  if (w && PageHoldsText()) {
+  if (w && (slot.p[kResumeWindowShownParam] || PageHoldsText())) {
     ShowWindowAgain(w);
     PrintMessageText(nullptr, 1);
     itemsDrawn = g_nWaitState == PND_SLCT;

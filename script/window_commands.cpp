@@ -158,6 +158,27 @@ void ConfigureWindow(MsgWindowRecord* w, int selector, bool all) {
 
 bool IsWindowSelector(int selector) { return selector == 1 || selector == 2 || (selector >= 4 && selector <= 9); }
 
+// The selectors that change how a window looks on the screen: its size,
+// place, background rectangle, frame image and buttons.
+bool ChangesLook(int selector) {
+  return selector == 1 || selector == 2 || selector == 5 || selector == 6 || selector == 9;
+}
+
+// A selector applied to one window. A shown window whose look it changes is
+// drawn again at once, with its page, as it is drawn whenever it is shown
+// again (two right clicks, a load): the next message is typed into the
+// window as it now looks, not into the old one up to the next page. Where
+// the window stood comes back from the scene first.
+void ConfigureWindowOnScreen(MsgWindowRecord* w, int selector, bool all) {
+  const bool redraw = w->shown == kWindowShown && ChangesLook(selector);
+  const RECT before = WindowDrawnArea(w);
+  ConfigureWindow(w, selector, all);
+  if (!redraw) return;
+  CopyBufferRect(&before, g_pPixScene, g_pPixScreen, nullptr);
+  PresentArea(before.left, before.top, before.right - before.left + 1, before.bottom - before.top + 1);
+  ShowWindowWithPage(w, 1);
+}
+
 // ---- fades of the current window -------------------------------------------------------
 
 struct ScreenView {
@@ -333,9 +354,9 @@ void CmdWnd() {
     return;
   }
   if (window == -1) {
-    for (int i = 0; MsgWindowRecord* w = MessageWindow(i); i++) ConfigureWindow(w, selector, true);
+    for (int i = 0; MsgWindowRecord* w = MessageWindow(i); i++) ConfigureWindowOnScreen(w, selector, true);
   } else if (MsgWindowRecord* w = MessageWindow(window)) {
-    ConfigureWindow(w, selector, false);
+    ConfigureWindowOnScreen(w, selector, false);
   }
 }
 

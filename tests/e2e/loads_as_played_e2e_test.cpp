@@ -85,6 +85,8 @@ const std::string kModeOneGame = std::string("::START\nmode(1)\n") + kModeLines 
 const Case kCases[] = {
     // The window's quick-save button saves in a pause, which goes on.
     {"pause", "一行目の文です。\npause\n二行目の文です。\n\n", {kAdvance, kAdvance}, {kAdvance}},
+    // Saved there with the window cleared by cls: it is shown, and empty.
+    {"pause-after-cls", "一行目の文です。\ncls(0)\npause\n二行目の文です。\n\n", {kAdvance, kAdvance}, {kAdvance}},
     // A button switched off when the game is saved, and on again after it.
     {"btnoff-then-btnon", OffThenOn("btnoff"), {kAdvance}, {kAdvance, kFirstButton}},
     {"btnreset-then-btnon", OffThenOn("btnreset"), {kAdvance}, {kAdvance, kFirstButton}},

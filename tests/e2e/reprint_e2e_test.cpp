@@ -99,6 +99,15 @@ const Case kCases[] = {
     // A choice under a message: the items in their grey, the message in the
     // colour it was typed in.
     {"choice", "一行目の文です。\n二行目の文です。\n/はい/いいえ//\n", 1, 0, -1},
+    // The window's look changed between its messages (its frame image taken
+    // away, at a page start and in the middle of a page; set again; the
+    // window moved right by a character, its buttons still under the
+    // clicks): the next message shows it changed.
+    {"frame-removed", "一ページ目の文です。\n\nwnd(0, FRM, \"\")\n二ページ目の文です。\n", 1, 0, 10},
+    {"frame-removed-mid-page", "一行目の文です。\nwnd(0, FRM, \"\")\n二行目の文です。\n", 1, 1, 8},
+    {"frame-set-again",
+     "wnd(0, FRM, \"\")\n一行目の文です。\n\nwnd(0, FRM, \"msgwnd01\", 0, 30)\n二行目の文です。\n", 1, 0, 8},
+    {"window-moved", "一行目の文です。\n\nwnd(0, POS, 41, 400)\n二行目の文です。\n", 1, 0, 9},
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }

@@ -4,6 +4,7 @@
 // the right click of the button wait, and the input actions.
 #include "scene/choices.h"
 
+#include <functional>
 #include <string>
 
 #include "app/display.h"
@@ -218,6 +219,42 @@ TEST_F(Choices, APressBringsTheHighlightToTheItemUnderIt) {
   OnClick(1);
   EXPECT_EQ(g_nWaitState, PND_NONE);
   EXPECT_EQ(Reg(), 1);
+}
+
+// A choice under a message whose window the player has hidden: drawing
+// the items or moving the highlight shows the window again as the re-show
+// of two right clicks does, with its page, every item drawn once.
+TEST_F(Choices, AHiddenWindowComesBackWithItsPageAndEachItemOnce) {
+  const struct {
+    const char* name;
+    bool highlight;  // the second item lit first on the shown window
+    std::function<void()> act;
+  } cases[] = {
+      {"two right clicks", false, [] { OnRightClick(); }},
+      {"the items drawn", false, [this] { DrawChoiceItems(window(), 1, 1); }},
+      {"the highlight moved", true, [this] { HighlightChoiceItem(window(), -1, 1, nullptr); }},
+  };
+  g_nTextSpeed = 3;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    window()->shown = kWindowHiddenForEffect;
+    ResetCurrentWindowCursor();
+    ClearPageText();
+    StartMessage("前の文です。");
+    Pass();
+    ASSERT_EQ(g_nWaitState, PND_PPROMPT);
+    OnClick(1);
+    Choose("/はい/いいえ//");
+    if (c.highlight) HighlightChoiceItem(window(), -1, 1, nullptr);
+    const std::vector<uint32_t> shown = ScreenCopy();
+    if (c.highlight) HighlightChoiceItem(window(), 1, -1, nullptr);
+    OnRightClick();
+    ASSERT_EQ(window()->shown, kWindowHiddenByPlayer);
+    c.act();
+    EXPECT_EQ(window()->shown, kWindowShown);
+    EXPECT_EQ(ChangedPixels(shown, kWinX, kWinY, kWinW, kWinH), 0);
+    g_nWaitState = PND_NONE;
+  }
 }
 
 TEST_F(Choices, ResultVariableBecomesAnInteger) {

@@ -15,6 +15,7 @@
 #include "app/app_base.h"
 #include "app/display.h"
 #include "app/key_manager.h"
+#include "base/globals.h"
 #include "screens/config.h"
 #include "screens/msg_mode.h"
 #include "screens/prog_mode.h"
@@ -188,10 +189,40 @@ TEST_F(Framework, TheScreensWhosePassesOnlyAnswerInputWaitForItTheLogoAndTheMovi
   EXPECT_EQ(g_abFadeActive[SOUND_BGM], 0);
 }
 
+// Display mode 2 as switching to it leaves the main window: frameless,
+// its menu bar away (the pointer at the top brings it), the picture 112
+// pixels to the right in the client. Afterwards the window as it was.
+class DisplayModeTwo {
+ public:
+  explicit DisplayModeTwo(CWindow* window)
+      : window_(window),
+        style_(GetWindowLongA(window->m_hWnd, GWL_STYLE)),
+        menu_(GetMenu(window->m_hWnd)),
+        menuShown_(g_bMenuShown) {
+    g_nDisplayMode = 2;
+    const DWORD frame = WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+    SetWindowLongA(window->m_hWnd, GWL_STYLE, (LONG)(((DWORD)style_ & ~frame) | WS_POPUP));
+    SetMenu(window->m_hWnd, nullptr);
+    g_bMenuShown = 0;
+    window->SetOffsetX(112);
+  }
+  ~DisplayModeTwo() {
+    window_->SetOffsetX(0);
+    SetWindowLongA(window_->m_hWnd, GWL_STYLE, style_);
+    SetMenu(window_->m_hWnd, menu_);
+    g_bMenuShown = menuShown_;
+    g_nDisplayMode = 0;
+  }
+
+ private:
+  CWindow* window_;
+  LONG style_;
+  HMENU menu_;
+  int menuShown_;
+};
+
 TEST_F(Framework, OneHandlerAPassInTheFixedOrderWithThePointerInGameCoordinates) {
-  // Display mode 2 puts the picture 112 pixels to the right in the client.
-  g_nDisplayMode = 2;
-  mainWindow->SetOffsetX(112);
+  const DisplayModeTwo mode(mainWindow);
   struct Case {
     std::vector<Key> keys;
     int button;  // -1 none
@@ -227,7 +258,6 @@ TEST_F(Framework, OneHandlerAPassInTheFixedOrderWithThePointerInGameCoordinates)
     EXPECT_EQ(screen.pointerAtHandler[0].x, 300) << c.handler;
     EXPECT_EQ(screen.pointerAtHandler[0].y, 200) << c.handler;
   }
-  mainWindow->SetOffsetX(0);
 }
 
 TEST_F(Framework, CloseOrDestroyEndsTheScreenWithMinusOneAndNothingIsPresentedAfter) {
