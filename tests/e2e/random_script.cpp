@@ -71,6 +71,7 @@ struct State {
   bool windowShown = false;  // the message window stands on the screen
   int ms = 0;             // timed commands since the last prompt
   bool fell = false;      // a weather fell since the last prompt
+  bool unread = false;    // text not read before was shown since the last prompt, with no prompt of its own
 };
 
 class Player {
@@ -152,10 +153,12 @@ void Player::AddPrompt(const Place& at, PromptKind kind, int step, std::string a
   p.windowShown = state_.windowShown;
   p.ms = state_.ms;
   p.weatherBefore = state_.fell;
+  p.unreadBefore = state_.unread;
   p.answer = std::move(answer);
   prompts_.push_back(p);
   state_.ms = 0;
   state_.fell = false;
+  state_.unread = false;
 }
 
 // Text lines make messages: the loader joins consecutive lines into one
@@ -200,7 +203,12 @@ void Player::MessageLines(const Step& s, const Place& at, const std::vector<std:
         if (textSpeed_ < 3) AddPrompt(at, PromptKind::kLine, s.id, Decide(), pass > 0);
       }
       Typed(at, message.substr(from) + (pass == 0 && from == 0 ? speaker : ""));
-      if (last && (flags & kNoPrompt)) continue;
+      if (last && (flags & kNoPrompt)) {
+        // Text read for the first time without a prompt of its own: skip
+        // mode stops at it.
+        if (pass == 0) state_.unread = true;
+        continue;
+      }
       if (last && page && state_.mode != 2) {
         if (state_.mode == 0) state_.saveFlags = true;
         AddPrompt(at, PromptKind::kPage, s.id, Decide(), pass > 0);

@@ -84,6 +84,7 @@ struct Prompt {
   bool windowShown = false;  // the message window stands on the screen
   bool read = false;      // its text was read before (skip mode passes it)
   bool weatherBefore = false;  // a weather fell since the prompt before (its particles go with time)
+  bool unreadBefore = false;   // text not read before came since the prompt before, with no prompt of its own
   int ms = 0;             // timed commands between the previous answer and it
   std::string answer;     // scenario lines that answer it
 };

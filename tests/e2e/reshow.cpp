@@ -147,7 +147,8 @@ std::string ReshowScenario(Reshow how, const std::vector<Prompt>& prompts, const
 }
 
 // Skip mode from each line or page prompt: it runs on to the next text not
-// read before, a choice or a button menu, through the pauses between. It is
+// read before (with a prompt or not), a choice or a button menu, through the
+// pauses between. It is
 // not started where a weather fell before a prompt it would pass or stop at:
 // skipping cuts the waits that let the particles go.
 struct SkipPlan {
@@ -156,6 +157,7 @@ struct SkipPlan {
 SkipPlan PlanSkips(const std::vector<Prompt>& prompts) {
   SkipPlan plan{std::vector<bool>(prompts.size(), false), std::vector<bool>(prompts.size(), false)};
   auto passes = [](const Prompt& p) {
+    if (p.unreadBefore) return false;
     return p.kind == PromptKind::kPause || (p.read && (p.kind == PromptKind::kLine || p.kind == PromptKind::kPage));
   };
   for (size_t n = 0; n + 1 < prompts.size(); n++) {
