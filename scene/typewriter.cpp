@@ -171,6 +171,9 @@ Item EndWithoutPrompt(char* p) {
   MarkTextRead();
   g_bNewPage = 1;
   g_nWaitState = PND_NONE;
+  // The page typed at once ends here as a prompt's click would end it: a
+  // pause or a \p after it waits again.
+  if (g_nMessageMode == MM_PAGE) g_nMessageMode = MM_NORMAL;
   PopEffect();
   g_bRunFrameProc = 0;
   return Item::kEnd;

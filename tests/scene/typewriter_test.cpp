@@ -18,6 +18,7 @@
 #include "scene/scene_entries.h"
 #include "scene_fixture.h"
 #include "screens/config.h"
+#include "script/commands.h"
 #include "script/frame.h"
 #include "script/line_step.h"
 #include "script/lists.h"
@@ -283,6 +284,36 @@ TEST_F(Typewriter, EndWithoutPromptStartsANewPageNext) {
   EXPECT_EQ(g_bNewPage, 1);
   EXPECT_EQ(g_EffectQueue[0].code, 0);
   EXPECT_STREQ(g_pszPageText, "あい\\i");
+}
+
+// The page typed at once (text speed 3, or a click while typing) ends with
+// the message: a pause after it waits; skipping goes on skipping.
+TEST_F(Typewriter, EndWithoutPromptLeavesAPauseAfterItItsWait) {
+  const struct {
+    const char* name;
+    int speed;
+    bool click;
+    int mode;
+    int modeAfter, waitAfter;
+  } cases[] = {
+      {"page at once", 3, false, MM_NORMAL, MM_NORMAL, PND_PAUSE},
+      {"clicked while typing", 1, true, MM_NORMAL, MM_NORMAL, PND_PAUSE},
+      {"skipping", 3, false, MM_SKIP, MM_SKIP, PND_NONE},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    g_nTextSpeed = c.speed;
+    g_nMessageMode = c.mode;
+    StartMessage("あいうえ\\i");
+    Pass();
+    if (c.click) OnClick(1);
+    Passes(3, 90);
+    ASSERT_EQ(g_nWaitState, PND_NONE);
+    EXPECT_EQ(g_nMessageMode, c.modeAfter);
+    CmdPause();
+    EXPECT_EQ(g_nWaitState, c.waitAfter);
+  }
 }
 
 TEST_F(Typewriter, AnEndedMessageIsNotTypedAgain) {
