@@ -29,7 +29,9 @@ int Shell(const std::string& cmd) { return system(cmd.c_str()); }
 std::string Game(const std::string& name, const std::string& start, const std::string& save) {
   const std::string game = LinkGame(name);
   WriteScript(game + "/txt/START.TXT", start);
-  if (!save.empty()) EXPECT_EQ(Shell("cp -a '" + save + "' '" + game + "/save'"), 0);
+  if (!save.empty()) {
+    EXPECT_EQ(Shell("cp -a '" + save + "' '" + game + "/save'"), 0);
+  }
   return game;
 }
 

@@ -181,7 +181,9 @@ TEST_P(EveryPromptAfterASave, LooksAsInStraightPlay) {
   const Capture saved = LoadCapture(played.workDir + "/played0.bmp");
   for (size_t i = 0; i < std::size(kReshows) && saved.ok; i++) {
     const Capture again = LoadCapture(played.workDir + "/reshown" + std::to_string(i) + ".bmp");
-    if (again.ok) EXPECT_EQ(Differences(saved, again), 0) << "at the saved prompt, after " << kReshows[i].name;
+    if (again.ok) {
+      EXPECT_EQ(Differences(saved, again), 0) << "at the saved prompt, after " << kReshows[i].name;
+    }
   }
   EXPECT_EQ(Boxes(played.log).size(), 0u) << played.log;
 }

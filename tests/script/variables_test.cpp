@@ -152,7 +152,9 @@ TEST_F(Variables, DefTellsWhatALineWithoutAWholeValueDeclares) {
     const NamedValue* v = Var(c.name);
     ASSERT_NE(v, nullptr);
     EXPECT_EQ(v->tag, c.tag);
-    if (c.tag == '%') EXPECT_EQ(NodeInt(v), c.value);
+    if (c.tag == '%') {
+      EXPECT_EQ(NodeInt(v), c.value);
+    }
   }
   EXPECT_EQ(NodeFloat(Var("丁")), 0.5f);
   EXPECT_STREQ(NodeText(Var("戊")), "3");
