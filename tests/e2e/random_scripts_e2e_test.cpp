@@ -111,9 +111,9 @@ const std::vector<Row>& Rows() {
       // A pause right after a message that ends without a prompt.
       {"pause-after-no-prompt", 1,
        [] { return std::vector<Step>{Message({"一行目の文です。"}, kNoPrompt), Pause(), Message({"二行目の文です。"})}; }},
-      // Script mode 2: a speaker's message is its first line only; GAME and
-      // START read again after a ^gsb, in the mode of the moment (a macro
-      // defined in START after mode(2)).
+      // Script mode 2: a speaker's message takes the lines after its name;
+      // GAME and START read again after a ^gsb, in the mode of the moment
+      // (a macro defined in START after mode(2)).
       {"speaker-in-mode-2", 2,
        [] { return std::vector<Step>{Message({"一行目のせりふです。", "二行目の文です。"}, 0, "灯")}; }},
       {"mode-changed-then-gsb", 2,
@@ -165,7 +165,6 @@ const std::vector<Known>& KnownFailures() {
       {"row more-layers-buttons-gauges", "counts on load", {Reshow::kNewRun}},
       {"row buttons-not-yet-shown", "buttons shown before the cut that shows them", kReprints},
       {"row prompt-inside-a-line", "the line icon's erasing nicks the glyph before it", kReprints},
-      {"row speaker-in-mode-2", "speaker's lines joined in mode 2", {}},
       {"row mode-changed-then-gsb", "file read again in another mode", {}},
       {"row macro-in-mode-2", "file read again in another mode (a macro)", {}},
   };
