@@ -165,8 +165,6 @@ const std::vector<Known>& KnownFailures() {
       {"row more-layers-buttons-gauges", "counts on load", {Reshow::kNewRun}},
       {"row buttons-not-yet-shown", "buttons shown before the cut that shows them", kReprints},
       {"row prompt-inside-a-line", "the line icon's erasing nicks the glyph before it", kReprints},
-      {"row mode-changed-then-gsb", "file read again in another mode", {}},
-      {"row macro-in-mode-2", "file read again in another mode (a macro)", {}},
   };
   return known;
 }
