@@ -164,7 +164,6 @@ const std::vector<Known>& KnownFailures() {
       {"row bgon-pending", "chon after load (bgon)", kLoads},
       {"row more-layers-buttons-gauges", "counts on load", {Reshow::kNewRun}},
       {"row buttons-not-yet-shown", "buttons shown before the cut that shows them", kReprints},
-      {"row prompt-inside-a-line", "the line icon's erasing nicks the glyph before it", kReprints},
   };
   return known;
 }
