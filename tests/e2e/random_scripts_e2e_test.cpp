@@ -157,6 +157,10 @@ const std::set<Reshow> kLoads = {Reshow::kQuickLoad, Reshow::kNewRun};
 const std::vector<Known>& KnownFailures() {
   static const std::vector<Known> known = {
       {"seed 186", "counts on load", {Reshow::kNewRun}},
+      // The save holds the page's text without its colours, and the read
+      // marks (the highest line reached in each block) cannot tell them: at
+      // the save every earlier line of the block compares as read, whether
+      // it was typed the first time (text colour) or again (read colour).
       {"row read-colour", "read colour", kLoads},
       {"row btnoff-btnon", "button captions after a load from the load screen", {Reshow::kNewRun}},
       {"row btnreset-btnon", "button captions after a load from the load screen", {Reshow::kNewRun}},
