@@ -23,12 +23,12 @@ void StopVoice() {
 bool HiddenByPlayer(const MsgWindowRecord* w) { return w && w->shown == kWindowHiddenByPlayer; }
 
 // The line-prompt icon's cell restored from the scene, with the frame
-// image's part under it, and presented.
+// image's part under it and the text the icon stood on, and presented.
 void EraseLinePrompt(MsgWindowRecord* w) {
   const SpriteRecord& icon = w->linePrompt;
   if (!ImageLoaded(icon) || !g_pPixScreen || !g_pPixScene) return;
   const int x = w->x + icon.x, y = w->y + icon.y, height = ImageCellHeight(icon);
-  RestoreWindowAreaFrom(w, x, y, icon.width, height, g_pPixScreen, g_pPixScene, x, y);
+  RestoreWindowAreaWithPage(w, x, y, icon.width, height);
   PresentArea(x, y, icon.width, height);
 }
 

@@ -33,14 +33,15 @@ void ResetWindowText(MsgWindowRecord* w) {
 }
 
 // The line-prompt icon's cell restored (widened right and down by the
-// shadow offset), with the frame image's part under it, and presented.
+// shadow offset), with the frame image's part under it and the text the
+// icon stood on, and presented.
 void EraseLinePrompt(MsgWindowRecord* w) {
   const SpriteRecord& icon = w->linePrompt;
   if (!ImageLoaded(icon)) return;
   const int offset = (int)(g_crShadow >> 24);
   const int x = w->x + icon.x, y = w->y + icon.y;
   const int width = icon.width + offset, height = ImageCellHeight(icon) + offset;
-  RestoreWindowAreaFrom(w, x, y, width, height, g_pPixScreen, g_pPixScene, x, y);
+  RestoreWindowAreaWithPage(w, x, y, width, height);
   PresentArea(x, y, width, height);
 }
 
@@ -93,7 +94,7 @@ void AnimatePrompt(MsgWindowRecord* w, CDrawRect* acc, bool redrawn) {
   if (!redrawn && ShowsPromptCell(icon, area, cell)) return;
   const int x = area.left, y = area.top;
   ShownPrompt& shown = g_shownPrompt;
-  RestoreWindowAreaFrom(w, x, y, icon.width, height, g_pPixScreen, g_pPixScene, x, y);
+  RestoreWindowAreaWithPage(w, x, y, icon.width, height);
   DrawSpriteCell(&icon, 0, cell * height, icon.width, height, x, y, g_pPixScreen, 255);
   PresentArea(x, y, icon.width, height, acc);
   // A gathered rectangle goes to the window as the next present.

@@ -58,6 +58,7 @@ struct StackEntry {
   std::string file, label, block;
   int32_t line = 0;
   int32_t value = 0;
+  bool readTheOtherWay = false;  // "gsb": the caller's file, against the saved mode
 };
 
 struct Value {
@@ -253,6 +254,10 @@ bool Parse(const std::vector<uint8_t>& bytes, SavedGame* g) {
       e.file = in.String(kFileNameSize - 1);
       e.label = in.String(kLabelNameSize - 1);
       e.line = in.Word();
+      if (e.line > 0 && (e.line & kReturnReadTheOtherWayMark)) {
+        e.line &= ~kReturnReadTheOtherWayMark;
+        e.readTheOtherWay = true;
+      }
       e.block = in.String(kBlockTagSize - 1);
     } else if (e.name == "wh") {
       e.value = in.Word();
@@ -409,7 +414,9 @@ void RestoreValues(NamedValueList* list, const std::vector<Value>& values) {
   for (const Value& v : values) AppendValue(list, v);
 }
 
-void RestoreControlStack(const std::vector<StackEntry>& stack) {
+// A "gsb" entry's caller file was read joined as the saved mode joins, or
+// the other way where the entry says so.
+void RestoreControlStack(const std::vector<StackEntry>& stack, int scriptMode) {
   NamedValueList* list = &g_ScriptFrame.controlStack;
   ListClear(list);
   const int32_t zero = 0;
@@ -427,7 +434,11 @@ void RestoreControlStack(const std::vector<StackEntry>& stack) {
       if (e.name == "gsb") ListAppend(name, &node->sub, '$', e.file.c_str(), nullptr);
       ListAppend(name, &node->sub, '$', e.label.c_str(), nullptr);
       ListAppend(name, &node->sub, '%', &e.line, nullptr);
-      if (e.name == "gsb") ListAppend(name, &node->sub, '$', e.block.c_str(), nullptr);
+      if (e.name == "gsb") {
+        ListAppend(name, &node->sub, '$', e.block.c_str(), nullptr);
+        const int32_t joined = (scriptMode != 2) != e.readTheOtherWay ? 1 : 0;
+        ListAppend(name, &node->sub, '%', &joined, nullptr);
+      }
     }
     // Other names are not entries the interpreter makes: they are left out.
   }
@@ -795,7 +806,7 @@ void Apply(const SavedGame& g, int slot) {
   g_nScriptMode = g.scriptMode;
 
   // The sections.
-  RestoreControlStack(g.stack);
+  RestoreControlStack(g.stack, g.scriptMode);
   RestoreValues(&f.variables, g.variables);
   RestoreValues(&f.constants, g.constants);
   if (EnsureChoiceRecords()) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "app/app_base.h"
 #include "app/kiv_base.h"
@@ -74,6 +75,41 @@ size_t g_pageColoursLength = 0;
 // The colour of the glyphs drawn meanwhile: a reprint draws each glyph in
 // the colour it was typed in.
 Colour g_glyphColour = Colour::kNow;
+
+// While a part of the window is drawn again with its page
+// (RestoreWindowAreaWithPage): that rectangle. The walk of the page then
+// draws its glyphs within it only and nothing else: no plate, no present.
+const RECT* g_drawWithin = nullptr;
+
+// The screen's rectangle a glyph at (x, y) may touch, shadow included.
+RECT GlyphReach(int x, int y) {
+  const int offset = ShadowOffset();
+  const int width = std::max(g_AntiFont.MapColumns(), 2 * g_nFontSize) + offset;
+  const int height = std::max(g_AntiFont.MapRows(), 2 * g_nFontSize) + offset;
+  return RECT{std::max(x, 0), std::max(y, 0), std::min(x + width, 800), std::min(y + height, 600)};
+}
+
+bool Meet(const RECT& a, const RECT& b) {
+  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+// The pixels of a rectangle of an 800x600 screen, taken and put back.
+struct ScreenPart {
+  RECT area{0, 0, 0, 0};
+  std::vector<BYTE> pixels;
+  void Take(const BYTE* screen, const RECT& r) {
+    area = r;
+    const size_t row = (size_t)std::max<LONG>(r.right - r.left, 0) * 4;
+    pixels.resize(row * (size_t)std::max<LONG>(r.bottom - r.top, 0));
+    for (LONG y = r.top; y < r.bottom; y++)
+      memcpy(pixels.data() + row * (size_t)(y - r.top), screen + ((size_t)y * 800 + (size_t)r.left) * 4, row);
+  }
+  void Put(BYTE* screen) const {
+    const size_t row = (size_t)std::max<LONG>(area.right - area.left, 0) * 4;
+    for (LONG y = area.top; y < area.bottom; y++)
+      memcpy(screen + ((size_t)y * 800 + (size_t)area.left) * 4, pixels.data() + row * (size_t)(y - area.top), row);
+  }
+};
 
 bool ReadColourNow() {
   CKivBase* engine = g_app.m_pEngine;
@@ -152,9 +188,26 @@ void DrawTextGlyph(int x, int y, const BYTE* bytes) {
     picture[1] = bytes[1];
     bytes = picture;
   }
+  // Drawn within a rectangle only: what the glyph draws outside it is put
+  // back as it was.
+  static ScreenPart outside, inside;
+  BYTE* screen = g_pVsScreen ? g_pVsScreen->pixels : nullptr;
+  if (g_drawWithin) {
+    const RECT reach = GlyphReach(x, y);
+    if (!screen || !Meet(reach, *g_drawWithin)) return;
+    outside.Take(screen, reach);
+  }
   if (int offset = ShadowOffset()) DrawGlyphIn(g_crShadow & 0xFFFFFF, x + offset, y + offset, bytes);
   const bool read = g_glyphColour == Colour::kNow ? ReadColourNow() : g_glyphColour == Colour::kRead;
   DrawGlyphIn(read ? kReadTextColour : g_crText, x, y, bytes);
+  if (g_drawWithin) {
+    const RECT& r = outside.area;
+    const RECT& in = *g_drawWithin;
+    inside.Take(screen, RECT{std::max(r.left, in.left), std::max(r.top, in.top), std::min(r.right, in.right),
+                             std::min(r.bottom, in.bottom)});
+    outside.Put(screen);
+    inside.Put(screen);
+  }
 }
 
 void DrawWindowGlyph(MsgWindowRecord* w, const BYTE* bytes) {
@@ -304,7 +357,7 @@ void DrawSpeakerName(const char* name, MsgWindowRecord* w, CDrawRect* acc, int r
   w->cursorX = w->originX;
   w->column = w->line = 0;
   if (resetY == 1) w->cursorY = w->originY;
-  if (w->shown == kWindowHiddenByPlayer) {
+  if (w->shown == kWindowHiddenByPlayer && !g_drawWithin) {
     w->shown = kWindowShown;
     ShowMessageWindow(w, 1, 1);
   }
@@ -320,7 +373,7 @@ void DrawSpeakerName(const char* name, MsgWindowRecord* w, CDrawRect* acc, int r
     }
     w->cursorY = (int16_t)(w->cursorY - LineHeight(w));
     w->line--;
-    PresentArea(w->x + 17, w->y + 32, plateWidth, plateHeight, acc);
+    if (!g_drawWithin) PresentArea(w->x + 17, w->y + 32, plateWidth, plateHeight, acc);
     return;
   }
   DrawWindowString("【", w);
@@ -331,6 +384,7 @@ void DrawSpeakerName(const char* name, MsgWindowRecord* w, CDrawRect* acc, int r
     if (w->column >= w->columns) WindowNewLine(w);
   }
   DrawWindowString("】", w);
+  if (g_drawWithin) return;
   PresentArea(w->x + w->originX, w->y + w->originY, w->columns * CellWidth(w), g_nFontSize + w->charGap, acc);
 }
 
@@ -338,7 +392,7 @@ void DrawPageSpeaker(const char* name, MsgWindowRecord* w, CDrawRect* acc, bool 
   if (!w || !name) return;
   const bool inPlate = ImageLoaded(w->frame);
   // In the middle of a page an earlier speaker's name leaves the plate.
-  if (midPage && inPlate) DrawNamePlate(w, g_pPixScreen, g_pPixScene);
+  if (midPage && inPlate && !g_drawWithin) DrawNamePlate(w, g_pPixScreen, g_pPixScene);
   DrawSpeakerName(name, w, acc, midPage ? 0 : 1, inPlate ? 1 : 0);
   // The speech starts on the line after the name's (in the plate the name
   // took none), counted as the page's lines are: after the last line the
@@ -346,6 +400,22 @@ void DrawPageSpeaker(const char* name, MsgWindowRecord* w, CDrawRect* acc, bool 
   w->line = (int8_t)CursorRow(w);
   WindowNewLine(w);
 }
+
+namespace {
+
+// The page as it was typed, from the window's text origin: every speaker's
+// name where it began, each glyph in its colour (the text after the page,
+// the typewriter's, in the colour of now).
+void DrawPage(const char* text, MsgWindowRecord* w) {
+  w->cursorX = w->originX;
+  w->cursorY = w->originY;
+  w->column = w->line = 0;
+  const size_t page = g_pszPageText ? strnlen(g_pszPageText, kPageTextSize) : 0;
+  const bool coloured = g_pageColoursLength == page && strncmp(text, g_pszPageText ? g_pszPageText : "", page) == 0;
+  DrawText(text, w, true, g_pageColours, coloured ? page : 0);
+}
+
+}  // namespace
 
 void PrintMessageText(const char* text, int present) {
   MsgWindowRecord* w = CurrentWindow();
@@ -357,14 +427,26 @@ void PrintMessageText(const char* text, int present) {
   ShowMessageWindow(w, 1, present);
   if (!text) text = g_pszPageText;
   if (!text) return;
-  // The page as it was typed, every speaker's name where it began, each
-  // glyph in its colour (the text after the page, the typewriter's, now).
-  const size_t page = g_pszPageText ? strnlen(g_pszPageText, kPageTextSize) : 0;
-  const bool coloured = g_pageColoursLength == page && strncmp(text, g_pszPageText ? g_pszPageText : "", page) == 0;
-  DrawText(text, w, true, g_pageColours, coloured ? page : 0);
+  DrawPage(text, w);
   if (w->column >= w->columns) WindowNewLine(w);
   if (ChoiceItemsPending()) DrawChoiceItems(w, 0, 1);
   if (present == 1) PresentWindow(w);
+}
+
+void RestoreWindowAreaWithPage(MsgWindowRecord* w, int x, int y, int width, int height) {
+  if (!w || !g_pPixScreen || !g_pPixScene) return;
+  RestoreWindowAreaFrom(w, x, y, width, height, g_pPixScreen, g_pPixScene, x, y);
+  if (w != CurrentWindow() || !g_pszPageText || !g_pszPageText[0] || g_drawWithin) return;
+  const int16_t cursorX = w->cursorX, cursorY = w->cursorY;
+  const int8_t column = w->column, line = w->line;
+  const RECT within{x, y, x + width, y + height};
+  g_drawWithin = &within;
+  DrawPage(g_pszPageText, w);
+  g_drawWithin = nullptr;
+  w->cursorX = cursorX;
+  w->cursorY = cursorY;
+  w->column = column;
+  w->line = line;
 }
 
 void ShowWindowWithPage(MsgWindowRecord* w, int present) {

@@ -100,6 +100,11 @@ void DrawPageSpeaker(const char* name, MsgWindowRecord* w, CDrawRect* acc, bool 
 // Reprints a page (null: g_pszPageText) into the current window (the first
 // one when none is current); present 1 presents the window.
 void PrintMessageText(const char* text, int present);
+// A rectangle of the presented screen within the window restored as a
+// reprint shows it: from the scene screen, with the frame image's part, and
+// the glyphs of the page that reach into it drawn again within it (a prompt
+// icon or its erasing leaves the text as it was typed).
+void RestoreWindowAreaWithPage(MsgWindowRecord* w, int x, int y, int width, int height);
 // The window shown (again) with its page reprinted, its cursor left where
 // it stood: where the text being typed goes on. A window the player hid
 // comes back with its page, one hidden for an effect with the empty page

@@ -121,7 +121,10 @@ void WriteControlStack(SavedGameWriter& out) {
     } else if (strcmp(e->name, "gsb") == 0 && e->tag == '*') {
       out.String(NodeText(NthOfKind(e->sub, '$', 0)));
       out.String(NodeText(NthOfKind(e->sub, '$', 1)));
-      out.Word(NodeInt(NthOfKind(e->sub, '%', 0)));
+      int32_t line = NodeInt(NthOfKind(e->sub, '%', 0));
+      if (const NamedValue* joined = NthOfKind(e->sub, '%', 1))
+        if ((NodeInt(joined) != 0) != (g_nScriptMode != 2) && line >= 0) line |= kReturnReadTheOtherWayMark;
+      out.Word(line);
       out.String(NodeText(NthOfKind(e->sub, '$', 2)));
     } else if (strcmp(e->name, "wh") == 0) {
       out.Word(NodeInt(e));

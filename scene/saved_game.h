@@ -60,6 +60,12 @@ constexpr int32_t kWindowShownMark = 0x10000;
 // way, so that the saved line is the line it was.
 constexpr int32_t kSavedReservedWord = 1;
 constexpr int32_t kSavedLinesJoinedTheOtherWay = 2;
+// In the same way a "gsb" entry of the control stack carries this mark in
+// its return line number where the caller's file was read with its text
+// lines joined the other way than the saved script mode joins them, so
+// that the return reads it as it was read. No line number reaches the mark
+// (a script of 4 MB has fewer than 2^22 lines).
+constexpr int32_t kReturnReadTheOtherWayMark = 0x40000000;
 
 // The main file and the thumbnail of a slot ("<base>\save\fileNN.dat" and
 // "fileNNc.dat"): slots 0 to 98 are files 01 to 99, slot 99 file 00, slot

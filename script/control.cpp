@@ -220,6 +220,8 @@ void PushGsb() {
   ListAppend("gsb", &entry->sub, '$', f.labelName, nullptr);
   ListAppend("gsb", &entry->sub, '%', &f.lineNo, nullptr);
   ListAppend("gsb", &entry->sub, '$', f.blockTag, nullptr);
+  const int32_t joined = ScriptLinesJoined() ? 1 : 0;
+  ListAppend("gsb", &entry->sub, '%', &joined, nullptr);
 }
 
 // To a local label of the current section; blockTag := the label.
@@ -287,19 +289,26 @@ void RunReturn() {
   ListPopTo(&f.controlStack, entry->name);
   // The saved position, read by kind in the entry's order.
   std::string texts[3];
-  int32_t no = 0;
-  int text = 0;
+  int32_t numbers[2] = {0, -1};
+  int text = 0, number = 0;
   for (NamedValue* n = entry->sub; n; n = n->next) {
-    if (n->tag == '%')
-      no = NodeInt(n);
+    if (n->tag == '%' && number < 2)
+      numbers[number++] = NodeInt(n);
     else if (n->tag == '$' && text < 3)
       texts[text++] = NodeText(n);
   }
+  const int32_t no = numbers[0];
   RemoveNode(&f.controlStack, entry);
   if (gsb) {
-    // texts: file, label, block tag
+    // texts: file, label, block tag. The caller's file is read again as it
+    // was read before the call, so that its lines keep their numbers, and
+    // the saved line is the line of the call, whatever mode the subroutine
+    // set.
     SetScriptPosition(texts[0].c_str(), texts[1].c_str(), texts[2].c_str());
-    LoadScript(texts[0].c_str(), texts[1].c_str());
+    if (numbers[1] >= 0)
+      LoadScriptJoiningLines(texts[0].c_str(), texts[1].c_str(), numbers[1] != 0);
+    else
+      LoadScript(texts[0].c_str(), texts[1].c_str());
     MarkTextRead();
   }
   NamedValue* node = FindLine(g_pLineList, no);

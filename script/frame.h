@@ -13,7 +13,11 @@ constexpr int kLabelNameSize = 32;  // a file label, NUL included
 constexpr int kBlockTagSize = 32;   // a block tag, NUL included
 
 struct ScriptFrame {
-  NamedValueList controlStack;  // "top" at the bottom, then loop and call entries
+  // "top" at the bottom, then loop and call entries. A "jsb" entry holds the
+  // caller's label and line; a "gsb" entry its file, label, line and block
+  // tag, then 1 or 0: whether that file's text lines were joined when it was
+  // read (^ret reads it again so).
+  NamedValueList controlStack;
   // Script variables. A lookup by the line step searches the running frame's
   // list first, then the main frame's.
   NamedValueList variables;

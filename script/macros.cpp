@@ -1,7 +1,9 @@
 // Macro definitions and the frames that run macro bodies.
 #include "script/macros.h"
 
+#include <cstdint>
 #include <cstring>
+#include <map>
 #include <string>
 
 #include "base/base.h"
@@ -42,6 +44,26 @@ bool SameBody(const NamedValue* a, const NamedValue* b) {
   for (; a && b; a = a->next, b = b->next)
     if (strcmp(NodeText(a), NodeText(b)) != 0) return false;
   return !a && !b;
+}
+
+// The source text of each macro's body as its file holds it, by the
+// macro's node: the same file read again in another script mode joins the
+// body's text lines otherwise, and the definition is still the same. Macros
+// go only all together, when their list is emptied, and these with them.
+std::map<const NamedValue*, std::string> s_sources;
+uint32_t s_sourcesKnowClears = 0;
+
+std::map<const NamedValue*, std::string>& MacroSources() {
+  if (ListClearCount(&g_pMacroList) != s_sourcesKnowClears) {
+    s_sources.clear();
+    s_sourcesKnowClears = ListClearCount(&g_pMacroList);
+  }
+  return s_sources;
+}
+
+bool SameSource(const NamedValue* macro, const std::string& source) {
+  auto found = MacroSources().find(macro);
+  return found != MacroSources().end() && found->second == source;
 }
 
 void ShowNamed(const char* format, const std::string& name, const char* expected, const char* caption = kMacroCaption) {
@@ -144,11 +166,13 @@ void DefineMacro(const char* name, const char** cursor, char* line) {
     ListAppendAfter(last, number, &body, '$', "^endm", nullptr);
   }
 
+  const std::string source(*cursor, p);
   if (NamedValue* existing = ListFind(g_pMacroList, macroName.c_str())) {
-    // The same definition read again (the file is loaded once more) is taken
-    // in silence, so that the file's lines keep their numbers; another body
-    // under a name in use is refused and stays in the script.
-    bool same = SameBody(existing->sub, body);
+    // The same definition read again (the file is loaded once more, in this
+    // script mode or another) is taken in silence, so that the file's lines
+    // keep their numbers, and the body first read stays; another body under
+    // a name in use is refused and stays in the script.
+    bool same = SameBody(existing->sub, body) || SameSource(existing, source);
     ListClear(&body);
     KeepMacroLines(nullptr);
     if (same) {
@@ -167,6 +191,7 @@ void DefineMacro(const char* name, const char** cursor, char* line) {
     return;
   }
   macro->sub = body;
+  MacroSources()[macro] = source;
   KeepMacroLines(body);
   *cursor = p;
 }

@@ -123,6 +123,11 @@ const Case kCases[] = {
     {"mode-2-after-the-read", std::string("mode(2)\n") + kModeLines, {kAdvance}, {kAdvance, kAdvance}},
     {"mode-2-after-the-read-later", std::string("mode(2)\n") + kModeLines, {kAdvance, kAdvance}, {kAdvance}},
     {"mode-1-after-the-read", "mode(2)\n^go(GAME)\n", {kAdvance, kAdvance}, {kAdvance, kAdvance}, kModeOneGame.c_str()},
+    // Saved in a subroutine that changed the mode: the return reads the
+    // file again as it was read before the call.
+    {"mode-2-in-a-subroutine",
+     std::string("^gsb(.SUB)\n") + kModeLines + "wait(60000)\n::SUB\nmode(2)\nサブの文です。\\f\n^ret\n", {kAdvance},
+     {kAdvance, kAdvance, kAdvance}},
 };
 
 void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }

@@ -162,8 +162,8 @@ void Player::AddPrompt(const Place& at, PromptKind kind, int step, std::string a
 }
 
 // Text lines make messages: the loader joins consecutive lines into one
-// (not when it read the file in script mode 2); a speaker's name line joins
-// its next line in every mode. A message waits at each \p, then at its end:
+// (not when it read the file in script mode 2); after a speaker's name it
+// joins them in every mode. A message waits at each \p, then at its end:
 // a page prompt when an empty line follows it (not in script mode 2), a
 // line prompt otherwise, none after \i.
 void Player::MessageLines(const Step& s, const Place& at, const std::vector<std::string>& lines, int flags,
@@ -178,11 +178,13 @@ void Player::MessageLines(const Step& s, const Place& at, const std::vector<std:
   if (!at.live) return;
   state_.windowShown = true;
   // The messages: a line joins the one before it when it begins with a
-  // two-byte character or "@" (a speaker's line joins its next line always).
+  // two-byte character or "@" (a speaker's name joins the lines after it
+  // also where the file was read in script mode 2).
+  const bool joins = at.loaderMode != 2 || !speaker.empty();
   std::vector<std::string> messages;
   for (size_t i = 0; i < text.size(); i++) {
     const unsigned char first = text[i].empty() ? 0 : (unsigned char)text[i][0];
-    if (i == 0 || (at.loaderMode != 2 && (first >= 0x80 || first == '@')))
+    if (i == 0 || (joins && (first >= 0x80 || first == '@')))
       (messages.empty() ? messages.emplace_back() : messages.back()) += text[i];
     else
       messages.push_back(text[i]);

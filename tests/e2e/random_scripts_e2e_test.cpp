@@ -111,9 +111,9 @@ const std::vector<Row>& Rows() {
       // A pause right after a message that ends without a prompt.
       {"pause-after-no-prompt", 1,
        [] { return std::vector<Step>{Message({"一行目の文です。"}, kNoPrompt), Pause(), Message({"二行目の文です。"})}; }},
-      // Script mode 2: a speaker's message is its first line only; GAME and
-      // START read again after a ^gsb, in the mode of the moment (a macro
-      // defined in START after mode(2)).
+      // Script mode 2: a speaker's message takes the lines after its name;
+      // GAME and START read again after a ^gsb, in the mode of the moment
+      // (a macro defined in START after mode(2)).
       {"speaker-in-mode-2", 2,
        [] { return std::vector<Step>{Message({"一行目のせりふです。", "二行目の文です。"}, 0, "灯")}; }},
       {"mode-changed-then-gsb", 2,
@@ -157,6 +157,10 @@ const std::set<Reshow> kLoads = {Reshow::kQuickLoad, Reshow::kNewRun};
 const std::vector<Known>& KnownFailures() {
   static const std::vector<Known> known = {
       {"seed 186", "counts on load", {Reshow::kNewRun}},
+      // The save holds the page's text without its colours, and the read
+      // marks (the highest line reached in each block) cannot tell them: at
+      // the save every earlier line of the block compares as read, whether
+      // it was typed the first time (text colour) or again (read colour).
       {"row read-colour", "read colour", kLoads},
       {"row btnoff-btnon", "button captions after a load from the load screen", {Reshow::kNewRun}},
       {"row btnreset-btnon", "button captions after a load from the load screen", {Reshow::kNewRun}},
@@ -164,10 +168,6 @@ const std::vector<Known>& KnownFailures() {
       {"row bgon-pending", "chon after load (bgon)", kLoads},
       {"row more-layers-buttons-gauges", "counts on load", {Reshow::kNewRun}},
       {"row buttons-not-yet-shown", "buttons shown before the cut that shows them", kReprints},
-      {"row prompt-inside-a-line", "the line icon's erasing nicks the glyph before it", kReprints},
-      {"row speaker-in-mode-2", "speaker's lines joined in mode 2", {}},
-      {"row mode-changed-then-gsb", "file read again in another mode", {}},
-      {"row macro-in-mode-2", "file read again in another mode (a macro)", {}},
   };
   return known;
 }

@@ -163,6 +163,7 @@ class SavedGames : public SceneTest {
     ListAppend("gsb", &gsb->sub, '$', "START", nullptr);
     ListAppend("gsb", &gsb->sub, '%', &one, nullptr);
     ListAppend("gsb", &gsb->sub, '$', "^sw4", nullptr);
+    ListAppend("gsb", &gsb->sub, '%', &one, nullptr);  // SAVT's text lines were joined
     ListAppend("wh", &f.controlStack, '%', &five, nullptr);
 
     ListClear(&f.variables);
@@ -315,7 +316,7 @@ TEST_F(SavedGames, AGameReadBackIsTheGameThatWasSaved) {
       e += " " + std::to_string(NodeInt(n));
     stack.push_back(e);
   }
-  EXPECT_EQ(stack, (std::vector<std::string>{"top 0", "jsb L1 2", "gsb SAVT START 1 ^sw4", "wh 5"}));
+  EXPECT_EQ(stack, (std::vector<std::string>{"top 0", "jsb L1 2", "gsb SAVT START 1 ^sw4 1", "wh 5"}));
 
   // Variables in order, the queue with its elements, the empty stack alone.
   std::vector<std::string> vars;
@@ -460,6 +461,45 @@ TEST_F(SavedGames, TheHeaderHoldsItsFieldsAtTheirOffsets) {
   const std::string image(b.begin(), b.end());
   const std::string queue = std::string("q\0\0\0*\0\0\0que\0%\0\0\0\1\0\0\0que\0$\0\0\0two\0", 32);
   EXPECT_NE(image.find(queue), std::string::npos);
+}
+
+// A "gsb" entry says how the caller's file was read, joined or not; the
+// file keeps its layout: the return line number carries a mark where that
+// is the other way than the saved script mode joins, and the load gives
+// the entry back as it was. An entry without the word (a file written
+// before there was one) is read as the saved mode joins.
+TEST_F(SavedGames, AReturnKeepsHowTheCallersFileWasRead) {
+  const struct Case {
+    int mode;
+    int joined;  // -1: the entry has no such word
+    bool marked;
+    int loaded;
+  } cases[] = {{1, 1, false, 1}, {2, 0, false, 0}, {2, 1, true, 1}, {0, 0, true, 0}, {2, -1, false, 0}, {3, -1, false, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("mode " + std::to_string(c.mode) + ", joined " + std::to_string(c.joined));
+    BuildGame();
+    g_nScriptMode = c.mode;
+    NamedValue* gsb = g_ScriptFrame.controlStack->next->next;
+    ASSERT_STREQ(gsb->name, "gsb");
+    NamedValue* joined = ListLast(gsb->sub);
+    if (c.joined < 0)
+      ListUnlink(&joined->prev->next);
+    else
+      *static_cast<int32_t*>(joined->value) = c.joined;
+    ASSERT_EQ(SaveGame(0, nullptr, 0, 0), 1);
+    // STK after the header's 23 words: top; jsb, L1, 2; gsb, SAVT (two
+    // words), START (two), then the line.
+    const Bytes b = ReadBytes(SaveFile("file01.dat"));
+    const size_t line = 60 + 23 + 9;
+    ASSERT_EQ(TextAt(b, (line - 4) * 4), "SAVT");
+    EXPECT_EQ(WordAt(b, line), c.marked ? (1 | kReturnReadTheOtherWayMark) : 1);
+    Scramble();
+    ASSERT_EQ(LoadGame(0, 0), 1);
+    std::vector<int32_t> numbers;
+    for (const NamedValue* n = g_ScriptFrame.controlStack->next->next->sub; n; n = n->next)
+      if (n->tag == '%') numbers.push_back(NodeInt(n));
+    EXPECT_EQ(numbers, (std::vector<int32_t>{1, c.loaded}));
+  }
 }
 
 TEST_F(SavedGames, SlotsNameTheirFiles) {

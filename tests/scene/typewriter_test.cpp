@@ -258,6 +258,35 @@ TEST_F(Typewriter, LinePromptInsideAMessageResumesTheMessage) {
   EXPECT_EQ(g_nWaitState, PND_NONE);
 }
 
+// The line icon stands where the glyph before it reaches (the shadow of a
+// full block, four pixels to the right): the icon's frames and its erasing,
+// by a click or by skipping, leave that glyph as it was typed, so that the
+// line typed on is what a reprint of the page shows.
+TEST_F(Typewriter, TheLineIconAndItsErasingLeaveTheTextAsTyped) {
+  const struct Case {
+    const char* name;
+    void (*erase)();
+  } cases[] = {{"a click", [] { OnClick(1); }}, {"skipping", [] { SkipWait(); }}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    g_crShadow = 4u << 24 | 0x402010;
+    StartMessage("あい■\\pえお");
+    Passes(4, 90);
+    ASSERT_EQ(g_nWaitState, PND_PPROMPT);
+    Update(33);
+    Update(66);
+    c.erase();
+    Passes(4, 90);
+    ASSERT_EQ(g_nWaitState, PND_PPROMPT);
+    const std::vector<uint32_t> typed = ScreenCopy();
+    PrintMessageText(nullptr, 0);
+    EXPECT_EQ(ChangedPixels(typed, CellX(0), CellY(0), CellX(5) - CellX(0), Line()), 0);
+    g_crShadow = 0;
+    TearDown();
+  }
+}
+
 TEST_F(Typewriter, PromptRightBeforeTheEndWaitsThereAndAgainAtTheEnd) {
   g_nTextSpeed = 0;
   StartMessage("あ\\p");

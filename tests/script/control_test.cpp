@@ -314,13 +314,58 @@ TEST_F(Control, SubroutinesAcrossFiles) {
   std::vector<std::string> saved;
   for (NamedValue* n = entry->sub; n; n = n->next)
     saved.push_back(n->tag == '%' ? std::to_string(NodeInt(n)) : NodeText(n));
-  EXPECT_EQ(saved, (std::vector<std::string>{"MAIN", "START", "4", "here"}));
+  EXPECT_EQ(saved, (std::vector<std::string>{"MAIN", "START", "4", "here", "1"}));
   ExecScriptLine(&g_ScriptFrame);  // nop(sub)
   ExecScriptLine(&g_ScriptFrame);  // ^ret
   EXPECT_STREQ(g_ScriptFrame.fileName, "MAIN");
   EXPECT_EQ(Tag(), "here");
   EXPECT_EQ(g_ScriptFrame.lineNo, 4);
   EXPECT_EQ(Stack(), (Names{"top"}));
+}
+
+// A subroutine that changes the script mode between 2 and the others: the
+// return reads the caller's file again joined as it was read, so the saved
+// line is still the line of the call, and the file's macros are the same
+// definitions. Two text lines before the call make the two reads number
+// the lines after them otherwise; a macro of two text lines is read again.
+TEST_F(Control, AReturnReadsTheCallersFileAsItWasRead) {
+  const struct Case {
+    int readIn, setInSubroutine;
+    bool anotherFile;
+  } cases[] = {{1, 2, false}, {2, 1, false}, {0, 2, true}, {2, 0, true}, {1, 1, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("read in mode " + std::to_string(c.readIn) + ", mode(" + std::to_string(c.setInSubroutine) + ")" +
+                 (c.anotherFile ? " in another file" : ""));
+    const std::string mode = "mode(" + std::to_string(c.setInSubroutine) + ")\r\n";
+    Write("SUB", "::START\r\n" + mode + "^ret\r\n::END\r\n");
+    Write("T",
+          "::START\r\n"
+          "^macro(\"mc\")\r\nかき\r\nくけ\r\n^endm\r\n"
+          "^jp(go)\r\n"
+          "あい\r\n"
+          "うえ\r\n"
+          ":go\r\n" +
+              std::string(c.anotherFile ? "^gsb(SUB)" : "^gsb(.S)") +
+              "\r\n"
+              "nop(back)\r\n"
+              "^go(.E)\r\n"
+              "::S\r\n" +
+              mode +
+              "^ret\r\n"
+              "::E\r\n"
+              "nop(end)\r\n"
+              "::END\r\n");
+    ListClear(&g_pMacroList);
+    g_nScriptMode = c.readIn;
+    Start("T");
+    const std::vector<std::string> lines = StoredLines();
+    EXPECT_EQ(Run(), (Trace{"back", "end"}));
+    EXPECT_EQ(StoredLines(), lines);
+    EXPECT_EQ(g_nScriptMode, c.setInSubroutine);
+    EXPECT_EQ(Boxes(), BoxList{});
+    ResetBoxes();
+  }
+  g_nScriptMode = 0;
 }
 
 TEST_F(Control, GoUnwindsTheStackAndJpKeepsTheCallersEntry) {
@@ -547,6 +592,30 @@ TEST_F(Control, MacroNamesAndRedefinitions) {
   EXPECT_EQ(StoredLines(), lines);
   EXPECT_EQ(Boxes(), boxes);
   EXPECT_EQ(IntNodes(g_pMacroList).size(), 2u);
+}
+
+// A file read again in another script mode (a ^go into it after a mode
+// change) joins the text lines of a macro's body otherwise: the definition
+// is the same all the same, taken in silence, and the body first read
+// stays. Another body under the name is still refused.
+TEST_F(Control, AMacroReadAgainInAnotherModeIsTheSameDefinition) {
+  Write("T", "::START\r\n^macro(\"mc\")\r\nかき\r\nくけ\r\n^endm\r\nnop(after)\r\n::END\r\n");
+  Start("T");
+  const std::vector<std::string> lines = StoredLines();
+  g_nScriptMode = 2;
+  Start("T");
+  g_nScriptMode = 0;
+  EXPECT_EQ(StoredLines(), lines);
+  EXPECT_EQ(Boxes(), BoxList{});
+  NamedValue* macro = ListFind(g_pMacroList, "mc");
+  ASSERT_NE(macro, nullptr);
+  std::vector<std::string> body;
+  for (const NamedValue* n = macro->sub; n; n = n->next) body.push_back(NodeText(n));
+  EXPECT_EQ(body, (std::vector<std::string>{"かき\\nくけ", "^endm"}));
+
+  Write("U", "::START\r\n^macro(\"mc\")\r\nかき\r\n^endm\r\n::END\r\n");
+  Start("U");
+  EXPECT_EQ(Boxes(), BoxList{U8(u8"マクロ名設定エラー | マクロ名 mc は既に使用されています。")});
 }
 
 TEST_F(Control, MacroFaults) {
